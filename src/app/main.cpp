@@ -1,0 +1,26 @@
+#include "AppDelegate.h"
+#include "PreferenceImport.h"
+
+#include "platform/Appearance.h"
+#include "platform/Defaults.h"
+#include "themes/ThemeStore.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvel+"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel+"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("ved.evorodazevi.Quorvel"));
+
+    Defaults& defaults = Defaults::standard();
+    PreferenceImport::importSandboxPreferences(defaults);
+    Appearance::applyToApplication(ThemeStore::currentTheme().isLight);
+
+    AppDelegate delegate;
+    delegate.buildMainMenu();
+    delegate.applicationDidFinishLaunching();
+    return QApplication::exec();
+}

@@ -1,0 +1,68 @@
+#include "Alerts.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+Alerts* installed = nullptr;
+} // namespace
+
+Alerts& Alerts::current() {
+    static DialogAlerts dialogs;
+    return installed ? *installed : dialogs;
+}
+
+void Alerts::install(Alerts* alerts) { installed = alerts; }
+
+void Alerts::presentError(const Error& error, QWidget* window, std::function<void()> completion) {
+    AlertRequest request;
+    request.messageText = error.localizedDescription();
+    request.informativeText = error.recoverySuggestion();
+    request.style = AlertStyle::Critical;
+    request.window = window;
+    runAlert(request, [completion = std::move(completion)](int) {
+        if (completion)
+            completion();
+    });
+}
+
+void DialogAlerts::runAlert(const AlertRequest& request, std::function<void(int)> completion) {
+    auto* box = new QMessageBox(request.window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText(request.messageText);
+    box->setInformativeText(request.informativeText);
+    switch (request.style) {
+    case AlertStyle::Informational:
+        box->setIcon(QMessageBox::Information);
+        break;
+    case AlertStyle::Warning:
+        box->setIcon(QMessageBox::Warning);
+        break;
+    case AlertStyle::Critical:
+        box->setIcon(QMessageBox::Critical);
+        break;
+    }
+    const QStringList titles =
+        request.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : request.buttons;
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < titles.size(); ++i) {
+        // The first button is the default; a "Cancel" button answers Escape.
+        const auto role = titles[i] == QStringLiteral("Cancel") ? QMessageBox::RejectRole
+                          : i == 0                              ? QMessageBox::AcceptRole
+                                                                : QMessageBox::ActionRole;
+        buttons.append(box->addButton(titles[i], role));
+        if (role == QMessageBox::RejectRole)
+            box->setEscapeButton(buttons.last());
+    }
+    box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    box->setWindowModality(request.window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, buttons, completion = std::move(completion)](int) {
+                         const int index = buttons.indexOf(box->clickedButton());
+                         if (completion)
+                             completion(index < 0 ? int(buttons.size()) - 1 : index);
+                     });
+    box->open();
+}

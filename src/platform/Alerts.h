@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+enum class AlertStyle { Informational, Warning, Critical };
+
+// One prompt: a message, an explanation and its buttons, first button default.
+struct AlertRequest {
+    QString messageText;
+    QString informativeText;
+    QStringList buttons;      // empty means a single "OK"
+    AlertStyle style = AlertStyle::Warning;
+    QWidget* window = nullptr; // window-modal on this window, application-modal without one
+};
+
+// Every prompt of the program goes through the installed Alerts. The real one
+// shows window-modal Qt dialogs; tests install a scripted one.
+class Alerts {
+public:
+    virtual ~Alerts() = default;
+
+    static Alerts& current();
+    // Installs `alerts` (not owned); nullptr restores the real dialogs.
+    static void install(Alerts* alerts);
+
+    // Shows the alert and calls `completion` with the index of the chosen button.
+    virtual void runAlert(const AlertRequest& request, std::function<void(int)> completion) = 0;
+
+    // Shows an error: its description as message and its recovery suggestion as text.
+    void presentError(const Error& error, QWidget* window, std::function<void()> completion = {});
+};
+
+class DialogAlerts final : public Alerts {
+public:
+    void runAlert(const AlertRequest& request, std::function<void(int)> completion) override;
+};

@@ -1,0 +1,110 @@
+#include "Defaults.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+QString Defaults::standardFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quorvel+/Quorvel+.ini");
+}
+
+Defaults& Defaults::standard() {
+    static Defaults instance(standardFilePath());
+    return instance;
+}
+
+Defaults::Defaults(const QString& filePath)
+    : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+
+Defaults::~Defaults() = default;
+
+QString Defaults::filePath() const { return settings_->fileName(); }
+
+bool Defaults::hasKey(const QString& key) const { return settings_->contains(key); }
+
+QVariant Defaults::objectForKey(const QString& key) const {
+    QVariant v = settings_->value(key);
+    return v.isValid() ? v : QVariant();
+}
+
+bool Defaults::boolForKey(const QString& key) const {
+    const QVariant v = objectForKey(key);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return v.toDouble() != 0;
+    case QMetaType::QString: {
+        // The INI format keeps booleans and numbers as text.
+        const QString s = v.toString().trimmed().toLower();
+        if (s == u"true" || s == u"yes")
+            return true;
+        bool ok = false;
+        const double d = s.toDouble(&ok);
+        return ok && d != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+QString Defaults::stringForKey(const QString& key) const {
+    const QVariant v = objectForKey(key);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return {};
+}
+
+QByteArray Defaults::dataForKey(const QString& key) const {
+    const QVariant v = objectForKey(key);
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return {};
+}
+
+QVariantList Defaults::arrayForKey(const QString& key) const {
+    const QVariant v = objectForKey(key);
+    switch (v.typeId()) {
+    case QMetaType::QVariantList:
+        return v.toList();
+    case QMetaType::QStringList: {
+        QVariantList out;
+        for (const QString& s : v.toStringList())
+            out.append(s);
+        return out;
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        // The INI format reads a one-element list back as its element.
+        return QVariantList{v};
+    default:
+        return {};
+    }
+}
+
+void Defaults::setObject(const QString& key, const QVariant& value) {
+    if (!value.isValid()) {
+        removeObject(key);
+        return;
+    }
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+
+void Defaults::setBool(const QString& key, bool value) { setObject(key, value); }
+
+void Defaults::removeObject(const QString& key) {
+    settings_->remove(key);
+    settings_->sync();
+}
+
+void Defaults::removeAll() {
+    settings_->clear();
+    settings_->sync();
+}
+
+void Defaults::synchronize() { settings_->sync(); }

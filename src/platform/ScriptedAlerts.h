@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Alerts.h"
+
+#include <QList>
+#include <QString>
+
+#include <deque>
+
+// Answers prompts from a script instead of showing dialogs, and records every
+// prompt it was shown. Used by tests; installs itself while it lives.
+class ScriptedAlerts final : public Alerts {
+public:
+    ScriptedAlerts();
+    ~ScriptedAlerts() override;
+
+    // The next prompt is answered with the button of this title.
+    void answer(const QString& buttonTitle);
+    // A prompt with no scripted answer picks this button index (default 0).
+    void setDefaultIndex(int index) { defaultIndex_ = index; }
+
+    void runAlert(const AlertRequest& request, std::function<void(int)> completion) override;
+
+    const QList<AlertRequest>& shown() const { return shown_; }
+    int unansweredCount() const { return int(answers_.size()); }
+
+private:
+    std::deque<QString> answers_;
+    QList<AlertRequest> shown_;
+    int defaultIndex_ = 0;
+};

@@ -1,0 +1,137 @@
+#include "support/TestEnvironment.h"
+
+#include "app/AppDelegate.h"
+#include "app/MainMenu.h"
+#include "platform/Frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+class MainMenuTest : public QuorvelTest {};
+
+TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
+    struct Row {
+        const char* title;
+        const char* shortcut;
+    };
+    const Row rows[] = {
+        {"About Quorvel+", ""},          {"Hide Quorvel+", "Ctrl+H"},
+        {"Quit Quorvel+", "Ctrl+Q"},     {"New", "Ctrl+N"},
+        {"Open…", "Ctrl+O"},             {"Close", "Ctrl+W"},
+        {"Save", "Ctrl+S"},              {"Save As…", "Ctrl+Alt+Shift+S"},
+        {"Revert to Saved", ""},         {"Undo", "Ctrl+Z"},
+        {"Redo", "Ctrl+Shift+Z"},        {"Cut", "Ctrl+X"},
+        {"Copy", "Ctrl+C"},              {"Paste", "Ctrl+V"},
+        {"Paste and Match Style", "Ctrl+Alt+Shift+V"},
+        {"Select All", "Ctrl+A"},        {"Find…", "Ctrl+F"},
+        {"Find and Replace…", "Ctrl+Alt+F"},
+        {"Find Next", "Ctrl+G"},         {"Find Previous", "Ctrl+Shift+G"},
+        {"Bold", "Ctrl+B"},              {"Italic", "Ctrl+I"},
+        {"Underline", "Ctrl+U"},         {"Run File", "Ctrl+R"},
+        {"Run Project", "Ctrl+Shift+R"}, {"Run Tests", "Ctrl+U"},
+        {"Custom Command…", ""},         {"Stop", "Ctrl+."},
+        {"Show Console", ""},            {"Zoom In", "Ctrl++"},
+        {"Zoom In", "Ctrl+="},           {"Zoom Out", "Ctrl+-"},
+        {"Actual Size", "Ctrl+0"},       {"Minimize", "Ctrl+M"},
+        {"Zoom", ""},                    {"Bring All to Front", ""},
+    };
+    std::vector<const MenuItemSpec*> items;
+    QStringList menus;
+    for (const MenuSpec& menu : mainMenuTable()) {
+        menus.append(menu.title);
+        for (const MenuItemSpec& item : menu.items)
+            if (!item.isSeparator())
+                items.push_back(&item);
+    }
+    EXPECT_EQ(menus, (QStringList{"Quorvel+", "File", "Edit", "Format", "Run", "View", "Theme",
+                                  "Window"}));
+    ASSERT_EQ(items.size(), std::size(rows));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->title, QString::fromUtf8(rows[i].title));
+        EXPECT_EQ(items[i]->shortcut().toString(QKeySequence::PortableText),
+                  QString::fromUtf8(rows[i].shortcut))
+            << rows[i].title;
+    }
+    // Ellipses are the single character, and the find items carry their codes.
+    for (const MenuItemSpec* item : items)
+        EXPECT_FALSE(item->title.contains(QStringLiteral("...")));
+    const auto& edit = mainMenuTable()[2].items;
+    EXPECT_EQ(edit[9].tag, 1);
+    EXPECT_EQ(edit[10].tag, 12);
+    EXPECT_EQ(edit[11].tag, 2);
+    EXPECT_EQ(edit[12].tag, 3);
+    EXPECT_TRUE(mainMenuTable()[5].items[1].hidden);
+}
+
+class CommandRecorder : public Responder {
+public:
+    explicit CommandRecorder(QStringList actions) : actions_(std::move(actions)) {}
+    bool respondsTo(const QString& a) const override { return actions_.contains(a); }
+    void perform(const QString& a, QAction*) override { performed.append(a); }
+    QStringList performed;
+    QStringList actions_;
+};
+
+TEST_F(MainMenuTest, FramesShareTheMenusAndUnansweredItemsAreDisabled) {
+    AppDelegate delegate;
+    delegate.buildMainMenu();
+    MainMenu* menu = delegate.mainMenu();
+    auto* frame = new Frame;
+    ASSERT_NE(frame->menuBar(), nullptr);
+    const auto barMenus = frame->menuBar()->actions();
+    ASSERT_EQ(barMenus.size(), 8);
+    EXPECT_EQ(barMenus[6]->text(), QStringLiteral("Theme"));
+    EXPECT_EQ(delegate.themeMenu(), menu->themeMenu());
+    EXPECT_TRUE(menu->themeMenu()->actions().isEmpty());
+
+    // The hidden Zoom In is not in the View menu but its key works on the frame.
+    const QList<QAction*> zoomIns = menu->actionsFor(QStringLiteral("zoomIn"));
+    ASSERT_EQ(zoomIns.size(), 2);
+    EXPECT_FALSE(menu->menu(QStringLiteral("View"))->actions().contains(zoomIns[1]));
+    EXPECT_TRUE(frame->actions().contains(zoomIns[1]));
+
+    menu->validate();
+    EXPECT_FALSE(menu->actionsFor(QStringLiteral("bold")).front()->isEnabled());
+    EXPECT_FALSE(menu->actionsFor(QStringLiteral("saveDocument:")).front()->isEnabled());
+    EXPECT_TRUE(menu->actionsFor(QStringLiteral("terminate:")).front()->isEnabled());
+    delete frame;
+}
+
+TEST_F(MainMenuTest, ControlUReachesUnderlineOrRunTestsNeverNeither) {
+    AppDelegate delegate;
+    delegate.buildMainMenu();
+    auto* frame = new Frame;
+    auto* text = new QTextEdit(frame);
+    frame->setCentralWidget(text);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    text->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+
+    CommandRecorder runner({QStringLiteral("runTests")});
+    ResponderChain::attach(frame, &runner);
+    QTest::keyClick(text, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(runner.performed, QStringList{QStringLiteral("runTests")});
+
+    CommandRecorder formatter({QStringLiteral("underline")});
+    ResponderChain::attach(text, &formatter);
+    QTest::keyClick(text, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(formatter.performed, QStringList{QStringLiteral("underline")});
+    EXPECT_EQ(runner.performed.size(), 1);
+
+    // The item that lost the key still shows it.
+    QAction* runTests = delegate.mainMenu()->actionsFor(QStringLiteral("runTests")).front();
+    EXPECT_TRUE(runTests->shortcut().isEmpty());
+    EXPECT_TRUE(runTests->text().startsWith(QStringLiteral("Run Tests\t")));
+    ResponderChain::detach(text);
+    ResponderChain::detach(frame);
+    delete frame;
+}
+
+} // namespace
