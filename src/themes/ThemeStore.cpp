@@ -42,6 +42,39 @@ EditorTheme currentTheme() {
     return defaultTheme();
 }
 
+namespace {
+
+// Stored custom-theme data that cannot be read, or nothing when the entry is
+// absent, empty or readable.
+std::optional<QVariant> unreadableCustomThemes() {
+    const Defaults& defaults = Defaults::standard();
+    const QVariant stored = defaults.objectForKey(CustomThemesKey);
+    if (!stored.isValid())
+        return std::nullopt;
+    if (stored.typeId() == QMetaType::QByteArray) {
+        const QByteArray data = stored.toByteArray();
+        if (data.isEmpty() || decodeThemeList(data))
+            return std::nullopt;
+    }
+    return stored;
+}
+
+// Saving starts from the readable list, which is empty when the stored data
+// cannot be read; that data is copied to a key of its own first, so that
+// storing the new list does not destroy it. Earlier copies are kept.
+void keepUnreadableCustomThemesAside() {
+    const std::optional<QVariant> unreadable = unreadableCustomThemes();
+    if (!unreadable)
+        return;
+    Defaults& defaults = Defaults::standard();
+    QString key = UnreadableCustomThemesKey;
+    for (int n = 2; defaults.hasKey(key); ++n)
+        key = UnreadableCustomThemesKey + QStringLiteral(" %1").arg(n);
+    defaults.setObject(key, *unreadable);
+}
+
+} // namespace
+
 std::optional<Error> saveCustomTheme(const EditorTheme& theme) {
     std::vector<EditorTheme> themes = customThemes();
     std::erase_if(themes, [&](const EditorTheme& t) { return t.id == theme.id; });
@@ -52,6 +85,7 @@ std::optional<Error> saveCustomTheme(const EditorTheme& theme) {
     const QByteArray data = encodeThemeList(themes);
     if (data.isEmpty())
         return Error(Error::CocoaDomain, 4866, QStringLiteral("The theme could not be saved."));
+    keepUnreadableCustomThemesAside();
     Defaults::standard().setObject(CustomThemesKey, data);
     return std::nullopt;
 }
