@@ -8,7 +8,6 @@
 #include "themes/ThemeStore.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
@@ -37,18 +36,21 @@ void ThemeController::rebuildThemeMenu() {
     if (!menu_)
         return;
     const EditorTheme current = ThemeStore::currentTheme();
-    menu_->clear();
-    for (QActionGroup* group : menu_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly))
-        delete group;
+    // The old items go later: this may run inside one of their own triggers.
+    for (QAction* old : menu_->actions()) {
+        menu_->removeAction(old);
+        if (old->parent() == menu_)
+            old->deleteLater();
+    }
 
-    auto* group = new QActionGroup(menu_);
-    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    // Plain checkable items (a check mark, not radio buttons). Triggering one
+    // toggles it, but every activation rebuilds the menu with the check mark
+    // on the current theme.
     for (const EditorTheme& theme : ThemeStore::allThemes()) {
         QAction* item = menu_->addAction(menuTitle(theme.name));
         item->setData(theme.id);
         item->setCheckable(true);
         item->setChecked(theme.id == current.id);
-        group->addAction(item);
         connect(item, &QAction::triggered, this, [this, item] { selectTheme(item); });
     }
     menu_->addSeparator();

@@ -135,7 +135,12 @@ TEST_F(ThemeControllerTest, SelectingDraculaChecksOnlyItStoresItAndGoesDark) {
     QTabBar tabs;
     tabs.addTab(QStringLiteral("a"));
     QScrollBar scroll;
+    QPointer<QAction> oldItem = item(QStringLiteral("Dracula"));
     choose(QStringLiteral("Dracula"));
+    // The rebuilt menu holds new items; the old ones go once control returns.
+    EXPECT_EQ(menu->actions().size(), 12);
+    EXPECT_NE(item(QStringLiteral("Dracula")), oldItem.data());
+    EXPECT_TRUE(waitUntil([&] { return oldItem.isNull(); }));
 
     EXPECT_EQ(checkedTitles(), QStringList{QStringLiteral("Dracula")});
     EXPECT_EQ(storedSelection(), QStringLiteral("Dracula"));
