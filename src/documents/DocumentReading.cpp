@@ -1,0 +1,158 @@
+#include "documents/DocumentReading.h"
+
+#include "documents/DocumentTypes.h"
+#include "documents/HexText.h"
+#include "documents/PropertyListText.h"
+
+#if __has_include("documents/RtfReader.h")
+#include "documents/RtfReader.h"
+#define QUORVEL_HAVE_RTF_READER 1
+#endif
+
+#include <QFontDatabase>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+namespace {
+
+// Block property: the line break that precedes the block in the file. Absent
+// means a line feed; new blocks made by pressing Return copy their neighbour's.
+constexpr int precedingLineBreakProperty = QTextFormat::UserProperty + 0x5100;
+enum LineBreak {
+    lineFeed = 0,
+    carriageReturnLineFeed = 1,
+    carriageReturn = 2,
+    paragraphSeparator = 3
+};
+
+QStringView lineBreakText(int kind) {
+    switch (kind) {
+    case carriageReturnLineFeed:
+        return u"\r\n";
+    case carriageReturn:
+        return u"\r";
+    case paragraphSeparator:
+        return u"\u2029";
+    default:
+        return u"\n";
+    }
+}
+
+} // namespace
+
+const QTextCharFormat& defaultTextAttributes() {
+    static const QTextCharFormat format = [] {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(14.0);
+        font.setWeight(QFont::Normal);
+        font.setItalic(false);
+        QTextCharFormat f;
+        f.setFont(font);
+        return f;
+    }();
+    return format;
+}
+
+const QStringList& readableDocumentTypes() {
+    static const QStringList types{DocumentTypes::RichText, DocumentTypes::PlainText,
+                                   DocumentTypes::PropertyList};
+    return types;
+}
+
+void setDocumentPlainText(QTextDocument& document, QStringView text) {
+    const QTextCharFormat& format = defaultTextAttributes();
+    document.clear();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(format);
+    cursor.setCharFormat(format);
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c != u'\n' && c != u'\r' && c != u'\u2029')
+            continue;
+        int kind = lineFeed;
+        qsizetype next = i + 1;
+        if (c == u'\r') {
+            kind = carriageReturn;
+            if (next < size && units[next] == u'\n') {
+                kind = carriageReturnLineFeed;
+                ++next;
+            }
+        } else if (c == u'\u2029') {
+            kind = paragraphSeparator;
+        }
+        if (i > lineStart)
+            cursor.insertText(text.sliced(lineStart, i - lineStart).toString(), format);
+        QTextBlockFormat blockFormat;
+        if (kind != lineFeed)
+            blockFormat.setProperty(precedingLineBreakProperty, kind);
+        cursor.insertBlock(blockFormat, format);
+        lineStart = next;
+        i = next - 1;
+    }
+    if (lineStart < size)
+        cursor.insertText(text.sliced(lineStart).toString(), format);
+    cursor.endEditBlock();
+}
+
+QString documentPlainText(const QTextDocument& document) {
+    QString text;
+    text.reserve(document.characterCount());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            text += lineBreakText(block.blockFormat().intProperty(precedingLineBreakProperty));
+        text += block.text();
+    }
+    return text;
+}
+
+Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeName,
+                                    const DocumentOpeningMode& readingMode, QTextDocument& into) {
+    DocumentFields fields;
+    fields.readingMode = readingMode;
+
+    if (readingMode.isHex()) {
+        auto hex = renderHex(bytes);
+        if (!hex)
+            return hex.error();
+        setDocumentPlainText(into, hex.value());
+        return fields;
+    }
+
+    if (typeName == DocumentTypes::RichText) {
+#ifdef QUORVEL_HAVE_RTF_READER
+        QTextDocument parsed;
+        if (auto error = readRtf(bytes.toByteArray(), parsed))
+            return *error;
+        into.clear();
+        QTextCursor(&into).insertFragment(QTextDocumentFragment(&parsed));
+        return fields;
+#else
+        return Error(Error::CocoaDomain, 259,
+                     QStringLiteral("The file couldn’t be opened because it isn’t in the "
+                                    "correct format."));
+#endif
+    }
+
+    if (typeName == DocumentTypes::PropertyList && hasBinaryPropertyListMarker(bytes)) {
+        auto xml = binaryPropertyListToText(bytes);
+        if (!xml)
+            return xml.error();
+        setDocumentPlainText(into, xml.value());
+        fields.binaryPropertyList = true;
+        return fields;
+    }
+
+    auto decoded = decodeDocumentText(bytes, readingMode.requestedEncoding());
+    if (!decoded)
+        return decoded.error();
+    setDocumentPlainText(into, decoded->text);
+    fields.textEncoding = decoded->encoding;
+    return fields;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "documents/DocumentResult.h"
+#include "documents/DocumentText.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QTextCharFormat>
+
+class QTextDocument;
+
+// What a read decides about a document besides its text, and what the writer
+// needs to write it back the same way.
+struct DocumentFields {
+    DocumentTextEncoding textEncoding = defaultTextEncoding();
+    bool binaryPropertyList = false;
+    DocumentOpeningMode readingMode;
+
+    bool operator==(const DocumentFields&) const = default;
+};
+
+// The attributes of text built from plain characters: the system monospaced
+// font at 14 points, regular weight. The foreground is left unset so the view
+// paints the palette's text colour, which follows the light or dark appearance.
+// Built once on first use (needs the GUI application).
+const QTextCharFormat& defaultTextAttributes();
+
+// The type names documents are read as, in order: rich text, plain text,
+// property list.
+const QStringList& readableDocumentTypes();
+
+// Reads `bytes` of type `typeName` in `readingMode` into `into`, replacing its
+// whole content, and returns the fields of the read. Hex mode shows the bytes
+// as hexadecimal text; the rich-text type is parsed as RTF; a property list
+// beginning "bplist00" is shown as XML; everything else is decoded as text. On
+// failure `into` is left as it was.
+Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeName,
+                                    const DocumentOpeningMode& readingMode, QTextDocument& into);
+
+// Replaces the content of `document` with plain `text` in the default text
+// attributes. Each line break (LF, CR LF, CR or U+2029) is kept with the line
+// after it so that documentPlainText gives the same characters back.
+void setDocumentPlainText(QTextDocument& document, QStringView text);
+
+// The plain characters of `document`: the text of its blocks joined by the line
+// break each block was read with (a line feed for new lines).
+QString documentPlainText(const QTextDocument& document);

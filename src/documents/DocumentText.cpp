@@ -1,0 +1,155 @@
+#include "documents/DocumentText.h"
+
+#include <algorithm>
+
+DocumentTextEncoding defaultTextEncoding() {
+    return {StringEncoding::UTF8, {}};
+}
+
+const std::vector<DocumentTextEncoding>& byteOrderMarkTable() {
+    static const std::vector<DocumentTextEncoding> table{
+        {StringEncoding::UTF32BigEndian, QByteArray("\x00\x00\xFE\xFF", 4)},
+        {StringEncoding::UTF32LittleEndian, QByteArray("\xFF\xFE\x00\x00", 4)},
+        {StringEncoding::UTF8, QByteArray("\xEF\xBB\xBF", 3)},
+        {StringEncoding::UTF16BigEndian, QByteArray("\xFE\xFF", 2)},
+        {StringEncoding::UTF16LittleEndian, QByteArray("\xFF\xFE", 2)},
+    };
+    return table;
+}
+
+Error unreadableTextError() {
+    return Error(Error::CocoaDomain, 261,
+                 QStringLiteral("Quorvel+ could not read this file as text."),
+                 QStringLiteral("Open binary files in an app designed for their format."));
+}
+
+Error unrepresentableTextError() {
+    return Error(Error::CocoaDomain, 517,
+                 QStringLiteral("The original file encoding cannot represent one or more "
+                                "characters. Remove those characters or copy the text into a new "
+                                "UTF-8 document."));
+}
+
+namespace {
+
+inline bool isDisallowedControl(char16_t c) {
+    // Only BMP scalars are concerned, so surrogate halves never match.
+    return (c <= 0x08) | (char16_t(c - 0x0E) <= 0x0C) | (char16_t(c - 0x1C) <= 0x03) |
+           (char16_t(c - 0x7F) <= 0x20);
+}
+
+std::optional<QString> decodeIn(StringEncoding::Id id, QByteArrayView bytes) {
+    return decodeText(bytes, id);
+}
+
+bool acceptable(const std::optional<QString>& text) {
+    return text && !containsDisallowedControls(*text);
+}
+
+} // namespace
+
+bool containsDisallowedControls(QStringView text) {
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    // Blocks without an early exit let the compiler vectorise the test; the
+    // scan still stops at the block holding the first disallowed character.
+    constexpr qsizetype block = 64;
+    qsizetype i = 0;
+    for (; i + block <= size; i += block) {
+        bool any = false;
+        for (qsizetype k = 0; k < block; ++k)
+            any |= isDisallowedControl(units[i + k]);
+        if (any)
+            return true;
+    }
+    for (; i < size; ++i)
+        if (isDisallowedControl(units[i]))
+            return true;
+    return false;
+}
+
+std::optional<Error> rejectKnownBinary(QByteArrayView bytes) {
+    static const QByteArray signatures[] = {
+        QByteArray("%PDF-"),
+        QByteArray("GIF87a"),
+        QByteArray("GIF89a"),
+        QByteArray("\x89\x50\x4E\x47", 4),
+        QByteArray("\xFF\xD8\xFF", 3),
+        QByteArray("\x50\x4B\x03\x04", 4),
+        QByteArray("\x1F\x8B", 2),
+        QByteArray("\x7F\x45\x4C\x46", 4),
+        QByteArray("\xCA\xFE\xBA\xBE", 4),
+    };
+    for (const QByteArray& signature : signatures)
+        if (bytes.startsWith(signature))
+            return unreadableTextError();
+    return std::nullopt;
+}
+
+std::optional<StringEncoding::Id> guessUTF16Encoding(QByteArrayView bytes) {
+    if (bytes.size() < 4 || bytes.size() % 2 != 0)
+        return std::nullopt;
+    const QByteArrayView sample = bytes.first(std::min<qsizetype>(bytes.size(), 4096));
+    const qsizetype n = sample.size();
+    qsizetype even = 0;
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (sample[i] == 0)
+            ++((i % 2 == 0) ? even : odd);
+    }
+    const qsizetype threshold = n <= 15 ? 2 : n / 8;
+    if (even >= threshold && odd == 0)
+        return StringEncoding::UTF16BigEndian;
+    if (odd >= threshold && even == 0)
+        return StringEncoding::UTF16LittleEndian;
+    return std::nullopt;
+}
+
+Result<DecodedDocumentText> decodeDocumentText(QByteArrayView bytes,
+                                               std::optional<StringEncoding::Id> requested) {
+    const auto& marks = byteOrderMarkTable();
+    if (requested) {
+        DocumentTextEncoding result{*requested, {}};
+        QByteArrayView payload = bytes;
+        for (const DocumentTextEncoding& mark : marks) {
+            if (mark.encoding == *requested && bytes.startsWith(mark.bom)) {
+                result = mark;
+                payload = bytes.sliced(mark.bom.size());
+                break;
+            }
+        }
+        auto text = decodeIn(*requested, payload);
+        if (!text)
+            return unreadableTextError();
+        return DecodedDocumentText{std::move(*text), std::move(result)};
+    }
+
+    for (const DocumentTextEncoding& mark : marks) {
+        if (!bytes.startsWith(mark.bom))
+            continue;
+        auto text = decodeIn(mark.encoding, bytes.sliced(mark.bom.size()));
+        if (!acceptable(text))
+            return unreadableTextError();
+        return DecodedDocumentText{std::move(*text), mark};
+    }
+    if (auto refusal = rejectKnownBinary(bytes))
+        return std::move(*refusal);
+    if (auto text = decodeIn(StringEncoding::UTF8, bytes); acceptable(text))
+        return DecodedDocumentText{std::move(*text), defaultTextEncoding()};
+    if (const auto guess = guessUTF16Encoding(bytes)) {
+        if (auto text = decodeIn(*guess, bytes); acceptable(text))
+            return DecodedDocumentText{std::move(*text), {*guess, {}}};
+    }
+    if (auto text = decodeIn(StringEncoding::WindowsCP1252, bytes); acceptable(text))
+        return DecodedDocumentText{std::move(*text), {StringEncoding::WindowsCP1252, {}}};
+    return unreadableTextError();
+}
+
+Result<QByteArray> encodeDocumentText(QStringView text, const DocumentTextEncoding& encoding) {
+    auto bytes = encodeText(text, encoding.encoding);
+    if (!bytes)
+        return unrepresentableTextError();
+    if (encoding.bom.isEmpty())
+        return std::move(*bytes);
+    return QByteArray(encoding.bom + *bytes);
+}
