@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QWidget>
 
 namespace {
@@ -69,6 +70,8 @@ void applyToApplication(bool light) {
     ensureFusion();
     currentIsLight = light;
     QApplication::setPalette(light ? lightPalette() : darkPalette());
+    // Tool tips keep a palette of their own that the application's does not reach.
+    QToolTip::setPalette(light ? lightPalette() : darkPalette());
 }
 
 void applyToWindow(QWidget* window, bool light) {

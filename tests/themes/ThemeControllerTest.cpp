@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QToolTip>
 
 #include <memory>
 
@@ -155,6 +156,8 @@ TEST_F(ThemeControllerTest, SelectingDraculaChecksOnlyItStoresItAndGoesDark) {
     EXPECT_EQ(scroll.palette().color(QPalette::Button),
               Appearance::darkPalette().color(QPalette::Button));
     EXPECT_EQ(menu->palette().color(QPalette::Window), darkWindow);
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase),
+              Appearance::darkPalette().color(QPalette::ToolTipBase));
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0], builtInThemes()[2]);
     EXPECT_EQ(ThemeStore::currentTheme().id, QStringLiteral("Dracula"));
