@@ -1,0 +1,282 @@
+// The extended highlighter with the real resources of the build tree:
+// highlight.js with the 73 grammars and our SyntaxBridge.js.
+#include "support/TestEnvironment.h"
+
+#include "syntax/SyntaxBridge.h"
+
+#include <ostream>
+
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+
+namespace {
+
+const QString buildResources = QStringLiteral(QUORVEL_BINARY_DIR "/resources/SyntaxResources");
+
+QString sample(const char* name) {
+    QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/bridge/") +
+               QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// The one real context of this test program (loading all grammars is not free).
+SyntaxBridge& realBridge() {
+    static SyntaxBridge bridge(buildResources);
+    return bridge;
+}
+
+// The role of the span that covers the whole of the `occurrence`-th `needle`,
+// nothing when no span covers it.
+std::optional<Role> roleOf(const std::vector<ExtendedSpan>& spans, const QString& text,
+                           const QString& needle, int occurrence = 0) {
+    qsizetype at = -1;
+    for (int i = 0; i <= occurrence; ++i) {
+        at = text.indexOf(needle, at + 1);
+        if (at < 0) {
+            ADD_FAILURE() << "not in the sample: " << needle.toStdString();
+            return std::nullopt;
+        }
+    }
+    for (const ExtendedSpan& span : spans) {
+        if (span.location <= at && span.location + span.length >= at + needle.size())
+            return span.role;
+    }
+    return std::nullopt;
+}
+
+// Ranges in text order, not overlapping, not empty, inside the text.
+void expectWellFormed(const std::vector<ExtendedSpan>& spans, const QString& text) {
+    qint64 end = 0;
+    for (const ExtendedSpan& span : spans) {
+        EXPECT_GE(span.location, end);
+        EXPECT_GT(span.length, 0);
+        end = span.location + span.length;
+        EXPECT_LE(end, text.size());
+    }
+}
+
+struct RoleCase {
+    const char* needle;
+    std::optional<Role> role;
+    int occurrence = 0;
+};
+
+struct SampleCase {
+    const char* id;
+    const char* file;
+    std::vector<RoleCase> roles;
+};
+
+class ExtendedHighlightTest : public QuorvelTest {};
+
+} // namespace
+
+inline void PrintTo(const ExtendedSpan& span, std::ostream* out) {
+    *out << "{" << span.location << ", " << span.length << ", "
+         << roleLabel(span.role).toStdString() << "}";
+}
+
+namespace {
+
+TEST_F(ExtendedHighlightTest, SamplesGetSensibleRoles) {
+    const std::optional<Role> none;
+    const SampleCase samples[] = {
+        {"go",
+         "sample.go",
+         {
+             {"// Package inventory keeps track of items on shelves.", Role::comment},
+             {"/* ErrNotFound is returned", Role::comment},
+             {"compare with errors.Is. */", Role::comment},
+             {"\"inventory: item not found\"", Role::string},
+             {"`json:\"name\"`", Role::string},
+             {"'x'", Role::string},
+             {"package", Role::keyword},
+             {"func", Role::keyword},
+             {"float64", Role::keyword},
+             {"make", Role::keyword},
+             {"1.0e0", Role::number},
+             {"0xFF", Role::number},
+             {"nil", Role::number},
+             {"true", Role::number},
+             {"NewShelf(limit int)", none},
+             {"Quantity", none},
+             {"strings.ToLower", none},
+         }},
+        {"sql",
+         "sample.sql",
+         {
+             {"-- Orders placed in the last quarter", Role::comment},
+             {"only customers with more than 3 orders. */", Role::comment},
+             {"SELECT", Role::keyword},
+             {"LEFT", Role::keyword},
+             {"GROUP", Role::keyword},
+             {"VARCHAR", Role::keyword},
+             {"'none'", Role::string},
+             {"'O''Brien'", Role::string},
+             {"'Zo\u00EB'", Role::string},
+             {"1.2", Role::number},
+             {"200", Role::number},
+             {"TRUE", Role::number},
+             {"customer_id", none},
+             {"order_count", none},
+         }},
+        {"yaml",
+         "sample.yaml",
+         {
+             {"# Deployment settings for the staging cluster.", Role::comment},
+             {"# trailing comment", Role::comment},
+             {"\"web-frontend\"", Role::string},
+             {"'frontend'", Role::string},
+             {"registry.example.com/web:1.4.2", Role::string},
+             {"\"--port=8080\"", Role::string},
+             {"Hello from the", Role::string},
+             {"replicas:", Role::keyword},
+             {"containerPort:", Role::keyword},
+             {"0.75", Role::number},
+             {"false", Role::number},
+             {"8080", Role::number},
+         }},
+    };
+    for (const SampleCase& sampleCase : samples) {
+        SCOPED_TRACE(sampleCase.id);
+        const QString text = sample(sampleCase.file);
+        ASSERT_FALSE(text.isEmpty());
+        const std::vector<ExtendedSpan> spans =
+            realBridge().spans(text, QString::fromLatin1(sampleCase.id));
+        expectWellFormed(spans, text);
+        for (const RoleCase& c : sampleCase.roles) {
+            SCOPED_TRACE(c.needle);
+            EXPECT_EQ(roleOf(spans, text, QString::fromUtf8(c.needle), c.occurrence), c.role);
+        }
+    }
+}
+
+TEST_F(ExtendedHighlightTest, NestedScopesTakeTheInnermostRole) {
+    struct NestedCase {
+        const char* id;
+        const char* text;
+        std::vector<RoleCase> roles;
+    };
+    const std::optional<Role> none;
+    const NestedCase cases[] = {
+        // A doc tag inside a comment stays a comment.
+        {"java",
+         "/** Adds.\n * @param x the value */\nint y = 0;",
+         {{"/** Adds.\n * @param x the value */", Role::comment}}},
+        // Interpolated code inside a string is code, and the string resumes after it.
+        {"ruby",
+         "puts \"sum #{total + 1} done\"",
+         {{"\"sum ", Role::string},
+          {"total", none},
+          {"1", Role::number},
+          {" done\"", Role::string}}},
+        {"csharp",
+         "var s = $\"n {count + 2} ok\";",
+         {{"$\"n ", Role::string}, {"count", none}, {"2", Role::number}}},
+        // A string inside an annotation is a string, the rest of it a keyword.
+        {"csharp",
+         "[Obsolete(\"old\")]\nclass A {}",
+         {{"\"old\"", Role::string}, {"Obsolete(", Role::keyword}}},
+        // Escapes stay inside their string.
+        {"go", "s := \"a\\tb\"", {{"\"a\\tb\"", Role::string}}},
+        // Embedded markup in a template: tags and strings keep their roles.
+        {"twig", "<p class=\"x\">{{ name }}</p>", {{"\"x\"", Role::string}, {"{{", Role::keyword}}},
+        // Lines of a diff.
+        {"diff",
+         "--- a/x\n+++ b/x\n@@ -1 +1 @@\n-old\n+new\n",
+         {{"-old", Role::keyword}, {"+new", Role::string}, {"--- a/x", Role::comment}}},
+    };
+    for (const NestedCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const std::vector<ExtendedSpan> spans = realBridge().spans(text, QString::fromLatin1(c.id));
+        expectWellFormed(spans, text);
+        for (const RoleCase& r : c.roles) {
+            SCOPED_TRACE(r.needle);
+            EXPECT_EQ(roleOf(spans, text, QString::fromUtf8(r.needle)), r.role);
+        }
+    }
+}
+
+TEST_F(ExtendedHighlightTest, RangesCountUTF16Units) {
+    // Two characters outside the BMP (two units each) before the string and the comment.
+    const QString text = QStringLiteral("s := \"\U0001F600\U0001F600\" // ok \U0001F600\nx := 1\n");
+    const std::vector<ExtendedSpan> spans = realBridge().spans(text, QStringLiteral("go"));
+    const qsizetype string = text.indexOf(u'"');
+    const qsizetype comment = text.indexOf(QStringLiteral("//"));
+    const qsizetype number = text.lastIndexOf(u'1');
+    EXPECT_EQ(spans, (std::vector<ExtendedSpan>{
+                         {string, 6, Role::string},
+                         {comment, text.indexOf(u'\n') - comment, Role::comment},
+                         {number, 1, Role::number},
+                     }));
+}
+
+TEST_F(ExtendedHighlightTest, UnknownIdsAndEmptyTextGiveNothing) {
+    const QString text = sample("sample.go");
+    for (const char* id : {"nosuch", "", " go", "go ", "plaintext-x", "__proto__", "toString"}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(realBridge().spans(text, QString::fromLatin1(id)).empty());
+    }
+    EXPECT_TRUE(realBridge().spans(QString(), QStringLiteral("go")).empty());
+    // The context is still usable.
+    EXPECT_FALSE(realBridge().spans(text, QStringLiteral("go")).empty());
+}
+
+TEST_F(ExtendedHighlightTest, EveryHighlighterIdIsKnown) {
+    // The highlighter ids of the extended languages, in the language table's order.
+    const char* ids[] = {
+        "ada",      "apache",  "applescript", "arduino",    "asciidoc",  "x86asm",   "autohotkey",
+        "autoit",   "awk",     "dos",         "csharp",     "clojure",   "cmake",    "coffeescript",
+        "dart",     "delphi",  "diff",        "dockerfile", "d",         "elixir",   "elm",
+        "erlang",   "fsharp",  "fortran",     "gcode",      "go",        "graphql",  "groovy",
+        "haskell",  "haxe",    "ini",         "java",       "julia",     "kotlin",   "latex",
+        "lisp",     "llvm",    "lua",         "makefile",   "matlab",    "nginx",    "nim",
+        "nix",      "nsis",    "objectivec",  "ocaml",      "perl",      "php",      "powershell",
+        "protobuf", "puppet",  "purebasic",   "qml",        "reasonml",  "ruby",     "r",
+        "sas",      "scala",   "scheme",      "scss",       "smalltalk", "sql",      "stan",
+        "stylus",   "verilog", "tcl",         "twig",       "vbnet",     "vbscript", "vhdl",
+        "vim",      "wasm",    "yaml",
+    };
+    ASSERT_EQ(std::size(ids), 73u);
+    // Something in this text is coloured by every grammar; an unknown id gives nothing.
+    const QString text =
+        QStringLiteral("x = \"text\" 42\n+added\n\\section{x} {{ y }}\n== Title\n");
+    for (const char* id : ids) {
+        SCOPED_TRACE(id);
+        const std::vector<ExtendedSpan> spans = realBridge().spans(text, QString::fromLatin1(id));
+        EXPECT_FALSE(spans.empty());
+        expectWellFormed(spans, text);
+    }
+}
+
+TEST_F(ExtendedHighlightTest, ColoursALongTextToItsEnd) {
+    // 160,000 units of Go, cut in the middle of a line: the last whole comment
+    // before the cut is still a comment.
+    const QString unit = sample("sample.go");
+    QString text;
+    while (text.size() < 160000)
+        text += unit;
+    text.truncate(160000);
+    const std::vector<ExtendedSpan> spans = realBridge().spans(text, QStringLiteral("go"));
+    expectWellFormed(spans, text);
+    const qsizetype last = text.lastIndexOf(QStringLiteral("// NewShelf"));
+    ASSERT_GT(last, 150000);
+    bool found = false;
+    for (const ExtendedSpan& span : spans)
+        found |= span.location == last && span.role == Role::comment;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ExtendedHighlightTest, ResourcesAreFoundInTheBuildTree) {
+    // The test program is in the build tree, with no installed resources beside it.
+    EXPECT_EQ(syntaxResourceFolder(), QDir::cleanPath(buildResources));
+    EXPECT_TRUE(QFile::exists(buildResources + QStringLiteral("/highlight.min.js")));
+    EXPECT_TRUE(QFile::exists(buildResources + QStringLiteral("/SyntaxBridge.js")));
+}
+
+} // namespace
