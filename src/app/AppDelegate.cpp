@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "MainMenu.h"
+#include "ThemeController.h"
 
 #include "platform/Frame.h"
 
@@ -49,6 +50,9 @@ void AppDelegate::buildMainMenu() {
         return;
     menu_ = std::make_unique<MainMenu>();
     themeMenu_ = menu_->themeMenu();
+    auto* themes = new ThemeController(this);
+    themes->setThemeMenu(themeMenu_);
+    themes->rebuildThemeMenu();
     Frame::setDecorator([this](Frame* frame) { menu_->installInto(frame); });
     for (Frame* frame : Frame::frames())
         menu_->installInto(frame);

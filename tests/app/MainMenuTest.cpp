@@ -88,7 +88,9 @@ TEST_F(MainMenuTest, FramesShareTheMenusAndUnansweredItemsAreDisabled) {
     ASSERT_EQ(barMenus.size(), 8);
     EXPECT_EQ(barMenus[6]->text(), QStringLiteral("Theme"));
     EXPECT_EQ(delegate.themeMenu(), menu->themeMenu());
-    EXPECT_TRUE(menu->themeMenu()->actions().isEmpty());
+    // The delegate fills the Theme menu once it exists: the ten themes, a
+    // separator and "New Custom Theme…".
+    EXPECT_EQ(menu->themeMenu()->actions().size(), 12);
 
     // The hidden Zoom In is not in the View menu but its key works on the frame.
     const QList<QAction*> zoomIns = menu->actionsFor(QStringLiteral("zoomIn"));
