@@ -2,6 +2,8 @@
 
 #include "syntax/LanguageCatalog.h"
 
+#include "SyntaxTestSupport.h"
+
 #include <QSet>
 
 namespace {
