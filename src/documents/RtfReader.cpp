@@ -1,0 +1,1352 @@
+#include "documents/RtfReader.h"
+
+#include "documents/RtfCodePages.h"
+
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The reader is one loop over the bytes with an explicit stack of group
+// states, so no input can drive it into deep recursion. It first builds a flat
+// model (all text in one string, runs of equal formatting, paragraphs) and
+// only when the whole file has been read replaces the document's contents
+// with it, so a refused file leaves the document as it was.
+
+namespace {
+
+constexpr int maximumControlWordLength = 32;
+constexpr int maximumHalfPoints = 3276; // 1638 points, the largest size word processors offer
+constexpr int maximumTwips = 31680;     // 22 inches, the widest page RTF describes
+constexpr char16_t replacementCharacter = 0xFFFD;
+
+Error readError(const QString& reason) {
+    return Error(Error::CocoaDomain, 259,
+                 QStringLiteral("Quorvel+ could not read this file as rich text."), reason);
+}
+
+enum class Destination : std::uint8_t { Text, Skip, FontTable, ColorTable, ExpandedColorTable };
+
+enum class Keyword : std::uint8_t {
+    Unknown,
+    // Document
+    Ansi,
+    Mac,
+    Pc,
+    Pca,
+    AnsiCodePage,
+    DefaultFont,
+    UnicodeSkip,
+    Unicode,
+    Binary,
+    // Destinations
+    FontTable,
+    ColorTable,
+    ExpandedColorTable,
+    SkippedDestination,
+    // Font and colour tables
+    Font,
+    FontCharset,
+    FontCodePage,
+    Red,
+    Green,
+    Blue,
+    ColorSpaceGray,
+    ColorSpaceRgb,
+    ColorComponent,
+    // Character formatting
+    Plain,
+    Bold,
+    Italic,
+    Underline,
+    UnderlineNone,
+    UnderlineDotted,
+    UnderlineDash,
+    UnderlineDashDot,
+    UnderlineDashDotDot,
+    UnderlineWave,
+    Strike,
+    FontSize,
+    Foreground,
+    Background,
+    Hidden,
+    Superscript,
+    Subscript,
+    NoSuperSub,
+    // Paragraph formatting
+    ParagraphDefaults,
+    AlignLeft,
+    AlignCenter,
+    AlignRight,
+    AlignJustify,
+    LeftIndent,
+    RightIndent,
+    FirstLineIndent,
+    SpaceBefore,
+    SpaceAfter,
+    LineSpacing,
+    LineSpacingMultiple,
+    RightToLeftParagraph,
+    LeftToRightParagraph,
+    // Breaks and special characters
+    Paragraph,
+    Line,
+    Tab,
+    Page,
+    Cell,
+    Row,
+    Character,
+};
+
+struct KeywordEntry {
+    Keyword keyword;
+    char16_t character = 0;
+};
+
+struct StringViewHash {
+    std::size_t operator()(std::string_view s) const noexcept {
+        std::size_t h = 1469598103934665603ull;
+        for (const char c : s)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return h;
+    }
+};
+
+using KeywordTable = std::unordered_map<std::string_view, KeywordEntry, StringViewHash>;
+
+const KeywordTable& keywords() {
+    static const KeywordTable table = [] {
+        KeywordTable t;
+        auto add = [&](std::string_view word, Keyword k, char16_t c = 0) {
+            t.emplace(word, KeywordEntry{k, c});
+        };
+        add("ansi", Keyword::Ansi);
+        add("mac", Keyword::Mac);
+        add("pc", Keyword::Pc);
+        add("pca", Keyword::Pca);
+        add("ansicpg", Keyword::AnsiCodePage);
+        add("deff", Keyword::DefaultFont);
+        add("uc", Keyword::UnicodeSkip);
+        add("u", Keyword::Unicode);
+        add("bin", Keyword::Binary);
+
+        add("fonttbl", Keyword::FontTable);
+        add("colortbl", Keyword::ColorTable);
+        add("expandedcolortbl", Keyword::ExpandedColorTable);
+        // Destinations whose content is not part of the text that word
+        // processors show in the body.
+        for (const std::string_view skipped : {"stylesheet",
+                                               "info",
+                                               "pict",
+                                               "header",
+                                               "headerl",
+                                               "headerr",
+                                               "headerf",
+                                               "footer",
+                                               "footerl",
+                                               "footerr",
+                                               "footerf",
+                                               "footnote",
+                                               "annotation",
+                                               "atnid",
+                                               "atnauthor",
+                                               "atndate",
+                                               "atnref",
+                                               "object",
+                                               "objdata",
+                                               "objclass",
+                                               "objname",
+                                               "pn",
+                                               "pntxta",
+                                               "pntxtb",
+                                               "shp",
+                                               "shpinst",
+                                               "shppict",
+                                               "nonshppict",
+                                               "shptxt",
+                                               "do",
+                                               "xe",
+                                               "tc",
+                                               "tcn",
+                                               "txe",
+                                               "rxe",
+                                               "revtbl",
+                                               "listtable",
+                                               "listoverridetable",
+                                               "fldinst",
+                                               "ftnsep",
+                                               "ftnsepc",
+                                               "ftncn",
+                                               "aftnsep",
+                                               "aftnsepc",
+                                               "aftncn",
+                                               "comment",
+                                               "title",
+                                               "subject",
+                                               "author",
+                                               "operator",
+                                               "keywords",
+                                               "doccomm",
+                                               "company",
+                                               "themedata",
+                                               "colorschememapping",
+                                               "datastore",
+                                               "latentstyles",
+                                               "rsidtbl",
+                                               "generator",
+                                               "mmathPr",
+                                               "xmlnstbl",
+                                               "bkmkstart",
+                                               "bkmkend",
+                                               "filetbl",
+                                               "template",
+                                               "userprops",
+                                               "docvar",
+                                               "pgdsctbl",
+                                               "NeXTGraphic",
+                                               "private",
+                                               "blipuid",
+                                               "fchars",
+                                               "lchars",
+                                               "falt",
+                                               "panose",
+                                               "listpicture",
+                                               "passwordhash",
+                                               "protusertbl",
+                                               "wgrffmtfilter",
+                                               "ud",
+                                               "upr"})
+            add(skipped, Keyword::SkippedDestination);
+
+        add("f", Keyword::Font);
+        add("fcharset", Keyword::FontCharset);
+        add("cpg", Keyword::FontCodePage);
+        add("red", Keyword::Red);
+        add("green", Keyword::Green);
+        add("blue", Keyword::Blue);
+        add("csgray", Keyword::ColorSpaceGray);
+        add("csgenericgray", Keyword::ColorSpaceGray);
+        add("cssrgb", Keyword::ColorSpaceRgb);
+        add("csgenericrgb", Keyword::ColorSpaceRgb);
+        add("csdisplayp3", Keyword::ColorSpaceRgb);
+        add("c", Keyword::ColorComponent);
+
+        add("plain", Keyword::Plain);
+        add("b", Keyword::Bold);
+        add("i", Keyword::Italic);
+        for (const std::string_view single : {"ul", "ulw", "uldb", "ulth"})
+            add(single, Keyword::Underline);
+        add("ulnone", Keyword::UnderlineNone);
+        for (const std::string_view dotted : {"uld", "ulthd"})
+            add(dotted, Keyword::UnderlineDotted);
+        for (const std::string_view dash : {"uldash", "ulldash", "ulthdash", "ulthldash"})
+            add(dash, Keyword::UnderlineDash);
+        for (const std::string_view dashDot : {"uldashd", "ulthdashd"})
+            add(dashDot, Keyword::UnderlineDashDot);
+        for (const std::string_view dashDotDot : {"uldashdd", "ulthdashdd"})
+            add(dashDotDot, Keyword::UnderlineDashDotDot);
+        for (const std::string_view wave : {"ulwave", "ulhwave", "ululdbwave"})
+            add(wave, Keyword::UnderlineWave);
+        add("strike", Keyword::Strike);
+        add("striked", Keyword::Strike);
+        add("fs", Keyword::FontSize);
+        add("cf", Keyword::Foreground);
+        add("cb", Keyword::Background);
+        add("highlight", Keyword::Background);
+        add("chcbpat", Keyword::Background);
+        add("v", Keyword::Hidden);
+        add("super", Keyword::Superscript);
+        add("sub", Keyword::Subscript);
+        add("nosupersub", Keyword::NoSuperSub);
+
+        add("pard", Keyword::ParagraphDefaults);
+        add("ql", Keyword::AlignLeft);
+        add("qc", Keyword::AlignCenter);
+        add("qr", Keyword::AlignRight);
+        add("qj", Keyword::AlignJustify);
+        add("qd", Keyword::AlignJustify);
+        add("li", Keyword::LeftIndent);
+        add("ri", Keyword::RightIndent);
+        add("fi", Keyword::FirstLineIndent);
+        add("sb", Keyword::SpaceBefore);
+        add("sa", Keyword::SpaceAfter);
+        add("sl", Keyword::LineSpacing);
+        add("slmult", Keyword::LineSpacingMultiple);
+        add("rtlpar", Keyword::RightToLeftParagraph);
+        add("ltrpar", Keyword::LeftToRightParagraph);
+
+        add("par", Keyword::Paragraph);
+        add("sect", Keyword::Paragraph);
+        add("line", Keyword::Line);
+        add("lbr", Keyword::Line);
+        add("tab", Keyword::Tab);
+        add("page", Keyword::Page);
+        add("cell", Keyword::Cell);
+        add("nestcell", Keyword::Cell);
+        add("row", Keyword::Row);
+        add("nestrow", Keyword::Row);
+
+        add("emdash", Keyword::Character, 0x2014);
+        add("endash", Keyword::Character, 0x2013);
+        add("bullet", Keyword::Character, 0x2022);
+        add("lquote", Keyword::Character, 0x2018);
+        add("rquote", Keyword::Character, 0x2019);
+        add("ldblquote", Keyword::Character, 0x201C);
+        add("rdblquote", Keyword::Character, 0x201D);
+        add("emspace", Keyword::Character, 0x2003);
+        add("enspace", Keyword::Character, 0x2002);
+        add("qmspace", Keyword::Character, 0x2005);
+        add("zwj", Keyword::Character, 0x200D);
+        add("zwnj", Keyword::Character, 0x200C);
+        add("zwbo", Keyword::Character, 0x200B);
+        add("zwnbo", Keyword::Character, 0xFEFF);
+        add("ltrmark", Keyword::Character, 0x200E);
+        add("rtlmark", Keyword::Character, 0x200F);
+        return t;
+    }();
+    return table;
+}
+
+struct CharProps {
+    int font = -1; // -1: the document's default font
+    int halfPoints = 24;
+    int foreground = -1; // colour-table index; -1: none
+    int background = -1;
+    std::uint8_t underline = QTextCharFormat::NoUnderline;
+    std::uint8_t vertical = 0; // 0 normal, 1 superscript, 2 subscript
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool hidden = false;
+    bool operator==(const CharProps&) const = default;
+};
+
+struct CharPropsHash {
+    std::size_t operator()(const CharProps& c) const noexcept {
+        std::size_t h = std::size_t(c.font) * 31 + std::size_t(c.halfPoints);
+        h = h * 131 + std::size_t(c.foreground + 1);
+        h = h * 131 + std::size_t(c.background + 1);
+        h = h * 17 + c.underline;
+        h = h * 7 + c.vertical;
+        return h * 16 + (c.bold ? 1 : 0) + (c.italic ? 2 : 0) + (c.strike ? 4 : 0) +
+               (c.hidden ? 8 : 0);
+    }
+};
+
+struct ParaProps {
+    int leftIndent = 0; // twips
+    int rightIndent = 0;
+    int firstLineIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int lineSpacing = 0;
+    std::int8_t alignment = -1; // -1 natural, else a Keyword of the Align group
+    bool lineSpacingMultiple = false;
+    bool rightToLeft = false;
+    bool operator==(const ParaProps&) const = default;
+};
+
+struct ParaPropsHash {
+    std::size_t operator()(const ParaProps& p) const noexcept {
+        std::size_t h = std::size_t(p.leftIndent);
+        for (const int v :
+             {p.rightIndent, p.firstLineIndent, p.spaceBefore, p.spaceAfter, p.lineSpacing})
+            h = h * 1000003 + std::size_t(v);
+        return h * 64 + std::size_t(p.alignment + 1) * 4 + (p.lineSpacingMultiple ? 2 : 0) +
+               (p.rightToLeft ? 1 : 0);
+    }
+};
+
+struct Group {
+    CharProps chars;
+    ParaProps para;
+    int unicodeSkip = 1;
+    Destination destination = Destination::Text;
+};
+
+struct FontEntry {
+    QString name;
+    int charset = -1;
+    int codePage = 0;
+    bool nameComplete = false;
+};
+
+struct ColorEntry {
+    int red = -1;
+    int green = -1;
+    int blue = -1;
+    bool isSet() const { return red >= 0 || green >= 0 || blue >= 0; }
+    QColor color() const { return QColor(std::max(red, 0), std::max(green, 0), std::max(blue, 0)); }
+};
+
+struct Run {
+    qsizetype start;
+    qsizetype length;
+    int format;
+};
+
+struct Paragraph {
+    std::size_t firstRun;
+    std::size_t endRun;
+    int paraFormat;
+    int markFormat; // the character format of the paragraph mark
+};
+
+// Word processors write PostScript names for Cocoa fonts ("Helvetica-Bold",
+// "Menlo-Regular"); the family is the part before the style.
+QString familyFromFontName(QString name) {
+    name = name.trimmed();
+    if (name.contains(u' '))
+        return name;
+    static const char16_t* const styles[] = {
+        u"Regular",  u"Roman",          u"Book",        u"Bold",        u"Italic", u"BoldItalic",
+        u"Oblique",  u"BoldOblique",    u"Light",       u"LightItalic", u"Medium", u"MediumItalic",
+        u"Semibold", u"SemiboldItalic", u"Heavy",       u"Black",       u"Thin",   u"UltraLight",
+        u"BoldMT",   u"ItalicMT",       u"BoldItalicMT"};
+    const qsizetype dash = name.lastIndexOf(u'-');
+    if (dash > 0) {
+        const QStringView style = QStringView(name).mid(dash + 1);
+        for (const char16_t* s : styles) {
+            if (style == QStringView(s))
+                return name.left(dash);
+        }
+    }
+    if (name.size() > 2 && name.endsWith(u"MT") && name.at(name.size() - 3).isLower())
+        name.chop(2);
+    return name;
+}
+
+class Parser {
+public:
+    explicit Parser(const QByteArray& data)
+        : p_(data.constData())
+        , end_(data.constData() + data.size()) {}
+
+    std::optional<Error> parse();
+    void build(QTextDocument& document);
+
+private:
+    Group& top() { return stack_.back(); }
+
+    void openGroup();
+    bool closeGroup(); // true when the outermost group closed
+    void controlWord();
+    void controlSymbol(char c);
+    void keyword(const KeywordEntry& entry, bool hasParameter, int parameter);
+    void plainText();
+
+    void addByte(unsigned char byte);
+    void flushBytes();
+    void emitCodePoint(char32_t c);
+    void emitUnicode(int value);
+    void emitText(QStringView text);
+    void endParagraph(const Group& g);
+    void appendRun(QStringView text);
+    void emitAscii(QLatin1StringView text);
+    int runFormat();
+    void removeTrailingTab();
+
+    int codePageForFont(int font) const;
+    int currentCodePage() const;
+    int charFormatId(const CharProps& props);
+    int paraFormatId(const ParaProps& props);
+    QString familyForFont(int font) const;
+
+    const char* p_;
+    const char* const end_;
+    std::vector<Group> stack_;
+    Group final_; // the state when the outermost group ended
+
+    int documentCodePage_ = RtfCodePages::Windows1252;
+    int defaultFont_ = 0;
+    std::unordered_map<int, FontEntry> fonts_;
+    int fontBeingDefined_ = -1;
+    std::vector<ColorEntry> colors_;
+    ColorEntry colorBeingDefined_;
+    std::vector<ColorEntry> expandedColors_;
+    std::vector<int> expandedComponents_;
+    bool expandedGray_ = false;
+
+    bool ignorableDestination_ = false;
+    int fallbackToSkip_ = 0;
+    QByteArray pendingBytes_;
+    int pendingCodePage_ = 0;
+    char16_t pendingHighSurrogate_ = 0;
+    RtfCodePages::Decoder decoder_;
+
+    QString text_;
+    std::vector<Run> runs_;
+    std::vector<Paragraph> paragraphs_;
+    std::size_t paragraphFirstRun_ = 0;
+    qsizetype paragraphStart_ = 0;
+
+    std::unordered_map<CharProps, int, CharPropsHash> charIds_;
+    std::vector<CharProps> charFormats_;
+    CharProps lastChars_;
+    int lastCharsId_ = -1;
+    std::unordered_map<ParaProps, int, ParaPropsHash> paraIds_;
+    std::vector<ParaProps> paraFormats_;
+};
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<Error> Parser::parse() {
+    // Leading white space and a UTF-8 byte-order mark are tolerated.
+    if (end_ - p_ >= 3 && std::string_view(p_, 3) == "\xEF\xBB\xBF")
+        p_ += 3;
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n'))
+        ++p_;
+    if (end_ - p_ < 5 || std::string_view(p_, 5) != "{\\rtf")
+        return readError(QStringLiteral("The file does not begin with the RTF header “{\\rtf”."));
+
+    stack_.reserve(64);
+    stack_.emplace_back();
+    ++p_;
+    bool ended = false;
+    while (p_ < end_) {
+        const char c = *p_;
+        if (c == '{') {
+            ++p_;
+            if (int(stack_.size()) >= rtfMaximumGroupDepth) {
+                return readError(QStringLiteral("Its groups are nested more than %1 levels deep.")
+                                     .arg(rtfMaximumGroupDepth));
+            }
+            openGroup();
+        } else if (c == '}') {
+            ++p_;
+            if (closeGroup()) {
+                ended = true;
+                break;
+            }
+        } else if (c == '\\') {
+            ++p_;
+            if (p_ >= end_)
+                break;
+            if (isLetter(*p_))
+                controlWord();
+            else
+                controlSymbol(*p_++);
+        } else if (c == '\r' || c == '\n') {
+            ++p_;
+        } else {
+            plainText();
+        }
+    }
+    // A truncated file ends the open groups where it stops.
+    if (!ended) {
+        flushBytes();
+        if (pendingHighSurrogate_) {
+            pendingHighSurrogate_ = 0;
+            emitCodePoint(replacementCharacter);
+        }
+        // The innermost group of text decides, as a closing brace would have.
+        final_ = stack_.front();
+        for (auto g = stack_.rbegin(); g != stack_.rend(); ++g) {
+            if (g->destination == Destination::Text) {
+                final_ = *g;
+                break;
+            }
+        }
+    }
+    endParagraph(final_);
+    return std::nullopt;
+}
+
+void Parser::openGroup() {
+    flushBytes();
+    fallbackToSkip_ = 0;
+    ignorableDestination_ = false;
+    stack_.push_back(stack_.back());
+}
+
+bool Parser::closeGroup() {
+    flushBytes();
+    fallbackToSkip_ = 0;
+    ignorableDestination_ = false;
+    const Destination ending = top().destination;
+    if (ending == Destination::FontTable && stack_.size() >= 2 &&
+        stack_[stack_.size() - 2].destination != Destination::FontTable)
+        fontBeingDefined_ = -1;
+    if (stack_.size() == 1) {
+        if (pendingHighSurrogate_) {
+            pendingHighSurrogate_ = 0;
+            emitCodePoint(replacementCharacter);
+        }
+        final_ = stack_.front();
+        stack_.pop_back();
+        return true;
+    }
+    stack_.pop_back();
+    return false;
+}
+
+void Parser::controlWord() {
+    const char* start = p_;
+    while (p_ < end_ && isLetter(*p_))
+        ++p_;
+    const std::size_t length = std::size_t(p_ - start);
+    bool negative = false;
+    bool hasParameter = false;
+    std::int64_t value = 0;
+    if (p_ + 1 < end_ && *p_ == '-' && isDigit(p_[1])) {
+        negative = true;
+        ++p_;
+    }
+    while (p_ < end_ && isDigit(*p_)) {
+        hasParameter = true;
+        if (value < 100000000000ll)
+            value = value * 10 + (*p_ - '0');
+        ++p_;
+    }
+    if (p_ < end_ && *p_ == ' ')
+        ++p_;
+    value = std::min<std::int64_t>(value, INT32_MAX);
+    const int parameter = int(negative ? -value : value);
+
+    if (length == 3 && std::string_view(start, 3) == "bin") {
+        flushBytes();
+        // Binary data: skipped wherever it appears.
+        const std::int64_t available = end_ - p_;
+        p_ += hasParameter && parameter > 0 ? std::min<std::int64_t>(parameter, available) : 0;
+        if (fallbackToSkip_ > 0)
+            --fallbackToSkip_;
+        return;
+    }
+    if (top().destination == Destination::Skip)
+        return;
+    if (fallbackToSkip_ > 0) {
+        --fallbackToSkip_;
+        return;
+    }
+    static const KeywordEntry unknown{Keyword::Unknown};
+    const KeywordTable& table = keywords();
+    const KeywordEntry* entry = &unknown;
+    if (length <= std::size_t(maximumControlWordLength)) {
+        const auto found = table.find(std::string_view(start, length));
+        if (found != table.end())
+            entry = &found->second;
+    }
+    if (ignorableDestination_) {
+        // "\*": a destination this reader does not know is skipped whole.
+        ignorableDestination_ = false;
+        flushBytes();
+        if (entry->keyword == Keyword::ExpandedColorTable) {
+            top().destination = Destination::ExpandedColorTable;
+            expandedColors_.clear();
+            expandedComponents_.clear();
+        } else {
+            top().destination = Destination::Skip;
+        }
+        return;
+    }
+    if (entry->keyword == Keyword::Unicode) {
+        // Kept apart from flushBytes so that a \uN between two halves of a
+        // double-byte character does not split them; it never does in practice.
+        flushBytes();
+        emitUnicode(hasParameter ? parameter : 0);
+        fallbackToSkip_ = top().unicodeSkip;
+        return;
+    }
+    if (entry->keyword == Keyword::Unknown)
+        return;
+    flushBytes();
+    keyword(*entry, hasParameter, parameter);
+}
+
+void Parser::keyword(const KeywordEntry& entry, bool hasParameter, int parameter) {
+    Group& g = top();
+    CharProps& chars = g.chars;
+    ParaProps& para = g.para;
+    const bool on = !hasParameter || parameter != 0;
+    const int twips = std::clamp(parameter, -maximumTwips, maximumTwips);
+    switch (entry.keyword) {
+    case Keyword::Ansi:
+        documentCodePage_ = RtfCodePages::Windows1252;
+        break;
+    case Keyword::Mac:
+        documentCodePage_ = 10000;
+        break;
+    case Keyword::Pc:
+        documentCodePage_ = 437;
+        break;
+    case Keyword::Pca:
+        documentCodePage_ = 850;
+        break;
+    case Keyword::AnsiCodePage:
+        if (parameter > 0)
+            documentCodePage_ = parameter;
+        break;
+    case Keyword::DefaultFont:
+        defaultFont_ = parameter;
+        break;
+    case Keyword::UnicodeSkip:
+        g.unicodeSkip = std::clamp(parameter, 0, 255);
+        break;
+
+    case Keyword::FontTable:
+        g.destination = Destination::FontTable;
+        fontBeingDefined_ = -1;
+        break;
+    case Keyword::ColorTable:
+        g.destination = Destination::ColorTable;
+        colors_.clear();
+        colorBeingDefined_ = {};
+        break;
+    case Keyword::ExpandedColorTable:
+        g.destination = Destination::ExpandedColorTable;
+        expandedColors_.clear();
+        expandedComponents_.clear();
+        break;
+    case Keyword::SkippedDestination:
+        g.destination = Destination::Skip;
+        break;
+
+    case Keyword::Font:
+        if (g.destination == Destination::FontTable) {
+            fontBeingDefined_ = parameter;
+            fonts_[parameter] = FontEntry{};
+        } else {
+            chars.font = parameter;
+        }
+        break;
+    case Keyword::FontCharset:
+        if (g.destination == Destination::FontTable && fontBeingDefined_ != -1 && hasParameter)
+            fonts_[fontBeingDefined_].charset = parameter;
+        break;
+    case Keyword::FontCodePage:
+        if (g.destination == Destination::FontTable && fontBeingDefined_ != -1 && parameter > 0)
+            fonts_[fontBeingDefined_].codePage = parameter;
+        break;
+    case Keyword::Red:
+    case Keyword::Green:
+    case Keyword::Blue:
+        if (g.destination == Destination::ColorTable) {
+            const int v = std::clamp(parameter, 0, 255);
+            (entry.keyword == Keyword::Red     ? colorBeingDefined_.red
+             : entry.keyword == Keyword::Green ? colorBeingDefined_.green
+                                               : colorBeingDefined_.blue) = v;
+        }
+        break;
+    case Keyword::ColorSpaceGray:
+    case Keyword::ColorSpaceRgb:
+        if (g.destination == Destination::ExpandedColorTable) {
+            expandedGray_ = entry.keyword == Keyword::ColorSpaceGray;
+            expandedComponents_.clear();
+        }
+        break;
+    case Keyword::ColorComponent:
+        if (g.destination == Destination::ExpandedColorTable && expandedComponents_.size() < 4)
+            expandedComponents_.push_back(std::clamp(parameter, 0, 100000));
+        break;
+
+    case Keyword::Plain:
+        chars = CharProps{};
+        break;
+    case Keyword::Bold:
+        chars.bold = on;
+        break;
+    case Keyword::Italic:
+        chars.italic = on;
+        break;
+    case Keyword::Underline:
+        chars.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline;
+        break;
+    case Keyword::UnderlineNone:
+        chars.underline = QTextCharFormat::NoUnderline;
+        break;
+    case Keyword::UnderlineDotted:
+        chars.underline = on ? QTextCharFormat::DotLine : QTextCharFormat::NoUnderline;
+        break;
+    case Keyword::UnderlineDash:
+        chars.underline = on ? QTextCharFormat::DashUnderline : QTextCharFormat::NoUnderline;
+        break;
+    case Keyword::UnderlineDashDot:
+        chars.underline = on ? QTextCharFormat::DashDotLine : QTextCharFormat::NoUnderline;
+        break;
+    case Keyword::UnderlineDashDotDot:
+        chars.underline = on ? QTextCharFormat::DashDotDotLine : QTextCharFormat::NoUnderline;
+        break;
+    case Keyword::UnderlineWave:
+        chars.underline = on ? QTextCharFormat::WaveUnderline : QTextCharFormat::NoUnderline;
+        break;
+    case Keyword::Strike:
+        chars.strike = on;
+        break;
+    case Keyword::FontSize:
+        if (!hasParameter)
+            chars.halfPoints = 24;
+        else if (parameter > 0)
+            chars.halfPoints = std::min(parameter, maximumHalfPoints);
+        break;
+    case Keyword::Foreground:
+        chars.foreground = hasParameter && parameter >= 0 ? parameter : -1;
+        break;
+    case Keyword::Background:
+        chars.background = hasParameter && parameter > 0 ? parameter : -1;
+        break;
+    case Keyword::Hidden:
+        chars.hidden = on;
+        break;
+    case Keyword::Superscript:
+        chars.vertical = 1;
+        break;
+    case Keyword::Subscript:
+        chars.vertical = 2;
+        break;
+    case Keyword::NoSuperSub:
+        chars.vertical = 0;
+        break;
+
+    case Keyword::ParagraphDefaults:
+        para = ParaProps{};
+        break;
+    case Keyword::AlignLeft:
+    case Keyword::AlignCenter:
+    case Keyword::AlignRight:
+    case Keyword::AlignJustify:
+        para.alignment = std::int8_t(entry.keyword);
+        break;
+    case Keyword::LeftIndent:
+        para.leftIndent = twips;
+        break;
+    case Keyword::RightIndent:
+        para.rightIndent = twips;
+        break;
+    case Keyword::FirstLineIndent:
+        para.firstLineIndent = twips;
+        break;
+    case Keyword::SpaceBefore:
+        para.spaceBefore = std::max(twips, 0);
+        break;
+    case Keyword::SpaceAfter:
+        para.spaceAfter = std::max(twips, 0);
+        break;
+    case Keyword::LineSpacing:
+        para.lineSpacing = twips;
+        break;
+    case Keyword::LineSpacingMultiple:
+        para.lineSpacingMultiple = on;
+        break;
+    case Keyword::RightToLeftParagraph:
+        para.rightToLeft = true;
+        break;
+    case Keyword::LeftToRightParagraph:
+        para.rightToLeft = false;
+        break;
+
+    case Keyword::Paragraph:
+        if (g.destination == Destination::Text)
+            endParagraph(g);
+        break;
+    case Keyword::Line:
+        emitCodePoint(QChar::LineSeparator);
+        break;
+    case Keyword::Tab:
+    case Keyword::Cell:
+        emitCodePoint(u'\t');
+        break;
+    case Keyword::Page:
+        emitCodePoint(u'\f');
+        break;
+    case Keyword::Row:
+        if (g.destination == Destination::Text) {
+            removeTrailingTab();
+            endParagraph(g);
+        }
+        break;
+    case Keyword::Character:
+        emitCodePoint(entry.character);
+        break;
+
+    case Keyword::Unknown:
+    case Keyword::Unicode:
+    case Keyword::Binary:
+        break;
+    }
+}
+
+void Parser::controlSymbol(char c) {
+    if (c == '\'') {
+        // \'hh: one byte in the current code page.
+        int byte = -1;
+        if (end_ - p_ >= 2) {
+            const int high = hexValue(p_[0]);
+            const int low = hexValue(p_[1]);
+            if (high >= 0 && low >= 0) {
+                byte = high * 16 + low;
+                p_ += 2;
+            }
+        }
+        if (top().destination == Destination::Skip || byte < 0)
+            return;
+        if (fallbackToSkip_ > 0) {
+            --fallbackToSkip_;
+            return;
+        }
+        addByte(static_cast<unsigned char>(byte));
+        return;
+    }
+    if (top().destination == Destination::Skip)
+        return;
+    if (c == '*') {
+        ignorableDestination_ = true;
+        return;
+    }
+    if (fallbackToSkip_ > 0) {
+        --fallbackToSkip_;
+        return;
+    }
+    flushBytes();
+    switch (c) {
+    case '\\':
+    case '{':
+    case '}':
+        emitCodePoint(char16_t(c));
+        break;
+    case '~':
+        emitCodePoint(0x00A0);
+        break;
+    case '-':
+        emitCodePoint(0x00AD);
+        break;
+    case '_':
+        emitCodePoint(0x2011);
+        break;
+    case '\t':
+        emitCodePoint(u'\t');
+        break;
+    case '\r':
+    case '\n':
+        if (top().destination == Destination::Text)
+            endParagraph(top());
+        break;
+    default:
+        break;
+    }
+}
+
+void Parser::plainText() {
+    const Destination destination = top().destination;
+    if (destination == Destination::Skip) {
+        while (p_ < end_ && *p_ != '{' && *p_ != '}' && *p_ != '\\')
+            ++p_;
+        return;
+    }
+    const unsigned char c = static_cast<unsigned char>(*p_);
+    if (fallbackToSkip_ > 0) {
+        --fallbackToSkip_;
+        ++p_;
+        return;
+    }
+    if (destination == Destination::ColorTable || destination == Destination::ExpandedColorTable) {
+        ++p_;
+        if (c != ';')
+            return;
+        if (destination == Destination::ColorTable) {
+            colors_.push_back(colorBeingDefined_);
+            colorBeingDefined_ = {};
+        } else {
+            ColorEntry entry;
+            const auto& v = expandedComponents_;
+            auto byte = [](int component) { return (component * 255 + 50000) / 100000; };
+            if (expandedGray_ && !v.empty())
+                entry.red = entry.green = entry.blue = byte(v[0]);
+            else if (!expandedGray_ && v.size() >= 3)
+                entry = ColorEntry{byte(v[0]), byte(v[1]), byte(v[2])};
+            expandedColors_.push_back(entry);
+            expandedComponents_.clear();
+        }
+        return;
+    }
+    if (c >= 0x80) {
+        ++p_;
+        addByte(c);
+        return;
+    }
+    if (!pendingBytes_.isEmpty()) {
+        // The trail byte of a double-byte character may be a plain ASCII letter.
+        const int cp = pendingCodePage_;
+        if (RtfCodePages::isDoubleByte(cp)) {
+            // Walk the pending bytes in characters to see whether the last is a lone lead byte.
+            const qsizetype n = pendingBytes_.size();
+            bool unpaired = false;
+            for (qsizetype i = 0; i < n;) {
+                if (RtfCodePages::isLeadByte(cp, static_cast<unsigned char>(pendingBytes_[i]))) {
+                    unpaired = i + 1 == n;
+                    i += 2;
+                } else {
+                    i += 1;
+                }
+            }
+            if (unpaired) {
+                ++p_;
+                pendingBytes_.append(char(c));
+                return;
+            }
+        }
+        flushBytes();
+    }
+    if (c == '\t') {
+        ++p_;
+        emitCodePoint(u'\t');
+        return;
+    }
+    if (c < 0x20) {
+        ++p_;
+        return;
+    }
+    if (destination == Destination::Text) {
+        // The common case: a stretch of ASCII text.
+        const char* start = p_;
+        while (p_ < end_) {
+            const unsigned char d = static_cast<unsigned char>(*p_);
+            if (d < 0x20 || d >= 0x80 || d == '{' || d == '}' || d == '\\')
+                break;
+            ++p_;
+        }
+        emitAscii(QLatin1StringView(start, p_ - start));
+        return;
+    }
+    ++p_;
+    emitCodePoint(c);
+}
+
+void Parser::addByte(unsigned char byte) {
+    if (top().destination == Destination::Skip)
+        return;
+    const int cp = currentCodePage();
+    if (!pendingBytes_.isEmpty() && cp != pendingCodePage_)
+        flushBytes();
+    if (pendingBytes_.isEmpty())
+        pendingCodePage_ = cp;
+    pendingBytes_.append(char(byte));
+}
+
+void Parser::flushBytes() {
+    if (pendingBytes_.isEmpty())
+        return;
+    const QString decoded = decoder_.decode(pendingBytes_, pendingCodePage_);
+    pendingBytes_.clear();
+    emitText(decoded);
+}
+
+int Parser::codePageForFont(int font) const {
+    const auto found = fonts_.find(font);
+    if (found == fonts_.end())
+        return documentCodePage_;
+    const FontEntry& entry = found->second;
+    if (entry.codePage > 0)
+        return entry.codePage;
+    const int cp = RtfCodePages::codePageForCharset(entry.charset, documentCodePage_);
+    if (cp == RtfCodePages::Symbol)
+        return RtfCodePages::symbolCodePageForFont(entry.name);
+    return cp;
+}
+
+int Parser::currentCodePage() const {
+    const Group& g = stack_.back();
+    if (g.destination == Destination::FontTable)
+        return codePageForFont(fontBeingDefined_);
+    return codePageForFont(g.chars.font >= 0 ? g.chars.font : defaultFont_);
+}
+
+void Parser::emitUnicode(int value) {
+    std::int64_t v = value;
+    if (v < 0)
+        v += 65536;
+    if (v < 0 || v > 0x10FFFF) {
+        emitCodePoint(replacementCharacter);
+        return;
+    }
+    if (v >= 0xF020 && v <= 0xF0FF) {
+        // Word writes symbol-font characters in the private use area.
+        const int cp = currentCodePage();
+        if (cp == RtfCodePages::Symbol || cp == RtfCodePages::Wingdings) {
+            const char16_t c =
+                RtfCodePages::symbolCharacter(cp, static_cast<unsigned char>(v - 0xF000));
+            if (c) {
+                emitCodePoint(c);
+                return;
+            }
+        }
+    }
+    if (QChar::isHighSurrogate(char32_t(v))) {
+        if (pendingHighSurrogate_)
+            emitCodePoint(replacementCharacter); // clears the pending one
+        pendingHighSurrogate_ = char16_t(v);
+        return;
+    }
+    if (QChar::isLowSurrogate(char32_t(v))) {
+        if (!pendingHighSurrogate_) {
+            emitCodePoint(replacementCharacter);
+            return;
+        }
+        const char32_t full = QChar::surrogateToUcs4(pendingHighSurrogate_, char16_t(v));
+        pendingHighSurrogate_ = 0;
+        emitCodePoint(full);
+        return;
+    }
+    emitCodePoint(char32_t(v));
+}
+
+void Parser::emitCodePoint(char32_t c) {
+    if (c > 0xFFFF) {
+        const char16_t pair[2] = {QChar::highSurrogate(c), QChar::lowSurrogate(c)};
+        emitText(QStringView(pair, 2));
+    } else {
+        const char16_t one = char16_t(c);
+        emitText(QStringView(&one, 1));
+    }
+}
+
+void Parser::emitText(QStringView text) {
+    if (text.isEmpty())
+        return;
+    const Destination destination = top().destination;
+    if (pendingHighSurrogate_) {
+        pendingHighSurrogate_ = 0;
+        emitCodePoint(replacementCharacter);
+    }
+    if (destination == Destination::FontTable) {
+        if (fontBeingDefined_ == -1)
+            return;
+        FontEntry& entry = fonts_[fontBeingDefined_];
+        if (entry.nameComplete)
+            return;
+        const qsizetype semicolon = text.indexOf(u';');
+        if (semicolon >= 0) {
+            entry.name.append(text.left(semicolon));
+            entry.name = familyFromFontName(entry.name);
+            entry.nameComplete = true;
+        } else if (entry.name.size() < 1000) {
+            entry.name.append(text);
+        }
+        return;
+    }
+    if (destination != Destination::Text || top().chars.hidden)
+        return;
+
+    // Characters that QTextDocument treats as structure.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' || c == u'\r' || c == 0x2029 || c == 0 || c == 0xFDD0 || c == 0xFDD1 ||
+            c == 0xFFFC) {
+            appendRun(text.mid(from, i - from));
+            if (c == u'\n' || c == u'\r' || c == 0x2029)
+                endParagraph(top());
+            else if (c != 0)
+                appendRun(QStringView(&replacementCharacter, 1));
+            from = i + 1;
+        }
+    }
+    appendRun(text.mid(from));
+}
+
+int Parser::runFormat() {
+    const CharProps& chars = top().chars;
+    if (lastCharsId_ < 0 || !(chars == lastChars_)) {
+        lastChars_ = chars;
+        lastCharsId_ = charFormatId(chars);
+    }
+    return lastCharsId_;
+}
+
+void Parser::appendRun(QStringView text) {
+    if (text.isEmpty())
+        return;
+    const int format = runFormat();
+    if (runs_.size() > paragraphFirstRun_ && runs_.back().format == format)
+        runs_.back().length += text.size();
+    else
+        runs_.push_back(Run{text_.size(), text.size(), format});
+    text_.append(text);
+}
+
+// Plain printable ASCII in the text destination.
+void Parser::emitAscii(QLatin1StringView text) {
+    if (pendingHighSurrogate_) {
+        pendingHighSurrogate_ = 0;
+        emitCodePoint(replacementCharacter);
+    }
+    if (top().chars.hidden)
+        return;
+    const int format = runFormat();
+    if (runs_.size() > paragraphFirstRun_ && runs_.back().format == format)
+        runs_.back().length += text.size();
+    else
+        runs_.push_back(Run{text_.size(), text.size(), format});
+    text_.append(text);
+}
+
+void Parser::removeTrailingTab() {
+    if (runs_.size() > paragraphFirstRun_ && text_.size() > paragraphStart_ &&
+        text_.back() == u'\t') {
+        text_.chop(1);
+        if (--runs_.back().length == 0)
+            runs_.pop_back();
+    }
+}
+
+void Parser::endParagraph(const Group& g) {
+    paragraphs_.push_back(
+        Paragraph{paragraphFirstRun_, runs_.size(), paraFormatId(g.para), charFormatId(g.chars)});
+    paragraphFirstRun_ = runs_.size();
+    paragraphStart_ = text_.size();
+}
+
+int Parser::charFormatId(const CharProps& props) {
+    const auto [it, inserted] = charIds_.try_emplace(props, int(charFormats_.size()));
+    if (inserted)
+        charFormats_.push_back(props);
+    return it->second;
+}
+
+int Parser::paraFormatId(const ParaProps& props) {
+    const auto [it, inserted] = paraIds_.try_emplace(props, int(paraFormats_.size()));
+    if (inserted)
+        paraFormats_.push_back(props);
+    return it->second;
+}
+
+QString Parser::familyForFont(int font) const {
+    auto found = fonts_.find(font >= 0 ? font : defaultFont_);
+    if (found == fonts_.end())
+        found = fonts_.find(defaultFont_);
+    return found == fonts_.end() ? QString() : found->second.name.trimmed();
+}
+
+void Parser::build(QTextDocument& document) {
+    auto colorAt = [&](int index) -> std::optional<QColor> {
+        if (index < 0)
+            return std::nullopt;
+        if (std::size_t(index) < colors_.size() && colors_[std::size_t(index)].isSet())
+            return colors_[std::size_t(index)].color();
+        if (std::size_t(index) < expandedColors_.size() &&
+            expandedColors_[std::size_t(index)].isSet())
+            return expandedColors_[std::size_t(index)].color();
+        return std::nullopt;
+    };
+
+    std::vector<QTextCharFormat> charFormats;
+    charFormats.reserve(charFormats_.size());
+    for (const CharProps& c : charFormats_) {
+        QTextCharFormat f;
+        const QString family = familyForFont(c.font);
+        if (!family.isEmpty())
+            f.setFontFamilies(QStringList{family});
+        f.setFontPointSize(c.halfPoints / 2.0);
+        if (c.bold)
+            f.setFontWeight(QFont::Bold);
+        if (c.italic)
+            f.setFontItalic(true);
+        if (c.underline != QTextCharFormat::NoUnderline)
+            f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(c.underline));
+        if (c.strike)
+            f.setFontStrikeOut(true);
+        if (const auto fg = colorAt(c.foreground))
+            f.setForeground(*fg);
+        if (const auto bg = colorAt(c.background))
+            f.setBackground(*bg);
+        if (c.vertical == 1)
+            f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        else if (c.vertical == 2)
+            f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        charFormats.push_back(f);
+    }
+    std::vector<QTextBlockFormat> blockFormats;
+    blockFormats.reserve(paraFormats_.size());
+    for (const ParaProps& p : paraFormats_) {
+        QTextBlockFormat f;
+        switch (Keyword(p.alignment)) {
+        case Keyword::AlignLeft:
+            f.setAlignment(Qt::AlignLeft);
+            break;
+        case Keyword::AlignCenter:
+            f.setAlignment(Qt::AlignHCenter);
+            break;
+        case Keyword::AlignRight:
+            f.setAlignment(Qt::AlignRight);
+            break;
+        case Keyword::AlignJustify:
+            f.setAlignment(Qt::AlignJustify);
+            break;
+        default:
+            break;
+        }
+        if (p.leftIndent)
+            f.setLeftMargin(p.leftIndent / 20.0);
+        if (p.rightIndent)
+            f.setRightMargin(p.rightIndent / 20.0);
+        if (p.firstLineIndent)
+            f.setTextIndent(p.firstLineIndent / 20.0);
+        if (p.spaceBefore)
+            f.setTopMargin(p.spaceBefore / 20.0);
+        if (p.spaceAfter)
+            f.setBottomMargin(p.spaceAfter / 20.0);
+        if (p.lineSpacing > 0 && p.lineSpacingMultiple)
+            f.setLineHeight(p.lineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        else if (p.lineSpacing > 0)
+            f.setLineHeight(p.lineSpacing / 20.0, QTextBlockFormat::MinimumHeight);
+        else if (p.lineSpacing < 0)
+            f.setLineHeight(-p.lineSpacing / 20.0, QTextBlockFormat::FixedHeight);
+        if (p.rightToLeft)
+            f.setLayoutDirection(Qt::RightToLeft);
+        blockFormats.push_back(f);
+    }
+
+    document.clear();
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
+        const Paragraph& para = paragraphs_[i];
+        const QTextBlockFormat& blockFormat = blockFormats[std::size_t(para.paraFormat)];
+        const QTextCharFormat& markFormat = charFormats[std::size_t(para.markFormat)];
+        if (i == 0) {
+            cursor.setBlockFormat(blockFormat);
+            cursor.setBlockCharFormat(markFormat);
+        } else {
+            cursor.insertBlock(blockFormat, markFormat);
+        }
+        for (std::size_t r = para.firstRun; r < para.endRun; ++r) {
+            const Run& run = runs_[r];
+            cursor.insertText(text_.mid(run.start, run.length),
+                              charFormats[std::size_t(run.format)]);
+        }
+    }
+    cursor.endEditBlock();
+    document.setUndoRedoEnabled(undo);
+}
+
+} // namespace
+
+std::optional<Error> readRtf(const QByteArray& rtf, QTextDocument& into) {
+    Parser parser(rtf);
+    if (auto error = parser.parse())
+        return error;
+    parser.build(into);
+    return std::nullopt;
+}

@@ -1,0 +1,369 @@
+#include "documents/RtfWriter.h"
+
+#include "documents/RtfCodePages.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// The writer keeps track of the character formatting that the RTF in force has
+// and writes only the control words that change it, so a run that differs
+// from the one before by its colour costs one \cfN.
+
+namespace {
+
+constexpr int maximumHalfPoints = 3276;
+constexpr int maximumTwips = 31680;
+
+struct RunProps {
+    int font = 0;
+    int halfPoints = 24;
+    int foreground = 0; // colour-table index; 0: automatic
+    int background = 0;
+    int underline = QTextCharFormat::NoUnderline;
+    int vertical = 0; // 0 normal, 1 superscript, 2 subscript
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool operator==(const RunProps&) const = default;
+};
+
+int toTwips(qreal points) {
+    if (!std::isfinite(points))
+        return 0;
+    return int(std::lround(std::clamp<qreal>(points * 20.0, -maximumTwips, maximumTwips)));
+}
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument& document)
+        : document_(document) {
+        const QFont font = document.defaultFont();
+        defaultFamily_ = font.family();
+        defaultSize_ = font.pointSizeF() > 0  ? font.pointSizeF()
+                       : font.pixelSize() > 0 ? qreal(font.pixelSize())
+                                              : 12.0;
+    }
+
+    QByteArray write();
+
+private:
+    int fontIndex(const QString& family);
+    int colorIndex(const QBrush& brush);
+    RunProps propsFor(const QTextCharFormat& format);
+    const RunProps& propsForIndex(int formatIndex, const QTextCharFormat& format);
+
+    void word(const char* w) {
+        out_.append('\\').append(w);
+        needsDelimiter_ = true;
+    }
+    void word(const char* w, int value) {
+        out_.append('\\').append(w).append(QByteArray::number(value));
+        needsDelimiter_ = true;
+    }
+    void switchTo(const RunProps& props);
+    void paragraphProperties(const QTextBlockFormat& format);
+    void text(QStringView text);
+    void escapedName(const QString& name);
+
+    const QTextDocument& document_;
+    QString defaultFamily_;
+    qreal defaultSize_ = 12.0;
+
+    QByteArray out_;
+    bool needsDelimiter_ = false;
+    RunProps current_;
+
+    QStringList fonts_;
+    QHash<QString, int> fontIndexes_;
+    std::vector<QRgb> colors_;
+    QHash<QRgb, int> colorIndexes_;
+    QHash<int, RunProps> propsByFormatIndex_;
+};
+
+int Writer::fontIndex(const QString& family) {
+    const auto found = fontIndexes_.constFind(family);
+    if (found != fontIndexes_.constEnd())
+        return found.value();
+    const int index = int(fonts_.size());
+    fonts_.append(family);
+    fontIndexes_.insert(family, index);
+    return index;
+}
+
+int Writer::colorIndex(const QBrush& brush) {
+    if (brush.style() == Qt::NoBrush)
+        return 0;
+    const QRgb rgb = brush.color().toRgb().rgb() & 0xFFFFFFu;
+    const auto found = colorIndexes_.constFind(rgb);
+    if (found != colorIndexes_.constEnd())
+        return found.value();
+    colors_.push_back(rgb);
+    const int index = int(colors_.size()); // index 0 is "automatic"
+    colorIndexes_.insert(rgb, index);
+    return index;
+}
+
+RunProps Writer::propsFor(const QTextCharFormat& format) {
+    RunProps props;
+    QString family;
+    const QStringList families = format.property(QTextFormat::FontFamilies).toStringList();
+    for (const QString& f : families) {
+        if (!f.isEmpty()) {
+            family = f;
+            break;
+        }
+    }
+    if (family.isEmpty())
+        family = defaultFamily_;
+    props.font = fontIndex(family);
+
+    qreal size = defaultSize_;
+    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
+        size = format.fontPointSize();
+    else if (format.hasProperty(QTextFormat::FontPixelSize) &&
+             format.intProperty(QTextFormat::FontPixelSize) > 0)
+        size = format.intProperty(QTextFormat::FontPixelSize);
+    const double halfPoints = std::isfinite(size) ? std::round(size * 2.0) : 24.0;
+    props.halfPoints = int(std::clamp(halfPoints, 1.0, double(maximumHalfPoints)));
+
+    props.bold = format.fontWeight() >= QFont::DemiBold;
+    props.italic = format.fontItalic();
+    props.strike = format.fontStrikeOut();
+    props.underline = format.underlineStyle();
+    if (props.underline == QTextCharFormat::NoUnderline && format.fontUnderline())
+        props.underline = QTextCharFormat::SingleUnderline;
+    if (format.hasProperty(QTextFormat::ForegroundBrush))
+        props.foreground = colorIndex(format.foreground());
+    if (format.hasProperty(QTextFormat::BackgroundBrush))
+        props.background = colorIndex(format.background());
+    switch (format.verticalAlignment()) {
+    case QTextCharFormat::AlignSuperScript:
+        props.vertical = 1;
+        break;
+    case QTextCharFormat::AlignSubScript:
+        props.vertical = 2;
+        break;
+    default:
+        break;
+    }
+    return props;
+}
+
+const RunProps& Writer::propsForIndex(int formatIndex, const QTextCharFormat& format) {
+    auto found = propsByFormatIndex_.find(formatIndex);
+    if (found == propsByFormatIndex_.end())
+        found = propsByFormatIndex_.insert(formatIndex, propsFor(format));
+    return found.value();
+}
+
+void Writer::switchTo(const RunProps& props) {
+    if (props == current_)
+        return;
+    const RunProps& was = current_;
+    if (props.font != was.font)
+        word("f", props.font);
+    if (props.halfPoints != was.halfPoints)
+        word("fs", props.halfPoints);
+    if (props.bold != was.bold)
+        props.bold ? word("b") : word("b", 0);
+    if (props.italic != was.italic)
+        props.italic ? word("i") : word("i", 0);
+    if (props.underline != was.underline) {
+        switch (props.underline) {
+        case QTextCharFormat::NoUnderline:
+            word("ulnone");
+            break;
+        case QTextCharFormat::DashUnderline:
+            word("uldash");
+            break;
+        case QTextCharFormat::DotLine:
+            word("uld");
+            break;
+        case QTextCharFormat::DashDotLine:
+            word("uldashd");
+            break;
+        case QTextCharFormat::DashDotDotLine:
+            word("uldashdd");
+            break;
+        case QTextCharFormat::WaveUnderline:
+        case QTextCharFormat::SpellCheckUnderline:
+            word("ulwave");
+            break;
+        default:
+            word("ul");
+            break;
+        }
+    }
+    if (props.strike != was.strike)
+        props.strike ? word("strike") : word("strike", 0);
+    if (props.foreground != was.foreground)
+        word("cf", props.foreground);
+    if (props.background != was.background) {
+        // \cb for Cocoa and LibreOffice, \highlight for Word and WordPad.
+        word("cb", props.background);
+        word("highlight", props.background);
+    }
+    if (props.vertical != was.vertical)
+        word(props.vertical == 1 ? "super" : props.vertical == 2 ? "sub" : "nosupersub");
+    current_ = props;
+}
+
+void Writer::paragraphProperties(const QTextBlockFormat& format) {
+    word("pard");
+    if (format.hasProperty(QTextFormat::BlockAlignment)) {
+        const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+        if (alignment & Qt::AlignHCenter)
+            word("qc");
+        else if (alignment & Qt::AlignJustify)
+            word("qj");
+        else if (alignment & Qt::AlignRight)
+            word("qr");
+        else if (alignment & Qt::AlignLeft)
+            word("ql");
+    }
+    if (const int li = toTwips(format.leftMargin()))
+        word("li", li);
+    if (const int ri = toTwips(format.rightMargin()))
+        word("ri", ri);
+    if (const int fi = toTwips(format.textIndent()))
+        word("fi", fi);
+    if (const int sb = std::max(toTwips(format.topMargin()), 0))
+        word("sb", sb);
+    if (const int sa = std::max(toTwips(format.bottomMargin()), 0))
+        word("sa", sa);
+    const qreal height = format.lineHeight();
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (height > 0 && height != 100) {
+            word("sl", std::clamp(int(std::lround(std::min<qreal>(height, 10000) * 2.4)), 1,
+                                  maximumTwips));
+            word("slmult", 1);
+        }
+        break;
+    case QTextBlockFormat::FixedHeight:
+        if (const int sl = toTwips(height); sl > 0) {
+            word("sl", -sl);
+            word("slmult", 0);
+        }
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        if (const int sl = toTwips(height); sl > 0) {
+            word("sl", sl);
+            word("slmult", 0);
+        }
+        break;
+    default:
+        break;
+    }
+    if (format.layoutDirection() == Qt::RightToLeft)
+        word("rtlpar");
+}
+
+void Writer::text(QStringView text) {
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c >= 0x20 && c < 0x7F) {
+            if (needsDelimiter_) {
+                out_.append(' ');
+                needsDelimiter_ = false;
+            }
+            if (c == u'\\' || c == u'{' || c == u'}')
+                out_.append('\\');
+            out_.append(char(c));
+            continue;
+        }
+        switch (c) {
+        case u'\t':
+            word("tab");
+            continue;
+        case u'\f':
+            word("page");
+            continue;
+        case QChar::LineSeparator:
+            word("line");
+            continue;
+        default:
+            break;
+        }
+        // \uN takes a signed 16-bit number, then one fallback character for
+        // readers that do not know \u.
+        out_.append("\\u").append(QByteArray::number(int(std::int16_t(c))));
+        needsDelimiter_ = false;
+        const char fallback = RtfCodePages::windows1252Byte(c);
+        if (fallback && static_cast<unsigned char>(fallback) >= 0x80) {
+            static const char hex[] = "0123456789abcdef";
+            const auto b = static_cast<unsigned char>(fallback);
+            out_.append("\\'").append(hex[b >> 4]).append(hex[b & 15]);
+        } else {
+            out_.append('?');
+        }
+    }
+}
+
+void Writer::escapedName(const QString& name) {
+    needsDelimiter_ = true;
+    QString cleaned = name;
+    cleaned.remove(u';');
+    text(cleaned);
+}
+
+QByteArray Writer::write() {
+    // The body first, so the tables list exactly what it uses.
+    QByteArray header = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
+    fontIndex(defaultFamily_);
+
+    out_.reserve(1 << 16);
+    for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
+        if (block != document_.begin()) {
+            out_.append("\\par\n");
+            needsDelimiter_ = false;
+        }
+        paragraphProperties(block.blockFormat());
+        bool empty = true;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject)
+                continue;
+            switchTo(propsForIndex(fragment.charFormatIndex(), format));
+            text(fragment.text());
+            empty = false;
+        }
+        if (empty)
+            switchTo(propsFor(block.charFormat()));
+    }
+    out_.append("}\n");
+
+    header.append("\n{\\fonttbl");
+    QByteArray body;
+    body.swap(out_);
+    for (qsizetype i = 0; i < fonts_.size(); ++i) {
+        out_.append("{\\f").append(QByteArray::number(i)).append("\\fnil\\fcharset0");
+        escapedName(fonts_[i]);
+        out_.append(";}");
+    }
+    header.append(out_);
+    header.append("}\n{\\colortbl;");
+    for (const QRgb rgb : colors_) {
+        header.append("\\red").append(QByteArray::number(qRed(rgb)));
+        header.append("\\green").append(QByteArray::number(qGreen(rgb)));
+        header.append("\\blue").append(QByteArray::number(qBlue(rgb)));
+        header.append(';');
+    }
+    header.append("}\n");
+    return header + body;
+}
+
+} // namespace
+
+QByteArray writeRtf(const QTextDocument& document) {
+    return Writer(document).write();
+}
