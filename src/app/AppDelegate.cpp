@@ -3,7 +3,13 @@
 #include "MainMenu.h"
 #include "ThemeController.h"
 
+#include "documents/QuorvelDocumentController.h"
 #include "platform/Frame.h"
+#include "platform/MainQueue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +27,8 @@ const QStringList& delegateActions() {
         QStringLiteral("performMiniaturize:"),
         QStringLiteral("performZoom:"),
         QStringLiteral("arrangeInFront:"),
+        QStringLiteral("newDocument:"),
+        QStringLiteral("openDocument:"),
     };
     return list;
 }
@@ -31,19 +39,25 @@ QWidget* activeFrame() {
 }
 } // namespace
 
-AppDelegate::AppDelegate() {
+AppDelegate::AppDelegate()
+    : documents_(new QuorvelDocumentController(this)) {
     sharedDelegate = this;
     ResponderChain::setApplicationResponder(this);
 }
 
 AppDelegate::~AppDelegate() {
+    // The documents take their windows with them.
+    delete documents_;
+    documents_ = nullptr;
     Frame::setDecorator({});
     ResponderChain::setApplicationResponder(nullptr);
     if (sharedDelegate == this)
         sharedDelegate = nullptr;
 }
 
-AppDelegate* AppDelegate::shared() { return sharedDelegate; }
+AppDelegate* AppDelegate::shared() {
+    return sharedDelegate;
+}
 
 void AppDelegate::buildMainMenu() {
     if (menu_)
@@ -58,19 +72,55 @@ void AppDelegate::buildMainMenu() {
         menu_->installInto(frame);
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
-    // Until documents exist, the program shows one empty window.
-    if (Frame::frames().isEmpty()) {
-        auto* frame = new Frame;
-        frame->setWindowTitle(QStringLiteral("Quorvel+"));
-        frame->resize(900, 640);
-        frame->show();
+void AppDelegate::applicationDidFinishLaunching(const QStringList& files) {
+    if (!files.isEmpty()) {
+        // Files from outside open in the automatic mode; one that cannot be
+        // read shows its error and opens nothing.
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls.append(QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(file).absoluteFilePath())));
+        documents_->openURLs(urls);
+        return;
     }
+    if (applicationShouldOpenUntitledFile())
+        documents_->newDocument();
 }
 
-bool AppDelegate::respondsTo(const QString& action) const { return delegateActions().contains(action); }
+bool AppDelegate::applicationShouldOpenUntitledFile() const {
+    return true;
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
+    quitting_ = true;
+    if (!documents_->hasEditedDocuments())
+        return TerminateReply::Now;
+    // Answer first; the questions come on the next turn of the event loop.
+    QPointer<AppDelegate> self(this);
+    MainQueue::post([self] {
+        if (self)
+            self->documents_->closeAllDocuments([self](bool didCloseAll) {
+                if (self)
+                    self->finishedClosingDocuments(didCloseAll);
+            });
+    });
+    return TerminateReply::Later;
+}
+
+void AppDelegate::finishedClosingDocuments(bool didCloseAll) {
+    if (!didCloseAll) {
+        quitting_ = false;
+        return;
+    }
+    QApplication::quit();
+}
+
+bool AppDelegate::respondsTo(const QString& action) const {
+    return delegateActions().contains(action);
+}
 
 bool AppDelegate::validate(const QString& action, QAction*) const {
+    if (action == u"terminate:")
+        return !quitting_;
     if (action == u"performMiniaturize:" || action == u"performZoom:")
         return activeFrame() != nullptr;
     if (action == u"arrangeInFront:")
@@ -85,6 +135,10 @@ void AppDelegate::perform(const QString& action, QAction*) {
         hideApplication();
     } else if (action == u"terminate:") {
         terminate();
+    } else if (action == u"newDocument:") {
+        documents_->newDocument();
+    } else if (action == u"openDocument:") {
+        documents_->openDocument();
     } else if (action == u"performMiniaturize:") {
         if (QWidget* w = activeFrame())
             w->showMinimized();
@@ -115,9 +169,8 @@ void AppDelegate::hideApplication() {
 }
 
 void AppDelegate::terminate() {
-    // Each frame may refuse to close (an edited document's question is cancelled).
-    for (Frame* frame : Frame::frames())
-        if (!frame->close())
-            return;
-    QApplication::quit();
+    if (quitting_)
+        return;
+    if (applicationShouldTerminate() == TerminateReply::Now)
+        QApplication::quit();
 }

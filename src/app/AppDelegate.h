@@ -8,7 +8,9 @@
 #include <memory>
 
 class MainMenu;
+class QuorvelDocumentController;
 #include <QMenu>
+#include <QStringList>
 
 // The application's delegate: it owns the menu bar, answers the application
 // commands at the end of the responder chain, and runs launch and quit.
@@ -25,8 +27,22 @@ public:
     MainMenu* mainMenu() const { return menu_.get(); }
     QMenu* themeMenu() const { return themeMenu_; }
 
-    // Called once the event loop is about to start.
-    void applicationDidFinishLaunching();
+    // The shared document controller, created with the delegate.
+    QuorvelDocumentController* documents() const { return documents_; }
+
+    // Called once the event loop is about to start, with the files named on
+    // the command line: they open as documents (their errors are shown);
+    // without any, an untitled document opens.
+    void applicationDidFinishLaunching(const QStringList& files = {});
+    bool applicationShouldOpenUntitledFile() const;
+
+    // Quit: at once when no document is edited; otherwise every edited
+    // document is asked about first (Later), and the quit goes on only when
+    // all of them closed (finishedClosingDocuments).
+    enum class TerminateReply { Now, Later };
+    TerminateReply applicationShouldTerminate();
+    void finishedClosingDocuments(bool didCloseAll);
+    bool isQuitting() const { return quitting_; }
 
     bool respondsTo(const QString& action) const override;
     bool validate(const QString& action, QAction* item) const override;
@@ -37,6 +53,8 @@ private:
     void hideApplication();
     void terminate();
 
+    QuorvelDocumentController* documents_;
     std::unique_ptr<MainMenu> menu_;
     QPointer<QMenu> themeMenu_;
+    bool quitting_ = false;
 };

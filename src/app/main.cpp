@@ -21,6 +21,18 @@ int main(int argc, char* argv[]) {
 
     AppDelegate delegate;
     delegate.buildMainMenu();
-    delegate.applicationDidFinishLaunching();
+    // Every argument names a file to open ("--" ends the options Qt left over).
+    QStringList files;
+    bool optionsEnded = false;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        if (!optionsEnded && argument == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.startsWith(u'-'))
+            continue;
+        files.append(argument);
+    }
+    delegate.applicationDidFinishLaunching(files);
     return QApplication::exec();
 }

@@ -1,0 +1,22 @@
+#include "documents/TextPageController.h"
+
+#include "documents/QuorvelDocument.h"
+
+#include <QFrame>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+TextPageController::TextPageController(QuorvelDocument* document) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("DocumentPage"));
+    textView_ = new QTextEdit(page);
+    textView_->setFrameShape(QFrame::NoFrame);
+    textView_->setAcceptRichText(true);
+    textView_->setDocument(document->contents());
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(textView_);
+    page->setFocusProxy(textView_);
+    setWindow(page);
+}

@@ -1,0 +1,624 @@
+#include "Document.h"
+
+#include "Alerts.h"
+#include "DocumentController.h"
+#include "Panels.h"
+#include "TabFrame.h"
+#include "WindowController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QSaveFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace {
+
+qint64 maxReadSize = qint64(512) * 1024 * 1024;
+
+// Error codes of the Cocoa error domain that documents report.
+enum : int {
+    FileNoSuchFileError = 4,
+    FileReadUnknownError = 256,
+    FileReadNoPermissionError = 257,
+    FileReadNoSuchFileError = 260,
+    FileReadUnsupportedSchemeError = 262,
+    FileReadTooLargeError = 263,
+    FileWriteUnknownError = 512,
+    FileWriteNoPermissionError = 513,
+    FileWriteUnsupportedSchemeError = 518,
+    FileWriteOutOfSpaceError = 640,
+};
+
+QString quoted(const QString& name) {
+    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+}
+
+Error fileError(int code, const QString& description, const QString& recovery = {}) {
+    return Error(Error::CocoaDomain, code, description, recovery);
+}
+
+void setError(Error* out, Error error) {
+    if (out)
+        *out = std::move(error);
+}
+
+Error tooLargeError(const QString& name) {
+    return fileError(FileReadTooLargeError,
+                     QStringLiteral("The file %1 is too large to open.").arg(quoted(name)),
+                     QStringLiteral("Quorvel+ opens files of up to %1.")
+                         .arg(QLocale().formattedDataSize(maxReadSize, 0)));
+}
+
+bool isOutOfSpace(int error, const QString& message) {
+    for (int code : {ENOSPC, EFBIG, EDQUOT}) {
+        if (error == code || message.contains(QString::fromLocal8Bit(std::strerror(code))))
+            return true;
+    }
+    return false;
+}
+
+Error writeFailure(const QString& name, int error, const QString& message) {
+    if (isOutOfSpace(error, message))
+        return fileError(
+            FileWriteOutOfSpaceError,
+            QStringLiteral("The file %1 couldn\u2019t be saved because there isn\u2019t "
+                           "enough space.")
+                .arg(quoted(name)),
+            QStringLiteral("Free some space, or save the document somewhere else with "
+                           "Save As\u2026"));
+    return fileError(FileWriteUnknownError,
+                     QStringLiteral("The file %1 couldn\u2019t be saved.").arg(quoted(name)),
+                     message);
+}
+
+// The file a path finally names: symbolic links followed (also dangling ones,
+// whose target is created). Loops give up and keep the last link.
+QString resolvedTarget(const QString& path) {
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth) {
+        const QString target = info.symLinkTarget();
+        if (target.isEmpty())
+            break;
+        info.setFile(target);
+    }
+    return info.absoluteFilePath();
+}
+
+} // namespace
+
+Document::Document() = default;
+
+Document::~Document() = default;
+
+void Document::setFileURL(const QUrl& url) {
+    if (url == fileURL_)
+        return;
+    fileURL_ = url;
+    Q_EMIT fileURLChanged(url);
+    Q_EMIT displayNameChanged();
+}
+
+QString Document::displayName() const {
+    if (fileURL_.isLocalFile())
+        return QFileInfo(fileURL_.toLocalFile()).fileName();
+    if (!fileURL_.isEmpty())
+        return fileURL_.fileName();
+    if (untitledNumber_ == 0) {
+        // The lowest number no other open untitled document shows.
+        QSet<int> taken;
+        if (auto* controller = qobject_cast<DocumentController*>(parent()))
+            for (Document* other : controller->documents())
+                if (other != this && other->fileURL_.isEmpty())
+                    taken.insert(other->untitledNumber_);
+        int number = 1;
+        while (taken.contains(number))
+            ++number;
+        untitledNumber_ = number;
+    }
+    return untitledNumber_ == 1 ? QStringLiteral("Untitled")
+                                : QStringLiteral("Untitled %1").arg(untitledNumber_);
+}
+
+void Document::updateChangeCount(ChangeKind kind) {
+    setDocumentEdited(kind == ChangeKind::Done);
+}
+
+void Document::setDocumentEdited(bool edited) {
+    if (edited == edited_)
+        return;
+    edited_ = edited;
+    Q_EMIT editedChanged(edited);
+}
+
+void Document::noteFileState(const QString& path) {
+    const QFileInfo info(path);
+    fileModificationDate_ = info.exists() ? info.lastModified() : QDateTime();
+    fileSize_ = info.exists() ? info.size() : -1;
+}
+
+bool Document::fileChangedOnDisk() const {
+    if (!fileURL_.isLocalFile() || !fileModificationDate_.isValid())
+        return false;
+    const QFileInfo info(fileURL_.toLocalFile());
+    if (!info.exists())
+        return false;
+    return info.lastModified() != fileModificationDate_ || info.size() != fileSize_;
+}
+
+qint64 Document::maximumReadSize() {
+    return maxReadSize;
+}
+
+void Document::setMaximumReadSize(qint64 bytes) {
+    maxReadSize = bytes;
+}
+
+bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
+    if (!url.isLocalFile()) {
+        setError(error, fileError(FileReadUnsupportedSchemeError,
+                                  QStringLiteral("The document %1 couldn\u2019t be opened.")
+                                      .arg(quoted(url.toDisplayString())),
+                                  QStringLiteral("Only files on this computer can be opened.")));
+        return false;
+    }
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!info.exists()) {
+        setError(error,
+                 fileError(FileReadNoSuchFileError,
+                           QStringLiteral("The file %1 couldn\u2019t be opened because there "
+                                          "is no such file.")
+                               .arg(quoted(name)),
+                           QStringLiteral("It may have been moved, renamed or deleted.")));
+        return false;
+    }
+    if (info.isDir()) {
+        setError(error, fileError(FileReadUnknownError,
+                                  QStringLiteral("%1 is a folder and can\u2019t be opened as a "
+                                                 "document.")
+                                      .arg(quoted(name)),
+                                  QStringLiteral("Choose a file inside the folder.")));
+        return false;
+    }
+    if (!info.isFile()) {
+        // Devices, pipes and sockets could block or never end.
+        setError(error,
+                 fileError(FileReadUnknownError,
+                           QStringLiteral("%1 is not a regular file and can\u2019t be opened "
+                                          "as a document.")
+                               .arg(quoted(name))));
+        return false;
+    }
+    if (info.size() > maxReadSize) {
+        setError(error, tooLargeError(name));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int code = errno;
+        if (file.error() == QFileDevice::PermissionsError || code == EACCES || code == EPERM) {
+            setError(error, fileError(FileReadNoPermissionError,
+                                      QStringLiteral("The file %1 couldn\u2019t be opened because "
+                                                     "you don\u2019t have permission to view it.")
+                                          .arg(quoted(name)),
+                                      QStringLiteral("Ask the owner of the file for read access, "
+                                                     "or change its permissions.")));
+        } else if (code == ENOENT) {
+            setError(error,
+                     fileError(FileReadNoSuchFileError,
+                               QStringLiteral("The file %1 couldn\u2019t be opened because "
+                                              "there is no such file.")
+                                   .arg(quoted(name)),
+                               QStringLiteral("It may have been moved, renamed or deleted.")));
+        } else {
+            setError(
+                error,
+                fileError(FileReadUnknownError,
+                          QStringLiteral("The file %1 couldn\u2019t be opened.").arg(quoted(name)),
+                          file.errorString()));
+        }
+        return false;
+    }
+    QByteArray data;
+    try {
+        const qint64 expected = qMin(info.size(), maxReadSize);
+        data.resize(expected);
+        const qint64 got = expected > 0 ? file.read(data.data(), expected) : 0;
+        if (got < 0) {
+            setError(
+                error,
+                fileError(FileReadUnknownError,
+                          QStringLiteral("The file %1 couldn\u2019t be read.").arg(quoted(name)),
+                          file.errorString()));
+            return false;
+        }
+        data.resize(got);
+        // A file that grew since it was measured: take the rest, within the limit.
+        for (;;) {
+            const QByteArray more = file.read(64 * 1024);
+            if (more.isEmpty())
+                break;
+            data.append(more);
+            if (data.size() > maxReadSize) {
+                setError(error, tooLargeError(name));
+                return false;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        data = QByteArray();
+        setError(error, tooLargeError(name));
+        return false;
+    }
+    try {
+        return readFromData(data, type, error);
+    } catch (const std::bad_alloc&) {
+        setError(error, tooLargeError(name));
+        return false;
+    }
+}
+
+bool Document::readFromData(const QByteArray&, const QString& type, Error* error) {
+    setError(error,
+             fileError(
+                 FileReadUnknownError,
+                 QStringLiteral("Documents of the type %1 can\u2019t be read.").arg(quoted(type))));
+    return false;
+}
+
+bool Document::dataOfType(const QString& type, QByteArray*, Error* error) {
+    setError(
+        error,
+        fileError(
+            FileWriteUnknownError,
+            QStringLiteral("Documents of the type %1 can\u2019t be saved.").arg(quoted(type))));
+    return false;
+}
+
+bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
+    if (!url.isLocalFile()) {
+        setError(error, fileError(FileWriteUnsupportedSchemeError,
+                                  QStringLiteral("The document couldn\u2019t be saved to %1.")
+                                      .arg(quoted(url.toDisplayString())),
+                                  QStringLiteral("Choose a location on this computer.")));
+        return false;
+    }
+    QByteArray data;
+    try {
+        if (!dataOfType(type, &data, error))
+            return false;
+    } catch (const std::bad_alloc&) {
+        setError(error, writeFailure(QFileInfo(url.toLocalFile()).fileName(), ENOMEM,
+                                     QStringLiteral("There is not enough memory.")));
+        return false;
+    }
+
+    const QString path = url.toLocalFile();
+    const QString name = QFileInfo(path).fileName();
+    const QString target = resolvedTarget(path);
+    const QFileInfo targetInfo(target);
+    const QFileInfo folderInfo(targetInfo.absolutePath());
+    const QString folderName =
+        folderInfo.fileName().isEmpty() ? folderInfo.absoluteFilePath() : folderInfo.fileName();
+    if (targetInfo.isDir()) {
+        setError(error, fileError(FileWriteUnknownError,
+                                  QStringLiteral("The document can\u2019t be saved as %1 because a "
+                                                 "folder has that name.")
+                                      .arg(quoted(name)),
+                                  QStringLiteral("Choose another name.")));
+        return false;
+    }
+    if (targetInfo.exists() && !targetInfo.isFile()) {
+        setError(error, fileError(FileWriteUnknownError,
+                                  QStringLiteral("The document can\u2019t be saved as %1 because "
+                                                 "it is not a regular file.")
+                                      .arg(quoted(name)),
+                                  QStringLiteral("Choose another name.")));
+        return false;
+    }
+    if (!folderInfo.isDir()) {
+        setError(error, fileError(FileNoSuchFileError,
+                                  QStringLiteral("The file %1 couldn\u2019t be saved because the "
+                                                 "folder %2 doesn\u2019t exist.")
+                                      .arg(quoted(name), quoted(folderName))));
+        return false;
+    }
+    // A file the user may not write is not replaced behind their back, even
+    // where the folder would allow it.
+    if (targetInfo.exists() && !targetInfo.isWritable()) {
+        setError(error, fileError(FileWriteNoPermissionError,
+                                  QStringLiteral("You don\u2019t have permission to save the file "
+                                                 "%1.")
+                                      .arg(quoted(name)),
+                                  QStringLiteral("Use Save As\u2026 to save the document in "
+                                                 "another place or under another name.")));
+        return false;
+    }
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int code = errno;
+        if (file.error() == QFileDevice::PermissionsError || code == EACCES || code == EPERM ||
+            code == EROFS || !folderInfo.isWritable()) {
+            setError(error, fileError(FileWriteNoPermissionError,
+                                      QStringLiteral("You don\u2019t have permission to save the "
+                                                     "file %1 in the folder %2.")
+                                          .arg(quoted(name), quoted(folderName)),
+                                      QStringLiteral("Use Save As\u2026 to save the document in "
+                                                     "another folder.")));
+        } else {
+            setError(error, writeFailure(name, code, file.errorString()));
+        }
+        return false;
+    }
+    errno = 0;
+    if (file.write(data) != data.size()) {
+        const int code = errno;
+        const QString message = file.errorString();
+        file.cancelWriting();
+        setError(error, writeFailure(name, code, message));
+        return false;
+    }
+    if (targetInfo.exists())
+        file.setPermissions(targetInfo.permissions());
+    errno = 0;
+    if (!file.commit()) {
+        setError(error, writeFailure(name, errno, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool Document::saveToURL(const QUrl& url, const QString& type, SaveOperation operation,
+                         Error* error) {
+    if (!writeToURL(url, type, error))
+        return false;
+    if (operation == SaveOperation::SaveTo)
+        return true;
+    fileType_ = type;
+    if (DocumentController::standardizedURL(url) != DocumentController::standardizedURL(fileURL_))
+        setFileURL(url);
+    noteFileState(url.toLocalFile());
+    updateChangeCount(ChangeKind::Cleared);
+    Q_EMIT displayNameChanged();
+    return true;
+}
+
+QStringList Document::writableTypes() const {
+    return {fileType_};
+}
+
+QString Document::fileNameExtensionForType(const QString&) const {
+    return {};
+}
+
+void Document::saveDocument(std::function<void(bool)> completion) {
+    if (fileURL_.isEmpty()) {
+        saveWithPanel(SaveOperation::SaveAs, std::move(completion));
+        return;
+    }
+    if (!fileChangedOnDisk()) {
+        saveAfterCheck(std::move(completion));
+        return;
+    }
+    AlertRequest request;
+    request.messageText = QStringLiteral("The file %1 has been changed by another application "
+                                         "since you opened or saved it.")
+                              .arg(quoted(displayName()));
+    request.informativeText = QStringLiteral("If you save, your version replaces the changes "
+                                             "made by the other application.");
+    request.buttons = {QStringLiteral("Cancel"), QStringLiteral("Save Anyway")};
+    request.style = AlertStyle::Warning;
+    request.window = windowForSheet();
+    QPointer<Document> self(this);
+    Alerts::current().runAlert(request, [self, completion = std::move(completion)](int button) {
+        if (self && button == 1) {
+            self->saveAfterCheck(completion);
+            return;
+        }
+        if (completion)
+            completion(false);
+    });
+}
+
+void Document::saveAfterCheck(std::function<void(bool)> completion) {
+    Error error;
+    if (saveToURL(fileURL_, fileType_, SaveOperation::Save, &error)) {
+        if (completion)
+            completion(true);
+        return;
+    }
+    presentError(error, [completion = std::move(completion)] {
+        if (completion)
+            completion(false);
+    });
+}
+
+void Document::saveDocumentAs(std::function<void(bool)> completion) {
+    saveWithPanel(SaveOperation::SaveAs, std::move(completion));
+}
+
+void Document::saveWithPanel(SaveOperation operation, std::function<void(bool)> completion) {
+    const QStringList types = writableTypes();
+    auto* controller = qobject_cast<DocumentController*>(parent());
+    SavePanelRequest request;
+    request.title = fileURL_.isEmpty() ? QStringLiteral("Save") : QStringLiteral("Save As");
+    for (const QString& type : types)
+        request.fileTypes.append({type, controller ? controller->displayNameForType(type) : type,
+                                  fileNameExtensionForType(type)});
+    request.selectedFileType = qMax(0, int(types.indexOf(fileType_)));
+    if (fileURL_.isLocalFile())
+        request.directory = QFileInfo(fileURL_.toLocalFile()).absolutePath();
+    request.nameFieldValue = displayName();
+    request.window = windowForSheet();
+    QPointer<Document> self(this);
+    Panels::current().runSavePanel(
+        request, [self, types, operation,
+                  completion = std::move(completion)](const SavePanelResult& result) {
+            if (!self || !result.accepted || result.url.isEmpty()) {
+                if (completion)
+                    completion(false);
+                return;
+            }
+            const QString type = result.fileType >= 0 && result.fileType < types.size()
+                                     ? types[result.fileType]
+                                     : self->fileType_;
+            Error error;
+            if (self->saveToURL(result.url, type, operation, &error)) {
+                if (completion)
+                    completion(true);
+                return;
+            }
+            self->presentError(error, [completion] {
+                if (completion)
+                    completion(false);
+            });
+        });
+}
+
+void Document::revertDocumentToSaved(std::function<void(bool)> completion) {
+    if (fileURL_.isEmpty()) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    AlertRequest request;
+    request.messageText = QStringLiteral("Do you want to revert to the most recently saved version "
+                                         "of the document %1?")
+                              .arg(quoted(displayName()));
+    request.informativeText = QStringLiteral("Your current changes will be lost.");
+    request.buttons = {QStringLiteral("Revert"), QStringLiteral("Cancel")};
+    request.style = AlertStyle::Warning;
+    request.window = windowForSheet();
+    QPointer<Document> self(this);
+    Alerts::current().runAlert(request, [self, completion = std::move(completion)](int button) {
+        if (!self || button != 0) {
+            if (completion)
+                completion(false);
+            return;
+        }
+        Error error;
+        if (self->revertToContentsOfURL(self->fileURL_, self->fileType_, &error)) {
+            if (completion)
+                completion(true);
+            return;
+        }
+        self->presentError(error, [completion] {
+            if (completion)
+                completion(false);
+        });
+    });
+}
+
+bool Document::revertToContentsOfURL(const QUrl& url, const QString& type, Error* error) {
+    const QString path = url.toLocalFile();
+    const QDateTime date = fileModificationDate_;
+    const qint64 size = fileSize_;
+    noteFileState(path);
+    if (!readFromURL(url, type, error)) {
+        fileModificationDate_ = date;
+        fileSize_ = size;
+        return false;
+    }
+    updateChangeCount(ChangeKind::Cleared);
+    return true;
+}
+
+void Document::canClose(std::function<void(bool)> completion) {
+    if (!edited_) {
+        completion(true);
+        return;
+    }
+    // Show the document the question is about.
+    if (QWidget* page = windowForSheet())
+        TabFrame::bringToFrontAndKey(page);
+    AlertRequest request;
+    request.messageText = QStringLiteral("Do you want to save the changes made to the document %1?")
+                              .arg(quoted(displayName()));
+    request.informativeText =
+        QStringLiteral("Your changes will be lost if you don\u2019t save them.");
+    request.buttons = {QStringLiteral("Save"), QStringLiteral("Don't Save"),
+                       QStringLiteral("Cancel")};
+    request.style = AlertStyle::Warning;
+    request.window = windowForSheet();
+    QPointer<Document> self(this);
+    Alerts::current().runAlert(request, [self, completion = std::move(completion)](int button) {
+        if (!self) {
+            completion(false);
+            return;
+        }
+        if (button == 0) {
+            // A cancelled or failed save keeps the document open.
+            self->saveDocument([completion](bool saved) { completion(saved); });
+            return;
+        }
+        completion(button == 1);
+    });
+}
+
+void Document::performClose(std::function<void(bool)> completion) {
+    QPointer<Document> self(this);
+    canClose([self, completion = std::move(completion)](bool mayClose) {
+        if (mayClose && self)
+            self->close();
+        if (completion)
+            completion(mayClose);
+    });
+}
+
+void Document::close() {
+    if (closing_)
+        return;
+    closing_ = true;
+    for (WindowController* controller : windowControllers())
+        controller->closeWindow();
+    if (auto* controller = qobject_cast<DocumentController*>(parent()))
+        controller->removeDocument(this);
+    deleteLater();
+}
+
+void Document::makeWindowControllers() {
+}
+
+void Document::addWindowController(WindowController* controller) {
+    if (!controller || windowControllers_.contains(controller))
+        return;
+    controller->setParent(this);
+    windowControllers_.append(controller);
+    connect(controller, &QObject::destroyed, this,
+            [this, controller] { windowControllers_.removeAll(controller); });
+    controller->setDocument(this);
+}
+
+void Document::removeWindowController(WindowController* controller) {
+    if (!windowControllers_.removeAll(controller))
+        return;
+    controller->setDocument(nullptr);
+}
+
+QList<WindowController*> Document::windowControllers() const {
+    return windowControllers_;
+}
+
+void Document::showWindows() {
+    for (WindowController* controller : windowControllers())
+        controller->showWindow();
+}
+
+QWidget* Document::windowForSheet() const {
+    for (WindowController* controller : windowControllers_)
+        if (controller->window())
+            return controller->window();
+    return nullptr;
+}
+
+void Document::presentError(const Error& error, std::function<void()> completion) {
+    Alerts::current().presentError(error, windowForSheet(), std::move(completion));
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class DocumentController;
+class QWidget;
+class WindowController;
+
+// How a document is being written.
+enum class SaveOperation {
+    Save,   // into its own file
+    SaveAs, // into a new file, which becomes the document's file
+    SaveTo, // a copy into another file; the document keeps its file
+};
+
+// One open file or untitled buffer. Subclasses supply the bytes
+// (readFromData, dataOfType) and the windows (makeWindowControllers); this
+// class does the rest: reading files safely, writing them atomically, Save,
+// Save As…, Revert to Saved, and the question about unsaved changes on close.
+// Documents belong to their DocumentController once added to it.
+class Document : public QObject {
+    Q_OBJECT
+public:
+    Document();
+    ~Document() override;
+
+    // The file (a local file URL), or an empty URL for an untitled document.
+    QUrl fileURL() const { return fileURL_; }
+    // Called when the document is saved under a new name or its file moves.
+    virtual void setFileURL(const QUrl& url);
+    QString fileType() const { return fileType_; }
+    void setFileType(const QString& type) { fileType_ = type; }
+    // The file's name, or "Untitled", "Untitled 2" … for an untitled document.
+    QString displayName() const;
+
+    bool isDocumentEdited() const { return edited_; }
+    enum class ChangeKind { Done, Cleared };
+    // Done marks the document edited; Cleared marks it as saved.
+    virtual void updateChangeCount(ChangeKind kind);
+
+    // The modification time of the file when it was last read or written here.
+    QDateTime fileModificationDate() const { return fileModificationDate_; }
+
+    // Reading. readFromURL loads the file's bytes, refusing folders, special
+    // files, unreadable and too large files with a clear error, then calls
+    // readFromData. A failed read must leave the document as it was.
+    virtual bool readFromURL(const QUrl& url, const QString& type, Error* error);
+    virtual bool readFromData(const QByteArray& data, const QString& type, Error* error);
+    // Writing: the file's bytes for `type`.
+    virtual bool dataOfType(const QString& type, QByteArray* data, Error* error);
+    // Writes dataOfType to `url` atomically: the bytes go to a temporary file
+    // that replaces the old one only when complete. Keeps the permissions of
+    // the file it replaces; a symbolic link stays a link and its target is
+    // written. On failure the file on disk is untouched.
+    virtual bool writeToURL(const QUrl& url, const QString& type, Error* error);
+    // writeToURL, then (Save, Save As) adopts the file and type and marks the
+    // document saved.
+    bool saveToURL(const QUrl& url, const QString& type, SaveOperation operation, Error* error);
+
+    // The types the document can be saved as, in Save As order (default: its own type).
+    virtual QStringList writableTypes() const;
+    // The name extension a bare file name receives for `type` (without the dot).
+    virtual QString fileNameExtensionForType(const QString& type) const;
+
+    // The user's commands. Save asks before overwriting a file that another
+    // program changed since it was read or saved, and runs Save As for an
+    // untitled document. Errors are shown in an alert on the document's window.
+    void saveDocument(std::function<void(bool saved)> completion = {});
+    void saveDocumentAs(std::function<void(bool saved)> completion = {});
+    // Asks first; then reads the file again. A failed read keeps the text.
+    void revertDocumentToSaved(std::function<void(bool reverted)> completion = {});
+    bool revertToContentsOfURL(const QUrl& url, const QString& type, Error* error);
+    // Whether the file changed on disk since it was read or saved here.
+    bool fileChangedOnDisk() const;
+
+    // For an edited document, asks Save / Don't Save / Cancel. Completion gets
+    // true when the document may close (saved, or changes discarded).
+    void canClose(std::function<void(bool mayClose)> completion);
+    // canClose, then close.
+    void performClose(std::function<void(bool closed)> completion = {});
+    // Closes the windows, leaves the controller and deletes the document later.
+    virtual void close();
+
+    // Windows.
+    virtual void makeWindowControllers();
+    // Takes ownership of `controller`.
+    void addWindowController(WindowController* controller);
+    void removeWindowController(WindowController* controller);
+    QList<WindowController*> windowControllers() const;
+    void showWindows();
+    // The window alerts about this document are shown on (its first page).
+    QWidget* windowForSheet() const;
+    void presentError(const Error& error, std::function<void()> completion = {});
+
+    // The largest file readFromURL loads (bytes). Larger files are refused
+    // before anything is read.
+    static qint64 maximumReadSize();
+    static void setMaximumReadSize(qint64 bytes);
+
+Q_SIGNALS:
+    void fileURLChanged(const QUrl& url);
+    // The display name or edited state changed: titles need updating.
+    void displayNameChanged();
+    void editedChanged(bool edited);
+
+protected:
+    // The changed-on-disk check compares against this.
+    void noteFileState(const QString& path);
+    // Subclasses that track edits themselves report them here.
+    void setDocumentEdited(bool edited);
+
+private:
+    friend class DocumentController;
+    void saveWithPanel(SaveOperation operation, std::function<void(bool)> completion);
+    void saveAfterCheck(std::function<void(bool)> completion);
+
+    QUrl fileURL_;
+    QString fileType_;
+    bool edited_ = false;
+    QDateTime fileModificationDate_;
+    qint64 fileSize_ = -1;
+    mutable int untitledNumber_ = 0;
+    QList<WindowController*> windowControllers_;
+    bool closing_ = false;
+};

@@ -1,0 +1,280 @@
+#include "DocumentController.h"
+
+#include "Alerts.h"
+#include "Document.h"
+#include "TabFrame.h"
+#include "WindowController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+QPointer<DocumentController>& sharedController() {
+    static QPointer<DocumentController> controller;
+    return controller;
+}
+
+QString quoted(const QString& name) {
+    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+}
+} // namespace
+
+DocumentController::DocumentController(QObject* parent)
+    : QObject(parent) {
+    if (!sharedController())
+        sharedController() = this;
+}
+
+DocumentController::~DocumentController() {
+    // The documents (children) go with the controller; their windows with them.
+    const QList<Document*> open = documents_;
+    documents_.clear();
+    qDeleteAll(open);
+}
+
+DocumentController* DocumentController::shared() {
+    return sharedController();
+}
+
+QUrl DocumentController::standardizedURL(const QUrl& url) {
+    if (url.isEmpty())
+        return url;
+    if (url.isLocalFile())
+        return QUrl::fromLocalFile(
+            QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath()));
+    return url.adjusted(QUrl::NormalizePathSegments);
+}
+
+Document* DocumentController::documentForURL(const QUrl& url) const {
+    if (url.isEmpty())
+        return nullptr;
+    const QUrl wanted = standardizedURL(url);
+    for (Document* document : documents_)
+        if (!document->fileURL().isEmpty() && standardizedURL(document->fileURL()) == wanted)
+            return document;
+    return nullptr;
+}
+
+Document* DocumentController::documentForWindow(const QWidget* page) const {
+    WindowController* controller = WindowController::forWindow(page);
+    Document* document = controller ? controller->document() : nullptr;
+    return documents_.contains(document) ? document : nullptr;
+}
+
+Document* DocumentController::currentDocument() const {
+    return documentForWindow(TabFrame::keyWindow());
+}
+
+bool DocumentController::hasEditedDocuments() const {
+    for (Document* document : documents_)
+        if (document->isDocumentEdited())
+            return true;
+    return false;
+}
+
+void DocumentController::addDocument(Document* document) {
+    if (!document || documents_.contains(document))
+        return;
+    document->setParent(this);
+    documents_.append(document);
+    Q_EMIT documentAdded(document);
+}
+
+void DocumentController::removeDocument(Document* document) {
+    if (!documents_.removeAll(document))
+        return;
+    if (document->parent() == this)
+        document->setParent(nullptr);
+    Q_EMIT documentRemoved(document);
+}
+
+QString DocumentController::defaultType() const {
+    return {};
+}
+
+DocumentController::DocumentFactory DocumentController::documentClassForType(const QString&) const {
+    return {};
+}
+
+QString DocumentController::displayNameForType(const QString& type) const {
+    return type;
+}
+
+QString DocumentController::typeForContentsOfURL(const QUrl&, Error*) const {
+    return defaultType();
+}
+
+std::unique_ptr<Document> DocumentController::makeUntitledDocumentOfType(const QString& type,
+                                                                         Error* error) {
+    const DocumentFactory factory = documentClassForType(type);
+    std::unique_ptr<Document> document = factory ? factory() : nullptr;
+    if (!document) {
+        if (error)
+            *error = Error(Error::CocoaDomain, 256,
+                           QStringLiteral("Documents of the type %1 can\u2019t be created.")
+                               .arg(quoted(displayNameForType(type))));
+        return nullptr;
+    }
+    document->setFileType(type);
+    return document;
+}
+
+std::unique_ptr<Document> DocumentController::makeDocumentWithContentsOfURL(const QUrl& url,
+                                                                            const QString& type,
+                                                                            Error* error) {
+    const DocumentFactory factory = documentClassForType(type);
+    std::unique_ptr<Document> document = factory ? factory() : nullptr;
+    if (!document) {
+        if (error)
+            *error = Error(Error::CocoaDomain, 256,
+                           QStringLiteral("The document %1 couldn\u2019t be opened.")
+                               .arg(quoted(QFileInfo(url.toLocalFile()).fileName())),
+                           QStringLiteral("Quorvel+ can\u2019t open files of the type %1.")
+                               .arg(quoted(displayNameForType(type))));
+        return nullptr;
+    }
+    // The state before the read: a change during the read counts as a change.
+    document->noteFileState(url.toLocalFile());
+    if (!document->readFromURL(url, type, error))
+        return nullptr;
+    document->fileURL_ = url;
+    document->fileType_ = type;
+    return document;
+}
+
+void DocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display,
+                                                       OpenCompletion completion) {
+    if (Document* open = documentForURL(url)) {
+        if (display)
+            open->showWindows();
+        if (completion)
+            completion(open, true, Error());
+        return;
+    }
+    Error error;
+    const QString type = typeForContentsOfURL(url, &error);
+    std::unique_ptr<Document> made =
+        type.isEmpty() ? nullptr : makeDocumentWithContentsOfURL(url, type, &error);
+    if (!made) {
+        if (completion)
+            completion(nullptr, false, error);
+        return;
+    }
+    Document* document = made.release();
+    addDocument(document);
+    if (display) {
+        document->makeWindowControllers();
+        document->showWindows();
+    }
+    if (completion)
+        completion(document, false, Error());
+}
+
+Document* DocumentController::openUntitledDocumentAndDisplay(bool display, Error* error) {
+    std::unique_ptr<Document> made = makeUntitledDocumentOfType(defaultType(), error);
+    if (!made)
+        return nullptr;
+    Document* document = made.release();
+    addDocument(document);
+    if (display) {
+        document->makeWindowControllers();
+        document->showWindows();
+    }
+    return document;
+}
+
+void DocumentController::newDocument() {
+    Error error;
+    if (!openUntitledDocumentAndDisplay(true, &error))
+        presentError(error, TabFrame::keyWindow());
+}
+
+void DocumentController::openDocument() {
+    OpenPanelRequest request;
+    request.window = TabFrame::keyWindow();
+    if (Document* current = currentDocument(); current && current->fileURL().isLocalFile())
+        request.directory = QFileInfo(current->fileURL().toLocalFile()).absolutePath();
+    QPointer<DocumentController> self(this);
+    beginOpenPanel(request, [self](const OpenPanelResult& result) {
+        if (self && result.accepted && !result.urls.isEmpty())
+            self->openURLs(result.urls);
+    });
+}
+
+void DocumentController::beginOpenPanel(OpenPanelRequest request,
+                                        std::function<void(const OpenPanelResult&)> completion) {
+    Panels::current().runOpenPanel(request, std::move(completion));
+}
+
+namespace {
+void openNext(QPointer<DocumentController> controller, QList<QUrl> urls, int index,
+              QList<QPointer<Document>> opened, std::function<void(QList<Document*>)> completion) {
+    if (!controller || index >= urls.size()) {
+        if (completion) {
+            QList<Document*> documents;
+            for (const QPointer<Document>& document : opened)
+                if (document)
+                    documents.append(document);
+            completion(documents);
+        }
+        return;
+    }
+    controller->openDocumentWithContentsOfURL(
+        urls[index], true,
+        [controller, urls, index, opened, completion](Document* document, bool,
+                                                      const Error& error) {
+            QList<QPointer<Document>> next = opened;
+            if (document) {
+                next.append(document);
+                openNext(controller, urls, index + 1, next, completion);
+                return;
+            }
+            if (!controller)
+                return;
+            // One error at a time; the next file opens once it is dismissed.
+            controller->presentError(error, TabFrame::keyWindow(),
+                                     [controller, urls, index, next, completion] {
+                                         openNext(controller, urls, index + 1, next, completion);
+                                     });
+        });
+}
+
+void closeNext(QPointer<DocumentController> controller, QList<QPointer<Document>> remaining,
+               std::function<void(bool)> completion) {
+    while (!remaining.isEmpty() && !remaining.first())
+        remaining.removeFirst();
+    if (!controller || remaining.isEmpty()) {
+        completion(true);
+        return;
+    }
+    Document* document = remaining.takeFirst();
+    document->performClose([controller, remaining, completion](bool closed) {
+        if (!closed) {
+            completion(false);
+            return;
+        }
+        closeNext(controller, remaining, completion);
+    });
+}
+} // namespace
+
+void DocumentController::openURLs(const QList<QUrl>& urls,
+                                  std::function<void(QList<Document*>)> completion) {
+    openNext(this, urls, 0, {}, std::move(completion));
+}
+
+void DocumentController::closeAllDocuments(std::function<void(bool)> completion) {
+    QList<QPointer<Document>> remaining;
+    for (Document* document : documents_)
+        remaining.append(document);
+    closeNext(this, remaining, [completion = std::move(completion)](bool all) {
+        if (completion)
+            completion(all);
+    });
+}
+
+void DocumentController::presentError(const Error& error, QWidget* window,
+                                      std::function<void()> completion) {
+    Alerts::current().presentError(error, window, std::move(completion));
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Error.h"
+#include "Panels.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class Document;
+class QWidget;
+
+// Keeps the open documents, in the order they were opened, and creates them:
+// new untitled documents, documents read from files, the Open panel. The first
+// controller created becomes the shared one. Subclasses decide types and
+// document classes.
+class DocumentController : public QObject {
+    Q_OBJECT
+public:
+    explicit DocumentController(QObject* parent = nullptr);
+    ~DocumentController() override;
+
+    static DocumentController* shared();
+
+    // The standardized form of a file URL: absolute, "." and ".." removed.
+    // Documents are looked up by it.
+    static QUrl standardizedURL(const QUrl& url);
+
+    QList<Document*> documents() const { return documents_; }
+    Document* documentForURL(const QUrl& url) const;
+    // The document of `page`, or null.
+    Document* documentForWindow(const QWidget* page) const;
+    // The document of the key window, or null.
+    Document* currentDocument() const;
+    bool hasEditedDocuments() const;
+
+    // Takes ownership of `document`.
+    void addDocument(Document* document);
+    // Gives up ownership (the document closes itself).
+    void removeDocument(Document* document);
+
+    // Types.
+    virtual QString defaultType() const;
+    using DocumentFactory = std::function<std::unique_ptr<Document>()>;
+    // How to make a document of `type`; empty for types this controller does not know.
+    virtual DocumentFactory documentClassForType(const QString& type) const;
+    virtual QString displayNameForType(const QString& type) const;
+    virtual QString typeForContentsOfURL(const QUrl& url, Error* error) const;
+
+    // Creation. Neither adds the document nor makes windows.
+    virtual std::unique_ptr<Document> makeUntitledDocumentOfType(const QString& type, Error* error);
+    virtual std::unique_ptr<Document>
+    makeDocumentWithContentsOfURL(const QUrl& url, const QString& type, Error* error);
+
+    // Opens the file: the open document when there is one (brought to the
+    // front when `display`), else a new document that is added and, when
+    // `display`, given windows and shown. The completion gets the document (or
+    // null), whether it was open already, and the error. Errors are not shown.
+    using OpenCompletion = std::function<void(Document*, bool alreadyOpen, const Error&)>;
+    virtual void openDocumentWithContentsOfURL(const QUrl& url, bool display,
+                                               OpenCompletion completion);
+    Document* openUntitledDocumentAndDisplay(bool display, Error* error);
+
+    // The File menu's New: an untitled document of the default type, shown.
+    void newDocument();
+    // The File menu's Open…: the Open panel, then every chosen file is opened
+    // and shown; errors are shown one after another.
+    void openDocument();
+    // Opens the files as documents shown in windows, presenting each error.
+    // Completion gets the documents that opened.
+    void openURLs(const QList<QUrl>& urls, std::function<void(QList<Document*>)> completion = {});
+    // Runs the Open panel; subclasses extend the request (an accessory view).
+    virtual void beginOpenPanel(OpenPanelRequest request,
+                                std::function<void(const OpenPanelResult&)> completion);
+
+    // Asks about every edited document in turn (Save / Don't Save / Cancel)
+    // and closes them all; stops at the first Cancel. Completion gets whether
+    // every document closed.
+    void closeAllDocuments(std::function<void(bool didCloseAll)> completion);
+
+    // Shows `error` window-modal on `window` (application-modal without one).
+    void presentError(const Error& error, QWidget* window, std::function<void()> completion = {});
+
+Q_SIGNALS:
+    void documentAdded(Document* document);
+    void documentRemoved(Document* document);
+
+private:
+    QList<Document*> documents_;
+};

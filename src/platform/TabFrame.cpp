@@ -1,0 +1,503 @@
+#include "TabFrame.h"
+
+#include "Responder.h"
+#include "WindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+QPointer<TabFrame>& lastKeyFrame() {
+    static QPointer<TabFrame> frame;
+    return frame;
+}
+
+const QString EditedMark = QStringLiteral("\u25CF ");
+
+QString plainTitle(const QWidget* page) {
+    QString title = page->windowTitle();
+    title.remove(QStringLiteral("[*]"));
+    return title;
+}
+
+const QStringList& frameActions() {
+    static const QStringList list{
+        QStringLiteral("selectNextTab:"),
+        QStringLiteral("selectPreviousTab:"),
+        QStringLiteral("moveTabToNewWindow:"),
+        QStringLiteral("mergeAllWindows:"),
+    };
+    return list;
+}
+
+// The frame's responder: the tab commands, and the selected page's commands
+// when the focus is outside the page (on the tab bar, or nowhere).
+class FrameResponder final : public Responder {
+public:
+    explicit FrameResponder(TabFrame* frame)
+        : frame_(frame) {}
+
+    bool respondsTo(const QString& action) const override {
+        if (frameActions().contains(action))
+            return true;
+        Responder* page = pageResponder();
+        return page && page->respondsTo(action);
+    }
+
+    bool validate(const QString& action, QAction* item) const override {
+        if (action == u"selectNextTab:" || action == u"selectPreviousTab:" ||
+            action == u"moveTabToNewWindow:")
+            return frame_->count() > 1;
+        if (action == u"mergeAllWindows:")
+            return TabFrame::tabFrames().size() > 1;
+        Responder* page = pageResponder();
+        return page && page->validate(action, item);
+    }
+
+    void perform(const QString& action, QAction* sender) override {
+        if (action == u"selectNextTab:")
+            frame_->selectNextTab();
+        else if (action == u"selectPreviousTab:")
+            frame_->selectPreviousTab();
+        else if (action == u"moveTabToNewWindow:")
+            frame_->moveTabToNewWindow(frame_->selectedWindow());
+        else if (action == u"mergeAllWindows:")
+            frame_->mergeAllWindows();
+        else if (Responder* page = pageResponder())
+            page->perform(action, sender);
+    }
+
+private:
+    Responder* pageResponder() const {
+        QWidget* page = frame_->selectedWindow();
+        return page ? ResponderChain::attached(page) : nullptr;
+    }
+    TabFrame* frame_;
+};
+
+} // namespace
+
+TabFrame::TabFrame(QWidget* parent)
+    : Frame(parent) {
+    setProperty("tabbingIdentifier", TabbingIdentifier);
+    tabs_ = new QTabWidget(this);
+    tabs_->setDocumentMode(true);
+    tabs_->setMovable(true);
+    tabs_->setTabsClosable(true);
+    tabs_->setTabBarAutoHide(true);
+    tabs_->setElideMode(Qt::ElideMiddle);
+    tabs_->tabBar()->setExpanding(false);
+    tabs_->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    tabs_->tabBar()->installEventFilter(this);
+    setCentralWidget(tabs_);
+
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int) {
+        syncTitle();
+        if (QWidget* page = selectedWindow()) {
+            page->setFocus();
+            Q_EMIT selectedWindowChanged(page);
+        }
+    });
+    connect(tabs_, &QTabWidget::tabCloseRequested, this,
+            [this](int index) { requestClose(tabs_->widget(index)); });
+    connect(tabs_->tabBar(), &QTabBar::tabMoved, this,
+            [this](int, int) { Q_EMIT windowsChanged(); });
+    connect(tabs_->tabBar(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { showTabMenu(position); });
+
+    auto* next = new QAction(this);
+    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight)});
+    connect(next, &QAction::triggered, this, &TabFrame::selectNextTab);
+    auto* previous = new QAction(this);
+    previous->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft)});
+    connect(previous, &QAction::triggered, this, &TabFrame::selectPreviousTab);
+    addActions({next, previous});
+
+    auto* responder = new FrameResponder(this);
+    ResponderChain::attach(this, responder);
+    connect(this, &QObject::destroyed, [responder] { delete responder; });
+    syncTitle();
+}
+
+TabFrame::~TabFrame() {
+    ResponderChain::detach(this);
+    // Pages still inside are deleted with the frame; let go of their filters.
+    for (QWidget* page : windows())
+        page->removeEventFilter(this);
+}
+
+QList<TabFrame*> TabFrame::tabFrames() {
+    QList<TabFrame*> out;
+    for (Frame* frame : Frame::frames())
+        if (auto* tabbed = qobject_cast<TabFrame*>(frame); tabbed && !tabbed->closing_)
+            out.append(tabbed);
+    return out;
+}
+
+TabFrame* TabFrame::frameOf(const QWidget* page) {
+    if (!page)
+        return nullptr;
+    auto* frame = qobject_cast<TabFrame*>(page->window());
+    return frame && frame->indexOf(page) >= 0 ? frame : nullptr;
+}
+
+TabFrame* TabFrame::keyFrame() {
+    if (auto* active = qobject_cast<TabFrame*>(QApplication::activeWindow());
+        active && !active->closing_)
+        return active;
+    TabFrame* last = lastKeyFrame();
+    if (last && !last->closing_)
+        return last;
+    const QList<TabFrame*> open = tabFrames();
+    return open.isEmpty() ? nullptr : open.last();
+}
+
+QWidget* TabFrame::keyWindow() {
+    TabFrame* frame = keyFrame();
+    return frame ? frame->selectedWindow() : nullptr;
+}
+
+void TabFrame::showWindow(QWidget* page) {
+    if (!page)
+        return;
+    if (!frameOf(page)) {
+        if (TabFrame* key = keyFrame()) {
+            key->addTabbedWindow(page);
+        } else {
+            auto* frame = new TabFrame;
+            frame->placeNewFrame(nullptr);
+            frame->addTabbedWindow(page);
+        }
+    }
+    bringToFrontAndKey(page);
+}
+
+void TabFrame::bringToFrontAndKey(QWidget* page) {
+    TabFrame* frame = frameOf(page);
+    if (!frame)
+        return;
+    frame->setSelectedWindow(page);
+    if (frame->isMinimized())
+        frame->showNormal();
+    else
+        frame->show();
+    frame->raise();
+    frame->activateWindow();
+    lastKeyFrame() = frame;
+    page->setFocus();
+}
+
+QList<QWidget*> TabFrame::windows() const {
+    QList<QWidget*> out;
+    for (int i = 0; i < tabs_->count(); ++i)
+        out.append(tabs_->widget(i));
+    return out;
+}
+
+int TabFrame::count() const {
+    return tabs_->count();
+}
+
+int TabFrame::indexOf(const QWidget* page) const {
+    return page ? tabs_->indexOf(const_cast<QWidget*>(page)) : -1;
+}
+
+QWidget* TabFrame::selectedWindow() const {
+    return tabs_->currentWidget();
+}
+
+void TabFrame::setSelectedWindow(QWidget* page) {
+    if (indexOf(page) >= 0)
+        tabs_->setCurrentWidget(page);
+}
+
+void TabFrame::addTabbedWindow(QWidget* page, QWidget* after) {
+    if (!page || page == this)
+        return;
+    const int afterIndex = indexOf(after);
+    if (frameOf(page) == this) {
+        const int from = indexOf(page);
+        int to = afterIndex < 0 ? count() - 1 : afterIndex + (afterIndex < from ? 1 : 0);
+        if (from != to)
+            tabs_->tabBar()->moveTab(from, to);
+        setSelectedWindow(page);
+        return;
+    }
+    if (TabFrame* old = frameOf(page))
+        old->removeWindow(page);
+    insertWindow(page, afterIndex < 0 ? count() : afterIndex + 1);
+}
+
+void TabFrame::insertWindow(QWidget* page, int index) {
+    if (!page || indexOf(page) >= 0)
+        return;
+    if (TabFrame* old = frameOf(page))
+        old->removeWindow(page);
+    index = qBound(0, index, count());
+    page->installEventFilter(this);
+    tabs_->insertTab(index, page, plainTitle(page));
+    updateTab(page);
+    tabs_->setCurrentIndex(index);
+    syncTitle();
+    Q_EMIT windowsChanged();
+}
+
+void TabFrame::removeWindow(QWidget* page) {
+    const int index = indexOf(page);
+    if (index < 0)
+        return;
+    page->removeEventFilter(this);
+    tabs_->removeTab(index);
+    page->hide();
+    page->setParent(nullptr);
+    syncTitle();
+    Q_EMIT windowsChanged();
+    closeIfEmpty();
+}
+
+TabFrame* TabFrame::moveTabToNewWindow(QWidget* page) {
+    if (indexOf(page) < 0 || count() < 2)
+        return this;
+    auto* frame = new TabFrame;
+    frame->placeNewFrame(this);
+    frame->addTabbedWindow(page);
+    bringToFrontAndKey(page);
+    return frame;
+}
+
+void TabFrame::mergeAllWindows() {
+    QWidget* selected = selectedWindow();
+    for (TabFrame* other : tabFrames()) {
+        if (other == this)
+            continue;
+        for (QWidget* page : other->windows())
+            addTabbedWindow(page);
+    }
+    if (selected)
+        bringToFrontAndKey(selected);
+}
+
+void TabFrame::selectNextTab() {
+    if (count() > 1)
+        tabs_->setCurrentIndex((tabs_->currentIndex() + 1) % count());
+}
+
+void TabFrame::selectPreviousTab() {
+    if (count() > 1)
+        tabs_->setCurrentIndex((tabs_->currentIndex() + count() - 1) % count());
+}
+
+void TabFrame::requestClose(QWidget* page, std::function<void(bool)> completion) {
+    if (!page) {
+        if (completion)
+            completion(true);
+        return;
+    }
+    if (WindowController* controller = WindowController::forWindow(page)) {
+        controller->performClose(std::move(completion));
+        return;
+    }
+    if (TabFrame* frame = frameOf(page))
+        frame->removeWindow(page);
+    page->deleteLater();
+    if (completion)
+        completion(true);
+}
+
+namespace {
+void closeNextTab(QPointer<TabFrame> frame, std::function<void(bool)> completion) {
+    if (!frame || frame->isClosing() || frame->count() == 0) {
+        completion(true);
+        return;
+    }
+    QWidget* page = frame->windows().first();
+    frame->setSelectedWindow(page);
+    TabFrame::requestClose(page, [frame, page = QPointer<QWidget>(page), completion](bool closed) {
+        // A page that says it closed but is still in the frame would loop forever.
+        if (!closed || (frame && page && frame->indexOf(page) >= 0)) {
+            completion(false);
+            return;
+        }
+        closeNextTab(frame, completion);
+    });
+}
+} // namespace
+
+void TabFrame::closeAllTabs(std::function<void(bool)> completion) {
+    if (closingTabs_) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    closingTabs_ = true;
+    QPointer<TabFrame> self(this);
+    closeNextTab(self, [self, completion = std::move(completion)](bool all) {
+        if (self)
+            self->closingTabs_ = false;
+        if (completion)
+            completion(all);
+    });
+}
+
+QTabBar* TabFrame::tabBar() const {
+    return tabs_->tabBar();
+}
+
+void TabFrame::closeEvent(QCloseEvent* event) {
+    if (closing_ || count() == 0) {
+        closing_ = true;
+        event->accept();
+        Frame::closeEvent(event);
+        return;
+    }
+    // Every tab is asked in turn; the frame closes by itself when the last goes.
+    event->ignore();
+    closeAllTabs();
+}
+
+void TabFrame::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !closing_)
+        lastKeyFrame() = this;
+    Frame::changeEvent(event);
+}
+
+bool TabFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tabs_->tabBar()) {
+        QTabBar* bar = tabs_->tabBar();
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                pressedPage_ = tabs_->widget(bar->tabAt(mouse->position().toPoint()));
+                pressPosition_ = mouse->position().toPoint();
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            QPointer<QWidget> page = pressedPage_;
+            pressedPage_.clear();
+            // Released well above or below the bar: the tab was dragged out.
+            const int margin = 2 * bar->height();
+            if (page && mouse->button() == Qt::LeftButton &&
+                (at.y() < -margin || at.y() > bar->height() + margin)) {
+                const QPoint global = mouse->globalPosition().toPoint();
+                // Let the bar finish its own drag first.
+                QTimer::singleShot(0, this, [this, page, global] {
+                    if (page)
+                        tearOff(page, global);
+                });
+            }
+        }
+        return Frame::eventFilter(watched, event);
+    }
+    if (auto* page = qobject_cast<QWidget*>(watched); page && indexOf(page) >= 0) {
+        if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ModifiedChange) {
+            updateTab(page);
+            if (page == selectedWindow())
+                syncTitle();
+        }
+    }
+    return Frame::eventFilter(watched, event);
+}
+
+void TabFrame::placeNewFrame(const TabFrame* beside) {
+    QScreen* screen = beside ? beside->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1400, 900);
+    QSize size = beside ? beside->size() : defaultContentSize();
+    size = size.boundedTo(
+        QSize(qMax(400, available.width() - 48), qMax(300, available.height() - 48)));
+    resize(size);
+    QPoint position = beside ? beside->pos() + QPoint(28, 28)
+                             : available.center() - QPoint(size.width() / 2, size.height() / 2);
+    // Cascade frames that would sit exactly on top of each other.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (TabFrame* other : tabFrames())
+            if (other != this && other->isVisible() && other->pos() == position) {
+                position += QPoint(28, 28);
+                moved = true;
+            }
+    }
+    move(position);
+}
+
+void TabFrame::updateTab(QWidget* page) {
+    const int index = indexOf(page);
+    if (index < 0)
+        return;
+    const bool edited = page->isWindowModified();
+    tabs_->setTabText(index, (edited ? EditedMark : QString()) + plainTitle(page));
+    tabs_->setTabToolTip(index, page->windowFilePath().isEmpty() ? plainTitle(page)
+                                                                 : page->windowFilePath());
+}
+
+void TabFrame::syncTitle() {
+    QWidget* page = selectedWindow();
+    if (!page) {
+        setWindowTitle(QApplication::applicationDisplayName());
+        setWindowModified(false);
+        return;
+    }
+    setWindowFilePath(page->windowFilePath());
+    setWindowTitle(page->windowTitle());
+    setWindowModified(page->isWindowModified() &&
+                      page->windowTitle().contains(QStringLiteral("[*]")));
+}
+
+void TabFrame::showTabMenu(const QPoint& position) {
+    QWidget* page = tabs_->widget(tabBar()->tabAt(position));
+    if (!page)
+        return;
+    QPointer<QWidget> target(page);
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Close Tab"), this, [target] {
+        if (target)
+            requestClose(target);
+    });
+    QAction* move = menu.addAction(QStringLiteral("Move Tab to New Window"), this, [this, target] {
+        if (target)
+            moveTabToNewWindow(target);
+    });
+    move->setEnabled(count() > 1);
+    QAction* merge =
+        menu.addAction(QStringLiteral("Merge All Windows"), this, [this] { mergeAllWindows(); });
+    merge->setEnabled(tabFrames().size() > 1);
+    menu.exec(tabBar()->mapToGlobal(position));
+}
+
+void TabFrame::tearOff(QWidget* page, const QPoint& globalPosition) {
+    if (indexOf(page) < 0)
+        return;
+    auto* over = qobject_cast<TabFrame*>(QApplication::topLevelAt(globalPosition));
+    if (over && over != this && !over->closing_) {
+        // Dropped on another frame: the tab joins it.
+        over->addTabbedWindow(page);
+        bringToFrontAndKey(page);
+        return;
+    }
+    if (over == this || count() < 2)
+        return;
+    TabFrame* frame = moveTabToNewWindow(page);
+    frame->move(globalPosition - QPoint(frame->width() / 4, 12));
+}
+
+void TabFrame::closeIfEmpty() {
+    if (count() > 0 || closing_)
+        return;
+    closing_ = true;
+    if (lastKeyFrame() == this)
+        lastKeyFrame().clear();
+    // close() rather than hide(): the last window closing ends the program.
+    // The frame itself is deleted later (it deletes itself on close).
+    close();
+}

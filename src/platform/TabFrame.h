@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Frame.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QTabBar;
+class QTabWidget;
+
+// A window tab group: a top-level frame that holds document windows ("pages",
+// plain widgets) behind a tab bar. Frames share the tabbing identifier
+// "QuorvelEditor": a page that is shown without a frame joins the key frame as
+// a new tab. The frame's title is the selected page's title, with the edited
+// mark when the page is modified ("name[*]" and isWindowModified, as pages
+// set them). Tabs can be reordered, closed, moved to a new window (also by
+// dragging them out of the bar) and merged back.
+class TabFrame : public Frame {
+    Q_OBJECT
+public:
+    static inline const QString TabbingIdentifier = QStringLiteral("QuorvelEditor");
+
+    explicit TabFrame(QWidget* parent = nullptr);
+    ~TabFrame() override;
+
+    // Open tab frames, oldest first (frames that are closing are left out).
+    static QList<TabFrame*> tabFrames();
+    // The frame that holds `page`, or null.
+    static TabFrame* frameOf(const QWidget* page);
+    // The active tab frame; when another window (or none) is active, the tab
+    // frame that was active last. Null when no tab frame is open.
+    static TabFrame* keyFrame();
+    // The key window: the selected page of the key frame, or null.
+    static QWidget* keyWindow();
+    // Shows `page`: where it already is, else as a new last tab of the key
+    // frame, else in a new frame; then brings it to the front and makes it key.
+    static void showWindow(QWidget* page);
+    // Selects the page's tab, raises and activates its frame and focuses the page.
+    static void bringToFrontAndKey(QWidget* page);
+    // The content size a new frame starts with, before the screen limits it.
+    static QSize defaultContentSize() { return {1060, 720}; }
+
+    // The pages in tab order.
+    QList<QWidget*> windows() const;
+    int count() const;
+    int indexOf(const QWidget* page) const;
+    QWidget* selectedWindow() const;
+    void setSelectedWindow(QWidget* page);
+
+    // Adds `page` as a tab right after `after` (at the end when `after` is null
+    // or not in this frame), taking it out of any other frame, and selects it.
+    void addTabbedWindow(QWidget* page, QWidget* after = nullptr);
+    void insertWindow(QWidget* page, int index);
+    // Takes `page` out of the frame (it is hidden and has no parent then); the
+    // frame closes when its last page leaves.
+    void removeWindow(QWidget* page);
+    // Moves `page` into a new frame beside this one and returns that frame.
+    // A frame's only page stays where it is (the frame itself is returned).
+    TabFrame* moveTabToNewWindow(QWidget* page);
+    // Every page of the other tab frames joins this frame, in frame order.
+    void mergeAllWindows();
+    void selectNextTab();
+    void selectPreviousTab();
+
+    // Asks the page's window controller to close it (which may ask about
+    // unsaved changes); a page without one is closed at once.
+    static void requestClose(QWidget* page, std::function<void(bool closed)> completion = {});
+    // Closes the tabs one after another, left to right; stops at the first that
+    // refuses (the user cancelled). Completion gets whether all closed.
+    void closeAllTabs(std::function<void(bool allClosed)> completion = {});
+
+    QTabBar* tabBar() const;
+    bool isClosing() const { return closing_; }
+
+Q_SIGNALS:
+    void selectedWindowChanged(QWidget* page);
+    void windowsChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeNewFrame(const TabFrame* beside);
+    void updateTab(QWidget* page);
+    void syncTitle();
+    void showTabMenu(const QPoint& position);
+    void tearOff(QWidget* page, const QPoint& globalPosition);
+    void closeIfEmpty();
+
+    QTabWidget* tabs_ = nullptr;
+    bool closing_ = false;
+    bool closingTabs_ = false;
+    QPointer<QWidget> pressedPage_;
+    QPoint pressPosition_;
+};

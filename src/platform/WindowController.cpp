@@ -1,0 +1,149 @@
+#include "WindowController.h"
+
+#include "Document.h"
+#include "TabFrame.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+const char* const ControllerProperty = "quorvelWindowController";
+} // namespace
+
+WindowController::WindowController(QObject* parent)
+    : QObject(parent) {
+}
+
+WindowController::~WindowController() {
+    if (window_) {
+        ResponderChain::detach(window_);
+        QWidget* page = window_;
+        window_.clear();
+        if (TabFrame* frame = TabFrame::frameOf(page))
+            frame->removeWindow(page);
+        delete page;
+    }
+}
+
+void WindowController::setWindow(QWidget* page) {
+    if (window_ == page)
+        return;
+    if (window_) {
+        ResponderChain::detach(window_);
+        window_->setProperty(ControllerProperty, QVariant());
+    }
+    window_ = page;
+    if (page) {
+        page->setProperty(ControllerProperty, QVariant::fromValue<QObject*>(this));
+        ResponderChain::attach(page, this);
+        synchronizeWindowTitleWithDocumentName();
+    }
+}
+
+WindowController* WindowController::forWindow(const QWidget* page) {
+    if (!page)
+        return nullptr;
+    return qobject_cast<WindowController*>(page->property(ControllerProperty).value<QObject*>());
+}
+
+void WindowController::setDocument(Document* document) {
+    if (document_ == document)
+        return;
+    if (document_) {
+        disconnect(nameConnection_);
+        disconnect(editedConnection_);
+    }
+    document_ = document;
+    if (document) {
+        nameConnection_ = connect(document, &Document::displayNameChanged, this,
+                                  [this] { synchronizeWindowTitleWithDocumentName(); });
+        editedConnection_ = connect(document, &Document::editedChanged, this,
+                                    [this] { synchronizeWindowTitleWithDocumentName(); });
+    }
+    synchronizeWindowTitleWithDocumentName();
+    documentDidChange();
+}
+
+void WindowController::synchronizeWindowTitleWithDocumentName() {
+    if (!window_)
+        return;
+    if (!document_) {
+        window_->setWindowFilePath({});
+        window_->setWindowTitle(QStringLiteral("[*]"));
+        window_->setWindowModified(false);
+        return;
+    }
+    const QUrl url = document_->fileURL();
+    window_->setWindowFilePath(url.isLocalFile() ? url.toLocalFile() : QString());
+    // The name itself may contain "[*]"; Qt treats a doubled placeholder as text.
+    QString name = document_->displayName();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    window_->setWindowTitle(name + QStringLiteral("[*]"));
+    window_->setWindowModified(document_->isDocumentEdited());
+}
+
+void WindowController::showWindow() {
+    TabFrame::showWindow(window_);
+}
+
+void WindowController::closeWindow() {
+    if (!window_)
+        return;
+    QWidget* page = window_;
+    ResponderChain::detach(page);
+    page->setProperty(ControllerProperty, QVariant());
+    window_.clear();
+    if (TabFrame* frame = TabFrame::frameOf(page))
+        frame->removeWindow(page);
+    page->hide();
+    page->deleteLater();
+}
+
+void WindowController::performClose(std::function<void(bool)> completion) {
+    if (document_) {
+        document_->performClose(std::move(completion));
+        return;
+    }
+    closeWindow();
+    if (completion)
+        completion(true);
+}
+
+namespace {
+const QStringList& documentActions() {
+    static const QStringList list{
+        QStringLiteral("saveDocument:"),
+        QStringLiteral("saveDocumentAs:"),
+        QStringLiteral("revertDocumentToSaved:"),
+        QStringLiteral("performClose:"),
+    };
+    return list;
+}
+} // namespace
+
+bool WindowController::respondsTo(const QString& action) const {
+    if (action == u"performClose:")
+        return true;
+    return document_ && documentActions().contains(action);
+}
+
+bool WindowController::validate(const QString& action, QAction*) const {
+    if (action == u"revertDocumentToSaved:")
+        return document_ && !document_->fileURL().isEmpty() && document_->isDocumentEdited();
+    return true;
+}
+
+void WindowController::perform(const QString& action, QAction*) {
+    if (action == u"performClose:") {
+        performClose();
+        return;
+    }
+    if (!document_)
+        return;
+    if (action == u"saveDocument:")
+        document_->saveDocument();
+    else if (action == u"saveDocumentAs:")
+        document_->saveDocumentAs();
+    else if (action == u"revertDocumentToSaved:")
+        document_->revertDocumentToSaved();
+}
