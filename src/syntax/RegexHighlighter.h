@@ -1,0 +1,33 @@
+#pragma once
+
+#include "HighlightSpan.h"
+#include "themes/EditorPalette.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+// The in-process highlighter of the twelve built-in languages: one ICU expression
+// per language, an alternation of the named groups comment, string, number and
+// keyword; the group that took part in a match decides its role.
+//
+// The compiled expressions are built together on first use and shared read-only;
+// every call matches with a matcher of its own, so any thread may call.
+
+// The coloured ranges of `text` in `language`, in text order, coloured from
+// `palette`. Empty for a language without an expression (an extended language,
+// "Plain Text", or a built-in one whose expression did not compile).
+std::vector<HighlightSpan> regexHighlightSpans(const QString& text, const QString& language,
+                                               const EditorPalette& palette);
+
+// Whether `language` has a compiled expression.
+bool hasRegexHighlighter(const QString& language);
+
+// The keyword list of a built-in language: keywords separated by single spaces.
+// Swift, Python, JavaScript, TypeScript, JSON, C / C++, Rust and Shell have one.
+const QHash<QString, QString>& keywordLists();
+
+// The assembled expression of a built-in language (whether or not it compiled), or
+// an empty text for any other name.
+QString regexHighlightExpression(const QString& language);
