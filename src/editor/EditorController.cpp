@@ -1,0 +1,415 @@
+#include "EditorController.h"
+
+#include "EditingRibbon.h"
+#include "EditorGeometry.h"
+#include "EditorTextView.h"
+#include "EditorWorkspaceView.h"
+#include "FindBar.h"
+#include "LineRuler.h"
+#include "ProjectSplitView.h"
+#include "StatusText.h"
+#include "TemporaryColors.h"
+
+#include "platform/Appearance.h"
+#include "themes/ThemeStore.h"
+#include "themes/ThemeStyling.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString SystemMonospace = QStringLiteral("System Monospace");
+
+// The system's monospaced family: the family pop-up lists it as
+// "System Monospace" rather than under its own name.
+QString systemMonospaceFamily() {
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+QFont uiFont(int pixels, QFont::Weight weight) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    return f;
+}
+
+void fillWindow(QWidget* w, const QColor& color) {
+    if (!w)
+        return;
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QLabel* groupLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setFont(uiFont(11, QFont::DemiBold));
+    return label;
+}
+
+QToolButton* makeColorWell() {
+    auto* well = new QToolButton;
+    well->setToolTip(QStringLiteral("Highlight color"));
+    well->setAccessibleName(QStringLiteral("Highlight color"));
+    well->setAutoRaise(true);
+    QPixmap swatch(16, 12);
+    swatch.fill(Qt::transparent);
+    {
+        QPainter p(&swatch);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0, 0, 0, 90));
+        p.setBrush(QColor(0xFF, 0xD6, 0x0A)); // the system yellow
+        p.drawRoundedRect(QRectF(0.5, 0.5, 15, 11), 2, 2);
+    }
+    well->setIcon(QIcon(swatch));
+    well->setIconSize(swatch.size());
+    well->setFixedWidth(27);
+    well->setProperty("quorvelColor", QColor(0xFF, 0xD6, 0x0A));
+    return well;
+}
+
+} // namespace
+
+QTextCharFormat defaultTextFormat() {
+    QTextCharFormat format;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(14);
+    font.setWeight(QFont::Normal);
+    format.setFont(font, QTextCharFormat::FontPropertiesAll);
+    return format;
+}
+
+EditorController::EditorController(QTextDocument* document, const QString& title, QObject* parent)
+    : QObject(parent)
+    , document_(document)
+    , theme_(ThemeStore::currentTheme()) {
+    // Fields.
+    projectSidebar_ = new QWidget;
+    projectSidebar_->setObjectName(QStringLiteral("projectSidebarPlace"));
+    status_ = new QLabel;
+    syntaxStatus_ = new QLabel;
+    statusBar_ = new QWidget;
+    family_ = new QComboBox;
+    language_ = new QComboBox;
+    size_ = new QComboBox;
+    wrap_ = new QCheckBox(QStringLiteral("Wrap"));
+
+    // The text view over the document.
+    textView_ = new EditorTextView(document);
+
+    // The window: a page the frame shows as a tab.
+    page_ = new QWidget;
+    page_->setAttribute(Qt::WA_DeleteOnClose, false);
+    page_->resize(int(WindowGeometry::DefaultWidth), int(WindowGeometry::DefaultHeight));
+    page_->setWindowTitle(title);
+
+    // Typing attributes: the default text attributes.
+    textView_->setCurrentCharFormat(defaultTextFormat());
+
+    connect(textView_, &QTextEdit::textChanged, this, &EditorController::textChanged);
+    connect(textView_, &QTextEdit::cursorPositionChanged, this,
+            &EditorController::selectionChanged);
+    connect(textView_, &QTextEdit::selectionChanged, this, &EditorController::selectionChanged);
+
+    // The gutter.
+    ruler_ = new LineRuler(textView_);
+    textView_->setRuler(ruler_);
+
+    makeEditingRibbon();
+
+    // Sizes.
+    const QSize minimum = minimumContentSize();
+    std::optional<double> screenWidth;
+    if (QScreen* screen = page_->screen() ? page_->screen() : QGuiApplication::primaryScreen())
+        screenWidth = screen->availableGeometry().width();
+    const QSize content = initialContentSize(screenWidth);
+    const int ribbonHeight = int(ribbon_->preferredHeight(content.width()));
+    page_->setMinimumSize(minimum.width(),
+                          minimum.height() + int(ribbon_->preferredHeight(minimum.width())));
+    page_->resize(content.width(), content.height() + ribbonHeight);
+
+    makeStatusBar();
+
+    // The editor pane: the run toolbar's place, the find bar, the text.
+    editorPane_ = new QWidget;
+    editorPane_->resize(content);
+    paneLayout_ = new QVBoxLayout(editorPane_);
+    paneLayout_->setContentsMargins(0, 0, 0, 0);
+    paneLayout_->setSpacing(0);
+    findBar_ = new FindBar(textView_, editorPane_);
+    paneLayout_->addWidget(findBar_);
+    paneLayout_->addWidget(textView_, 1);
+
+    projectSplit_ = new ProjectSplitView(projectSidebar_, editorPane_, content);
+    workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, nullptr, content);
+
+    auto* column = new QVBoxLayout(page_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    ribbon_->setFixedHeight(ribbonHeight);
+    column->addWidget(ribbon_);
+    column->addWidget(workspace_, 1);
+
+    ResponderChain::attach(page_, this);
+    page_->setFocusProxy(textView_);
+    textView_->setFocus();
+
+    ruler_->rebuildLineStarts(textView_->rawText());
+    updateStatus();
+    applyTheme(theme_);
+}
+
+EditorController::~EditorController() {
+    if (page_) {
+        ResponderChain::detach(page_);
+        delete page_.data();
+    }
+}
+
+void EditorController::setTitle(const QString& title) {
+    if (page_)
+        page_->setWindowTitle(title);
+}
+
+void EditorController::makeEditingRibbon() {
+    family_->addItem(SystemMonospace);
+    QStringList families = QFontDatabase::families();
+    families.removeAll(systemMonospaceFamily());
+    std::sort(families.begin(), families.end());
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    family_->addItems(families);
+    family_->setFixedWidth(168);
+    family_->setAccessibleName(QStringLiteral("Font family"));
+
+    size_->setEditable(true);
+    for (const char* s :
+         {"9", "10", "11", "12", "14", "16", "18", "20", "24", "28", "32", "48", "72"})
+        size_->addItem(QString::fromLatin1(s));
+    size_->setFixedWidth(59);
+    size_->setAccessibleName(QStringLiteral("Font size"));
+
+    language_->addItem(QStringLiteral("Automatic"));
+    language_->setAccessibleName(QStringLiteral("Syntax language"));
+    wrap_->setChecked(true);
+
+    auto symbol = [](const char* name, const char* text) {
+        return static_cast<QWidget*>(
+            makeSymbolButton(QString::fromLatin1(name), QString::fromUtf8(text)));
+    };
+    for (QWidget* w : std::initializer_list<QWidget*>{family_, size_, language_, wrap_})
+        w->setFont(uiFont(12, QFont::Normal));
+
+    std::vector<std::vector<QWidget*>> groups{
+        {groupLabel(QStringLiteral("Font")), family_, size_},
+        {symbol("bold", "Bold"), symbol("italic", "Italic"), symbol("underline", "Underline"),
+         symbol("strikethrough", "Strikethrough"), makeColorWell(),
+         symbol("textformat", "Clear formatting")},
+        {groupLabel(QStringLiteral("Paragraph")), symbol("text.alignleft", "Align left"),
+         symbol("text.aligncenter", "Align center"), symbol("text.alignright", "Align right"),
+         symbol("text.justify", "Justify"), symbol("decrease.indent", "Decrease indent"),
+         symbol("increase.indent", "Increase indent"), symbol("list.bullet", "Toggle bullets"),
+         symbol("list.number", "Toggle numbering")},
+        {groupLabel(QStringLiteral("Syntax")), language_, wrap_},
+    };
+    QAbstractButton* findButton =
+        makeSymbolButton(QStringLiteral("magnifyingglass"), QStringLiteral("Find and replace"));
+    connect(findButton, &QAbstractButton::clicked, this, [this] { performTextFinderAction(12); });
+    groups.back().push_back(findButton);
+    ribbon_ = new EditingRibbon(groups);
+}
+
+void EditorController::makeStatusBar() {
+    auto* row = new QHBoxLayout(statusBar_);
+    row->setContentsMargins(14, 0, 14, 0);
+    row->setSpacing(0);
+    for (QLabel* label : {status_, syntaxStatus_})
+        label->setFont(uiFont(11, QFont::Medium));
+    row->addWidget(status_, 0, Qt::AlignVCenter);
+    row->addSpacing(12);
+    row->addStretch(1);
+    row->addWidget(syntaxStatus_, 0, Qt::AlignVCenter);
+}
+
+void EditorController::setRunToolbar(QWidget* toolbar) {
+    if (runToolbar_ == toolbar)
+        return;
+    delete runToolbar_.data();
+    runToolbar_ = toolbar;
+    if (toolbar) {
+        toolbar->setFixedHeight(34);
+        paneLayout_->insertWidget(0, toolbar);
+    }
+}
+
+void EditorController::setProjectSidebar(QWidget* sidebar) {
+    projectSidebar_ = sidebar;
+    if (projectSplit_)
+        projectSplit_->setSidebar(sidebar);
+}
+
+QSize EditorController::minimumContentSize() const {
+    return WindowGeometry::minimumContentSize(ribbon_->minimumWidth()).toSize();
+}
+
+QSize EditorController::initialContentSize(std::optional<double> screenVisibleWidth) const {
+    return WindowGeometry::initialContentSize(screenVisibleWidth, ribbon_->oneRowWidth(),
+                                              ribbon_->minimumWidth())
+        .toSize();
+}
+
+QTextCharFormat EditorController::currentAttributes() const {
+    const QTextCursor cursor = textView_->textCursor();
+    if (cursor.hasSelection()) {
+        QTextCursor first(textView_->document());
+        first.setPosition(cursor.selectionStart() + 1);
+        return first.charFormat();
+    }
+    return textView_->currentCharFormat();
+}
+
+void EditorController::updateStatus() {
+    const QTextCursor cursor = textView_->textCursor();
+    const int start = cursor.selectionStart();
+    const int length = cursor.selectionEnd() - start;
+    status_->setText(StatusText::statusLine(textView_->rawText(), start, length,
+                                            ruler_ ? &ruler_->starts() : nullptr));
+
+    const QTextCharFormat attributes = currentAttributes();
+    if (!attributes.hasProperty(QTextFormat::FontFamilies) &&
+        !attributes.hasProperty(QTextFormat::FontPointSize) &&
+        !attributes.hasProperty(QTextFormat::FontPixelSize))
+        return;
+    const QFont font = attributes.font();
+    const QString name = font.families().value(0, font.family());
+    const int index = name.isEmpty() ? -1 : family_->findText(name, Qt::MatchExactly);
+    family_->setCurrentIndex(index > 0 ? index : 0);
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : double(font.pixelSize());
+    size_->setEditText(StatusText::formatPointSize(points));
+}
+
+void EditorController::textChanged() {
+    ruler_->rebuildLineStarts(textView_->rawText());
+    updateStatus();
+    highlight();
+    Q_EMIT textDidChange();
+}
+
+void EditorController::selectionChanged() {
+    ruler_->update();
+    updateStatus();
+}
+
+void EditorController::applyTheme(const EditorTheme& theme) {
+    theme_ = theme;
+    const EditorPalette& palette = theme.palette;
+    const QColor background = colorForRole(palette, Role::background);
+    const QColor foreground = colorForRole(palette, Role::foreground);
+    const QColor gutter = colorForRole(palette, Role::gutter);
+    const QColor selection = colorForRole(palette, Role::selection);
+
+    Appearance::applyToWindow(page_, theme.isLight);
+    fillWindow(page_, gutter);
+
+    ribbon_->setEditorPalette(palette);
+    ribbon_->applyPalette();
+
+    fillWindow(projectSidebar_, gutter);
+    if (projectSplit_)
+        projectSplit_->setEditorPalette(palette);
+
+    fillWindow(statusBar_, gutter);
+    for (QLabel* label : {status_, syntaxStatus_}) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, secondaryTextColor(palette));
+        label->setPalette(p);
+    }
+
+    fillWindow(workspace_, background);
+    workspace_->setDividerColor(colorForRole(palette, Role::divider));
+
+    textView_->temporaryColors().setDefaultForeground(foreground);
+    textView_->setActiveLineColor(activeLineColor(palette));
+
+    QPalette text = textView_->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        text.setColor(group, QPalette::Base, background);
+        text.setColor(group, QPalette::Window, background);
+        text.setColor(group, QPalette::Text, foreground);
+        text.setColor(group, QPalette::Highlight, selection);
+        text.setColor(group, QPalette::HighlightedText, foreground);
+    }
+    textView_->setPalette(text);
+
+    fillWindow(findBar_, gutter);
+
+    ruler_->setEditorPalette(palette);
+    highlight();
+}
+
+void EditorController::highlight() {
+    if (highlighter_)
+        highlighter_(*this);
+}
+
+void EditorController::setHighlighter(std::function<void(EditorController&)> highlighter) {
+    highlighter_ = std::move(highlighter);
+}
+
+void EditorController::showConsole() {
+    workspace_->setConsoleShown(true);
+}
+
+bool EditorController::respondsTo(const QString& action) const {
+    return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole";
+}
+
+bool EditorController::validate(const QString&, QAction*) const {
+    return true;
+}
+
+void EditorController::perform(const QString& action, QAction* sender) {
+    if (action == u"performTextFinderAction:")
+        performTextFinderAction(sender ? sender->data().toInt() : 1);
+    else if (action == u"find")
+        performTextFinderAction(12);
+    else if (action == u"showConsole")
+        showConsole();
+}
+
+void EditorController::performTextFinderAction(int tag) {
+    switch (tag) {
+    case 1:
+        findBar_->showFind(false);
+        break;
+    case 12:
+        findBar_->showFind(true);
+        break;
+    case 2:
+        if (!findBar_->isVisible())
+            findBar_->showFind(findBar_->isReplaceShown());
+        findBar_->findNext();
+        break;
+    case 3:
+        if (!findBar_->isVisible())
+            findBar_->showFind(findBar_->isReplaceShown());
+        findBar_->findPrevious();
+        break;
+    default:
+        break;
+    }
+}

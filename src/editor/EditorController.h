@@ -1,0 +1,127 @@
+#pragma once
+
+#include "themes/EditorTheme.h"
+
+#include "platform/Responder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTextCharFormat>
+
+#include <functional>
+#include <optional>
+
+class EditingRibbon;
+class EditorTextView;
+class EditorWorkspaceView;
+class FindBar;
+class LineRuler;
+class ProjectSplitView;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTextDocument;
+class QVBoxLayout;
+class QWidget;
+
+// The monospaced system font of 14 points, regular: what text typed into an
+// empty document gets. No colour is set, so the text takes the theme's.
+QTextCharFormat defaultTextFormat();
+
+// One document's editor window. The window is a page widget (a frame shows it
+// as a tab): the formatting ribbon on top, then the workspace view with the
+// split view (project sidebar place | editor pane with the find bar and the
+// text view with its gutter), an optional run console and the status bar.
+// The controller answers the find commands of the menu through the responder
+// chain attached to its page.
+class EditorController : public QObject, public Responder {
+    Q_OBJECT
+public:
+    // `document` stays owned by the caller and must outlive the controller.
+    EditorController(QTextDocument* document, const QString& title, QObject* parent = nullptr);
+    ~EditorController() override;
+
+    QWidget* window() const { return page_; }
+    QTextDocument* document() const { return document_; }
+    void setTitle(const QString& title);
+
+    EditorTextView* textView() const { return textView_; }
+    LineRuler* ruler() const { return ruler_; }
+    EditingRibbon* ribbon() const { return ribbon_; }
+    EditorWorkspaceView* workspaceView() const { return workspace_; }
+    ProjectSplitView* projectSplit() const { return projectSplit_; }
+    QWidget* projectSidebar() const { return projectSidebar_; }
+    QWidget* editorPane() const { return editorPane_; }
+    QWidget* statusBar() const { return statusBar_; }
+    QLabel* status() const { return status_; }
+    QLabel* syntaxStatus() const { return syntaxStatus_; }
+    QComboBox* family() const { return family_; }
+    QComboBox* size() const { return size_; }
+    QComboBox* language() const { return language_; }
+    QCheckBox* wrap() const { return wrap_; }
+    FindBar* findBar() const { return findBar_; }
+    const EditorTheme& theme() const { return theme_; }
+
+    // Places for the parts that later features build.
+    void setRunToolbar(QWidget* toolbar);
+    void setProjectSidebar(QWidget* sidebar);
+
+    // Window sizes from the ribbon's measures (content, without the ribbon).
+    QSize minimumContentSize() const;
+    QSize initialContentSize(std::optional<double> screenVisibleWidth) const;
+
+    // The position text and the font controls.
+    void updateStatus();
+    // The attributes at the selection's first character, or the typing
+    // attributes for an empty selection.
+    QTextCharFormat currentAttributes() const;
+
+    void applyTheme(const EditorTheme& theme);
+
+    // A highlight pass: runs the installed highlighter (none yet means none).
+    void highlight();
+    void setHighlighter(std::function<void(EditorController&)> highlighter);
+    qint64 syntaxRevision() const { return syntaxRevision_; }
+
+    void showConsole();
+
+    // Responder
+    bool respondsTo(const QString& action) const override;
+    bool validate(const QString& action, QAction* item) const override;
+    void perform(const QString& action, QAction* sender) override;
+    // The find bar command of a menu tag: 1 show find, 12 show find and
+    // replace, 2 next, 3 previous.
+    void performTextFinderAction(int tag);
+
+Q_SIGNALS:
+    void textDidChange();
+
+private:
+    void makeEditingRibbon();
+    void makeStatusBar();
+    void textChanged();
+    void selectionChanged();
+
+    QPointer<QTextDocument> document_;
+    QPointer<QWidget> page_;
+    EditorTextView* textView_ = nullptr;
+    QWidget* projectSidebar_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* syntaxStatus_ = nullptr;
+    QWidget* statusBar_ = nullptr;
+    QPointer<ProjectSplitView> projectSplit_;
+    EditingRibbon* ribbon_ = nullptr;
+    QComboBox* family_ = nullptr;
+    QComboBox* size_ = nullptr;
+    QComboBox* language_ = nullptr;
+    QCheckBox* wrap_ = nullptr;
+    LineRuler* ruler_ = nullptr;
+    EditorWorkspaceView* workspace_ = nullptr;
+    QWidget* editorPane_ = nullptr;
+    QVBoxLayout* paneLayout_ = nullptr;
+    QPointer<QWidget> runToolbar_;
+    FindBar* findBar_ = nullptr;
+    qint64 syntaxRevision_ = 0;
+    std::function<void(EditorController&)> highlighter_;
+    EditorTheme theme_;
+};

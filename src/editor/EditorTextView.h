@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QTextEdit>
+
+#include <optional>
+#include <vector>
+
+class LineRuler;
+class TemporaryColors;
+
+// The editing view: a QTextEdit over a document it does not own, with text
+// insets of 18 × 16, a line-number gutter beside its viewport, the active-line
+// band and the find bar's match marks painted under the text, and the
+// display-only colour layer of the text.
+//
+// Coordinates named "view" below are this widget's; the *text area* is the
+// part right of the gutter and left of the scroll bar, insets included (what
+// the text system calls the text view's visible rectangle).
+class EditorTextView : public QTextEdit {
+    Q_OBJECT
+public:
+    static constexpr int HorizontalInset = 18;
+    static constexpr int VerticalInset = 16;
+    static constexpr double BandInset = 8;
+    static constexpr double BandRadius = 4;
+
+    explicit EditorTextView(QTextDocument* document, QWidget* parent = nullptr);
+    ~EditorTextView() override;
+
+    // The text as the document stores it (paragraph breaks as U+2029); its
+    // offsets are document positions. Cached until the next change.
+    const QString& rawText() const;
+    int textLength() const;
+
+    // The gutter; the view places it and follows its thickness.
+    void setRuler(LineRuler* ruler);
+    LineRuler* ruler() const { return ruler_; }
+
+    TemporaryColors& temporaryColors() const { return *colors_; }
+
+    QColor activeLineColor() const { return activeLineColor_; }
+    void setActiveLineColor(const QColor& color);
+
+    // Marks painted under the text for the find bar's matches.
+    void setFindMatches(std::vector<int> positions, int length);
+    const std::vector<int>& findMatches() const { return matches_; }
+
+    QRectF textAreaRect() const;
+    // The visual line holding `position` (its first fragment for a line
+    // start), in view coordinates.
+    QRectF lineRect(int position) const;
+    // The first character of the first visible line fragment.
+    int firstVisiblePosition() const;
+    // The band behind the caret's line, in view coordinates: none for a
+    // non-empty selection or when the line is scrolled out of sight.
+    std::optional<QRectF> activeLineBand() const;
+
+    // The viewport's margins are protected in Qt; the view sets them itself.
+    void updateMargins();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    class Underlay;
+    friend class Underlay;
+    void paintUnderlay(QPainter& painter, const QRect& clip);
+    void refreshDecorations();
+
+    Underlay* underlay_ = nullptr;
+    LineRuler* ruler_ = nullptr; // a child of this view
+    TemporaryColors* colors_ = nullptr;
+    QColor activeLineColor_ = Qt::transparent;
+    std::vector<int> matches_;
+    int matchLength_ = 0;
+    mutable QString rawText_;
+    mutable bool rawDirty_ = true;
+};

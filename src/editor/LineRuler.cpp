@@ -1,0 +1,99 @@
+#include "LineRuler.h"
+
+#include "EditorTextView.h"
+#include "LineTable.h"
+
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+LineRuler::LineRuler(EditorTextView* editor)
+    : QWidget(editor)
+    , editor_(editor) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QFont font = QFont();
+    font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    font.setStyleHint(QFont::TypeWriter);
+    setFont(font);
+    rebuildLineStarts();
+}
+
+void LineRuler::rebuildLineStarts() {
+    if (!editor_) {
+        rebuildLineStarts(QStringView());
+        return;
+    }
+    const QString text = editor_->rawText();
+    rebuildLineStarts(text);
+}
+
+void LineRuler::rebuildLineStarts(QStringView text) {
+    starts_ = LineTable::lineStarts(text);
+    const int thickness = LineTable::rulerThickness(starts_.size());
+    if (thickness != thickness_) {
+        thickness_ = thickness;
+        Q_EMIT thicknessChanged(thickness_);
+    }
+    update();
+}
+
+std::pair<int, int> LineRuler::lineNumber(int offset) const {
+    return LineTable::lineNumber(starts_, offset);
+}
+
+void LineRuler::setEditorPalette(const EditorPalette& palette) {
+    palette_ = palette;
+    update();
+}
+
+void LineRuler::paintEvent(QPaintEvent* event) {
+    const QRectF bounds = rect();
+    const QRectF area = bounds.intersected(event->rect());
+    if (area.isEmpty())
+        return;
+    QPainter p(this);
+    p.setClipRect(bounds);
+    p.fillRect(area, colorForRole(palette_, Role::gutter));
+    p.fillRect(QRectF(bounds.right() + 1 - 1, area.top(), 1, area.height()),
+               colorForRole(palette_, Role::divider));
+    drawn_.clear();
+    if (!editor_)
+        return;
+
+    const int textLength = editor_->textLength();
+    const int firstChar = editor_->firstVisiblePosition();
+    const int current = lineNumber(editor_->textCursor().selectionStart()).first;
+    p.setFont(font());
+    const QFontMetricsF metrics(font());
+    const QColor currentColor = colorForRole(palette_, Role::foreground);
+    const QColor otherColor = colorForRole(palette_, Role::comment);
+    // Ruler and text area share their y axis; only x differs.
+    const double yShift = editor_->textAreaRect().top() - geometry().top();
+    double lastTop = -1e300;
+    for (int n = lineNumber(std::min(firstChar, textLength)).first; n <= lineCount(); ++n) {
+        const int start = starts_[std::size_t(n - 1)];
+        const QRectF line = editor_->lineRect(start).translated(0, yShift);
+        if (line.top() > area.bottom())
+            break;
+        if (line.top() + std::max(line.height(), 14.0) < area.top())
+            continue;
+        // Two breaks inside one visual line (U+0085 is not a visual break):
+        // the line's first number stays.
+        if (line.top() <= lastTop)
+            continue;
+        lastTop = line.top();
+        const QString text = QString::number(n);
+        const double w = metrics.horizontalAdvance(text);
+        const double h = metrics.height();
+        const QRectF box(bounds.right() + 1 - w - 10,
+                         line.top() + std::max((line.height() - h) / 2, 0.0), w, h);
+        const QColor color = n == current ? currentColor : otherColor;
+        p.setPen(color);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+        drawn_.push_back({n, box, color});
+    }
+}

@@ -1,0 +1,46 @@
+#include "LineTable.h"
+
+#include <algorithm>
+
+namespace LineTable {
+
+std::vector<int> lineStarts(QStringView text) {
+    std::vector<int> starts;
+    starts.reserve(std::size_t(text.size() / 40) + 1);
+    starts.push_back(0);
+    const char16_t* const data = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i];
+        // Every break character is either <= CR or one of three code points
+        // above U+0084; most characters fail the first comparison pair.
+        if (c > u'\r' && c != 0x0085 && c != 0x2028 && c != 0x2029)
+            continue;
+        if (c == u'\n' || c == 0x0085 || c == 0x2028 || c == 0x2029) {
+            starts.push_back(int(i + 1));
+        } else if (c == u'\r') {
+            if (i + 1 < n && data[i + 1] == u'\n')
+                ++i;
+            starts.push_back(int(i + 1));
+        }
+    }
+    return starts;
+}
+
+std::pair<int, int> lineNumber(const std::vector<int>& starts, int offset) {
+    if (starts.empty())
+        return {1, 0};
+    // The first element greater than offset; the line is the one before it.
+    const auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+    const std::size_t index = it == starts.begin() ? 0 : std::size_t(it - starts.begin()) - 1;
+    return {int(index) + 1, starts[index]};
+}
+
+int rulerThickness(std::size_t lineCount) {
+    int digits = 1;
+    for (std::size_t n = lineCount; n >= 10; n /= 10)
+        ++digits;
+    return std::max(8 * digits + 19, 44);
+}
+
+} // namespace LineTable

@@ -1,0 +1,108 @@
+#include "ProjectSplitView.h"
+
+#include "EditorGeometry.h"
+
+#include "themes/ThemeStore.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+// The transparent strip that grabs the divider.
+class ProjectSplitView::Handle : public QWidget {
+public:
+    explicit Handle(ProjectSplitView* split)
+        : QWidget(split)
+        , split_(split) {
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        grabOffset_ = e->position().x() - (split_->dividerRect().left() - geometry().left());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton)
+            split_->moveDivider(mapToParent(e->position()).x() - grabOffset_);
+    }
+
+private:
+    ProjectSplitView* split_;
+    double grabOffset_ = 0;
+};
+
+ProjectSplitView::ProjectSplitView(QWidget* sidebar, QWidget* editor, QSize size, QWidget* parent)
+    : QWidget(parent)
+    , sidebar_(sidebar)
+    , editor_(editor)
+    , palette_(ThemeStore::currentTheme().palette) {
+    resize(size);
+    if (sidebar_)
+        sidebar_->setParent(this);
+    if (editor_)
+        editor_->setParent(this);
+    handle_ = new Handle(this);
+    const auto frames = SplitGeometry::initialFrames(QSizeF(size), DividerThickness);
+    sidebarWidth_ = frames.sidebar.width();
+    if (sidebar_)
+        sidebar_->setGeometry(frames.sidebar.toRect());
+    if (editor_)
+        editor_->setGeometry(frames.editor.toRect());
+    handle_->setGeometry(dividerHitRect());
+    handle_->raise();
+}
+
+void ProjectSplitView::setSidebar(QWidget* sidebar) {
+    if (sidebar_ == sidebar)
+        return;
+    delete sidebar_.data();
+    sidebar_ = sidebar;
+    if (sidebar_) {
+        sidebar_->setParent(this);
+        sidebar_->show();
+    }
+    place(sidebarWidth_);
+    handle_->raise();
+}
+
+QRect ProjectSplitView::dividerRect() const {
+    return QRect(int(sidebarWidth_), 0, DividerThickness, height());
+}
+
+QRect ProjectSplitView::dividerHitRect() const {
+    return SplitGeometry::dividerHitRect(QRectF(dividerRect())).toRect();
+}
+
+void ProjectSplitView::moveDivider(double proposed) {
+    place(SplitGeometry::constrainedPosition(proposed, width(), DividerThickness));
+}
+
+void ProjectSplitView::place(double sidebarWidth) {
+    const auto frames =
+        SplitGeometry::resizedFrames(sidebarWidth, QSizeF(size()), DividerThickness);
+    sidebarWidth_ = frames.sidebar.width();
+    if (sidebar_)
+        sidebar_->setGeometry(frames.sidebar.toRect());
+    if (editor_)
+        editor_->setGeometry(frames.editor.toRect());
+    handle_->setGeometry(dividerHitRect());
+    update();
+}
+
+void ProjectSplitView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place(sidebarWidth_);
+}
+
+void ProjectSplitView::setEditorPalette(const EditorPalette& palette) {
+    palette_ = palette;
+    update();
+}
+
+QColor ProjectSplitView::dividerColor() const {
+    return colorForRole(palette_, Role::divider);
+}
+
+void ProjectSplitView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(dividerRect(), dividerColor());
+}

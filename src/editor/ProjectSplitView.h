@@ -1,0 +1,46 @@
+#pragma once
+
+#include "themes/EditorPalette.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The project sidebar and the editor pane side by side, split by a thin
+// divider that the mouse grabs 3 points either side of it. The sidebar starts
+// 218 wide, keeps its width while the editor keeps at least 300, and is never
+// narrower than 180.
+class ProjectSplitView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int DividerThickness = 1;
+
+    ProjectSplitView(QWidget* sidebar, QWidget* editor, QSize size, QWidget* parent = nullptr);
+
+    QWidget* sidebar() const { return sidebar_; }
+    QWidget* editor() const { return editor_; }
+    // Puts `sidebar` in the sidebar's place (the old one is deleted).
+    void setSidebar(QWidget* sidebar);
+
+    QRect dividerRect() const;
+    QRect dividerHitRect() const;
+    // Moves the divider as a drag to x would, within its limits.
+    void moveDivider(double proposed);
+
+    const EditorPalette& editorPalette() const { return palette_; }
+    void setEditorPalette(const EditorPalette& palette);
+    QColor dividerColor() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class Handle;
+    void place(double sidebarWidth);
+
+    QPointer<QWidget> sidebar_;
+    QPointer<QWidget> editor_;
+    Handle* handle_ = nullptr;
+    double sidebarWidth_ = 0;
+    EditorPalette palette_;
+};

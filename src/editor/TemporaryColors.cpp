@@ -1,0 +1,158 @@
+#include "TemporaryColors.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+TemporaryColors::TemporaryColors(QTextDocument* document, QObject* parent)
+    : QObject(parent)
+    , document_(document) {
+    if (document) {
+        // The document reports its changes only once it has a layout.
+        document->documentLayout();
+        connect(document, &QTextDocument::contentsChange, this, &TemporaryColors::contentsChange);
+    }
+}
+
+void TemporaryColors::setDefaultForeground(std::optional<QColor> color) {
+    defaultForeground_ = color;
+}
+
+std::optional<QColor> TemporaryColors::foregroundAt(int position) const {
+    const auto it = std::upper_bound(runs_.begin(), runs_.end(), position,
+                                     [](int p, const Run& r) { return p < r.end; });
+    if (it == runs_.end() || it->start > position)
+        return std::nullopt;
+    return QColor::fromRgb(it->color);
+}
+
+void TemporaryColors::setForegrounds(const std::vector<TemporaryColorSpan>& spans) {
+    if (!document_)
+        return;
+    const int length = document_->characterCount();
+    // Paint the spans in order onto a run list; a later span overwrites.
+    std::vector<Run> runs;
+    bool sorted = true;
+    int lastEnd = 0;
+    for (const TemporaryColorSpan& s : spans) {
+        const int start = std::clamp(s.location, 0, length);
+        const int end = std::clamp(s.location + std::max(s.length, 0), start, length);
+        if (start == end || !s.color.isValid())
+            continue;
+        if (start < lastEnd)
+            sorted = false;
+        lastEnd = std::max(lastEnd, end);
+        runs.push_back({start, end, s.color.rgb()});
+    }
+    if (!sorted) {
+        // Overlaps: resolve by painting each span over the ones before it.
+        std::vector<Run> painted;
+        for (const Run& r : runs) {
+            std::vector<Run> next;
+            next.reserve(painted.size() + 2);
+            for (const Run& p : painted) {
+                if (p.end <= r.start || p.start >= r.end) {
+                    next.push_back(p);
+                    continue;
+                }
+                if (p.start < r.start)
+                    next.push_back({p.start, r.start, p.color});
+                if (p.end > r.end)
+                    next.push_back({r.end, p.end, p.color});
+            }
+            next.push_back(r);
+            std::sort(next.begin(), next.end(),
+                      [](const Run& a, const Run& b) { return a.start < b.start; });
+            painted.swap(next);
+        }
+        runs.swap(painted);
+    }
+    runs_.swap(runs);
+    applyToRange(0, length);
+}
+
+void TemporaryColors::contentsChange(int position, int removed, int added) {
+    if (!document_)
+        return;
+    const int delta = added - removed;
+    const int removedEnd = position + removed;
+    std::vector<Run> next;
+    next.reserve(runs_.size() + 2);
+    bool inserted = false;
+    const bool paintFresh = defaultForeground_ && added > 0;
+    auto insertFresh = [&] {
+        if (paintFresh && !inserted)
+            next.push_back({position, position + added, defaultForeground_->rgb()});
+        inserted = true;
+    };
+    for (const Run& r : runs_) {
+        if (r.end <= position) {
+            next.push_back(r);
+            continue;
+        }
+        if (r.start < position)
+            next.push_back({r.start, position, r.color});
+        insertFresh();
+        if (r.end > removedEnd)
+            next.push_back({std::max(r.start, removedEnd) + delta, r.end + delta, r.color});
+    }
+    insertFresh();
+    runs_.swap(next);
+    // Called while the document reports its change: the blocks marked dirty
+    // here are laid out together with the edit itself.
+    applyToRange(position, position + std::max(added, 1));
+}
+
+void TemporaryColors::applyToRange(int from, int to) {
+    QTextBlock block = document_->findBlock(from);
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    while (block.isValid() && block.position() <= to) {
+        if (applyToBlock(block)) {
+            if (dirtyFrom < 0)
+                dirtyFrom = block.position();
+            dirtyTo = block.position() + block.length();
+        }
+        block = block.next();
+    }
+    if (dirtyFrom >= 0) {
+        dirtyTo = std::min(dirtyTo, document_->characterCount());
+        document_->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    }
+}
+
+bool TemporaryColors::applyToBlock(const QTextBlock& block) {
+    QTextLayout* layout = block.layout();
+    if (!layout)
+        return false;
+    const int start = block.position();
+    const int end = start + block.length();
+    QList<QTextLayout::FormatRange> formats;
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), start,
+                               [](int p, const Run& r) { return p < r.end; });
+    for (; it != runs_.end() && it->start < end; ++it) {
+        const int s = std::max(it->start, start);
+        const int e = std::min(it->end, end);
+        if (s >= e)
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = s - start;
+        range.length = e - s;
+        range.format.setForeground(QColor::fromRgb(it->color));
+        formats.append(range);
+    }
+    const QList<QTextLayout::FormatRange> old = layout->formats();
+    if (old.size() == formats.size()) {
+        bool same = true;
+        for (qsizetype i = 0; same && i < old.size(); ++i)
+            same = old[i].start == formats[i].start && old[i].length == formats[i].length &&
+                   old[i].format.foreground() == formats[i].format.foreground();
+        if (same)
+            return false;
+    }
+    layout->setFormats(formats);
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+#include <vector>
+
+class QTextBlock;
+class QTextDocument;
+
+// A foreground colour over a range of the text (UTF-16 units of the whole text).
+struct TemporaryColorSpan {
+    int location = 0;
+    int length = 0;
+    QColor color;
+};
+
+// Display-only foreground colours over a QTextDocument: syntax colours and
+// the default colour of freshly edited text. They live here and in each
+// block's QTextLayout formats, never in the document's character formats, so
+// they reach neither the undo stack nor anything saved or copied. Like the
+// text system's temporary attributes they follow edits: text after an edit
+// keeps its colour, and inserted or replaced text takes `defaultForeground`
+// (when set) until the next call of setForegrounds.
+class TemporaryColors : public QObject {
+    Q_OBJECT
+public:
+    explicit TemporaryColors(QTextDocument* document, QObject* parent = nullptr);
+
+    void setDefaultForeground(std::optional<QColor> color);
+    std::optional<QColor> defaultForeground() const { return defaultForeground_; }
+
+    // Replaces every temporary colour by `spans` (later spans win where they
+    // overlap; ranges are clipped to the text).
+    void setForegrounds(const std::vector<TemporaryColorSpan>& spans);
+    void clear() { setForegrounds({}); }
+
+    // The temporary colour at a character, if any.
+    std::optional<QColor> foregroundAt(int position) const;
+
+    struct Run {
+        int start;
+        int end;
+        QRgb color;
+        bool operator==(const Run&) const = default;
+    };
+    const std::vector<Run>& runs() const { return runs_; }
+
+private:
+    void contentsChange(int position, int removed, int added);
+    // Writes the runs over `block` into its layout; true when they changed.
+    bool applyToBlock(const QTextBlock& block);
+    void applyToRange(int from, int to);
+
+    QPointer<QTextDocument> document_;
+    std::optional<QColor> defaultForeground_;
+    std::vector<Run> runs_; // sorted, non-overlapping, non-empty
+};

@@ -1,0 +1,123 @@
+#include "support/TestEnvironment.h"
+
+#include "editor/TemporaryColors.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace {
+
+class TemporaryColorsTest : public QuorvelTest {};
+
+const QColor Red(0xCC, 0x11, 0x22);
+const QColor Blue(0x11, 0x22, 0xCC);
+const QColor Grey(0x55, 0x55, 0x55);
+
+// The colours a block's layout will paint, as (start, length, colour) in the block.
+std::vector<std::tuple<int, int, QRgb>> layoutColors(const QTextBlock& block) {
+    std::vector<std::tuple<int, int, QRgb>> out;
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
+        out.emplace_back(r.start, r.length, r.format.foreground().color().rgb());
+    return out;
+}
+
+TEST_F(TemporaryColorsTest, ColoursNeverReachTheDocumentItsUndoOrItsSavedForms) {
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("int main() {\n  return 0;\n}\n"));
+    doc.setModified(false);
+    doc.clearUndoRedoStacks();
+    const QString plain = doc.toPlainText();
+    const QString html = doc.toHtml();
+    const QString markdown = doc.toMarkdown();
+
+    TemporaryColors colors(&doc);
+    colors.setForegrounds({{0, 3, Red}, {13, 8, Blue}, {22, 1, Red}});
+
+    EXPECT_EQ(layoutColors(doc.firstBlock()),
+              (std::vector<std::tuple<int, int, QRgb>>{{0, 3, Red.rgb()}}));
+    EXPECT_EQ(layoutColors(doc.firstBlock().next()),
+              (std::vector<std::tuple<int, int, QRgb>>{{0, 8, Blue.rgb()}, {9, 1, Red.rgb()}}));
+    EXPECT_EQ(doc.toPlainText(), plain);
+    EXPECT_EQ(doc.toHtml(), html);
+    EXPECT_EQ(doc.toMarkdown(), markdown);
+    EXPECT_FALSE(doc.isUndoAvailable());
+    EXPECT_FALSE(doc.isModified());
+    // Character formats are untouched: no foreground anywhere in the document.
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            EXPECT_FALSE(it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+
+    // Typing and undoing only ever touch the text.
+    colors.setDefaultForeground(Grey);
+    QTextCursor c(&doc);
+    c.setPosition(3);
+    c.insertText(QStringLiteral("X"));
+    ASSERT_TRUE(doc.isUndoAvailable());
+    doc.undo();
+    EXPECT_FALSE(doc.isUndoAvailable());
+    EXPECT_EQ(doc.toPlainText(), plain);
+    EXPECT_EQ(doc.toHtml(), html);
+}
+
+TEST_F(TemporaryColorsTest, ColoursFollowEditsAndFreshTextTakesTheDefaultColour) {
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("abcdef\nghij"));
+    TemporaryColors colors(&doc);
+    colors.setForegrounds({{0, 2, Red}, {4, 2, Blue}, {7, 4, Red}});
+
+    // Without a default colour, inserted text gets none and the rest shifts.
+    QTextCursor c(&doc);
+    c.setPosition(3);
+    c.insertText(QStringLiteral("XY"));
+    EXPECT_EQ(colors.runs(), (std::vector<TemporaryColors::Run>{
+                                 {0, 2, Red.rgb()}, {6, 8, Blue.rgb()}, {9, 13, Red.rgb()}}));
+
+    colors.setDefaultForeground(Grey);
+    c.setPosition(1);
+    c.insertText(QStringLiteral("Z")); // inside a coloured run: the run splits around it
+    EXPECT_EQ(colors.runs(), (std::vector<TemporaryColors::Run>{{0, 1, Red.rgb()},
+                                                                {1, 2, Grey.rgb()},
+                                                                {2, 3, Red.rgb()},
+                                                                {7, 9, Blue.rgb()},
+                                                                {10, 14, Red.rgb()}}));
+    EXPECT_EQ(layoutColors(doc.firstBlock()),
+              (std::vector<std::tuple<int, int, QRgb>>{
+                  {0, 1, Red.rgb()}, {1, 1, Grey.rgb()}, {2, 1, Red.rgb()}, {7, 2, Blue.rgb()}}));
+
+    // Splitting a line moves the colours of its tail into the new block.
+    c.setPosition(8);
+    c.insertText(QStringLiteral("\n"));
+    EXPECT_EQ(doc.blockCount(), 3);
+    EXPECT_EQ(layoutColors(doc.findBlockByNumber(1)),
+              (std::vector<std::tuple<int, int, QRgb>>{{0, 1, Blue.rgb()}}));
+    EXPECT_EQ(colors.foregroundAt(9), Blue);
+
+    // Deleting across a coloured run removes what was deleted.
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    EXPECT_EQ(colors.foregroundAt(0), std::nullopt);
+    EXPECT_EQ(colors.runs().front(), (TemporaryColors::Run{4, 5, Blue.rgb()}));
+
+    // A new pass replaces everything.
+    colors.setForegrounds({});
+    EXPECT_TRUE(colors.runs().empty());
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        EXPECT_TRUE(b.layout()->formats().isEmpty());
+}
+
+TEST_F(TemporaryColorsTest, OverlappingSpansLetTheLaterOneWin) {
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("0123456789"));
+    TemporaryColors colors(&doc);
+    colors.setForegrounds({{0, 8, Red}, {2, 3, Blue}, {-5, 6, Grey}, {9, 100, Blue}});
+    EXPECT_EQ(colors.runs(), (std::vector<TemporaryColors::Run>{{0, 1, Grey.rgb()},
+                                                                {1, 2, Red.rgb()},
+                                                                {2, 5, Blue.rgb()},
+                                                                {5, 8, Red.rgb()},
+                                                                {9, 11, Blue.rgb()}}));
+}
+
+} // namespace
