@@ -3,6 +3,7 @@
 #include "documents/StringEncoding.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <array>
 #include <string>
@@ -230,6 +231,17 @@ std::string converterName(int codePage) {
     }
 }
 
+// Bytes that do not decode become U+FFFD whatever the converter's own
+// substitution character is (some give U+001A).
+void substituteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*,
+                                    int32_t, UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR)
+        return;
+    *status = U_ZERO_ERROR;
+    const UChar replacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, status);
+}
+
 } // namespace
 
 char16_t symbolCharacter(int codePage, unsigned char byte) {
@@ -259,6 +271,9 @@ struct Decoder::Private {
             return found->second;
         UErrorCode status = U_ZERO_ERROR;
         UConverter* opened = ucnv_open(converterName(codePage).c_str(), &status);
+        if (U_SUCCESS(status))
+            ucnv_setToUCallBack(opened, substituteReplacementCharacter, nullptr, nullptr, nullptr,
+                                &status);
         if (U_FAILURE(status)) {
             if (opened)
                 ucnv_close(opened);

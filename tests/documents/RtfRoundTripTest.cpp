@@ -156,7 +156,7 @@ TEST_F(RtfRoundTripTest, CharactersSurvive) {
         cursor.insertText(text, baseFormat());
         expectRoundTrip(document);
         const auto again = read(writeRtf(document));
-        EXPECT_EQ(rawText(*again), text);
+        EXPECT_EQ(rawText(*again), text.toStdString());
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(RtfRoundTripTest, ParagraphStructureSurvives) {
     expectRoundTrip(document);
     const auto again = read(writeRtf(document));
     EXPECT_EQ(again->blockCount(), 5);
-    EXPECT_EQ(rawText(*again), QStringLiteral("Title\n\n\nBody\n"));
+    EXPECT_EQ(rawText(*again), std::string("Title\n\n\nBody\n"));
 }
 
 TEST_F(RtfRoundTripTest, ListMarkersAreParagraphText) {
@@ -211,9 +211,9 @@ TEST_F(RtfRoundTripTest, FormatsWithoutFontTakeTheDocumentDefault) {
     cursor.insertText(QStringLiteral("plain "));
     cursor.insertText(QStringLiteral("bold"), bold);
     const auto again = read(writeRtf(document));
-    EXPECT_EQ(describe(*again), QStringLiteral("P \n"
-                                               "  [Courier New 14pt] plain \n"
-                                               "  [Courier New 14pt bold] bold\n"));
+    EXPECT_EQ(describe(*again), std::string("P \n"
+                                            "  [Courier New 14pt] plain \n"
+                                            "  [Courier New 14pt bold] bold\n"));
 }
 
 TEST_F(RtfRoundTripTest, QFontBasedFormatsSurvive) {

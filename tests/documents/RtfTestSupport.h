@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <string>
+
 namespace rtftest {
 
 inline QString colorName(const QBrush& brush) {
@@ -99,7 +101,8 @@ inline QString describeBlock(const QTextBlockFormat& f) {
 
 // One line per paragraph ("P" and its properties), then one line per run
 // ("  [attributes] text"); an empty paragraph shows the format of its mark.
-inline QString describe(const QTextDocument& document) {
+// UTF-8, so that test failures show it readably.
+inline std::string describe(const QTextDocument& document) {
     QString out;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         out += QStringLiteral("P ") + describeBlock(block.blockFormat()) + u'\n';
@@ -114,16 +117,16 @@ inline QString describe(const QTextDocument& document) {
                    QStringLiteral("] ") + visible(fragment.text()) + u'\n';
         }
     }
-    return out;
+    return out.toStdString();
 }
 
 // The document's characters as stored (toPlainText would turn line separators
 // and no-break spaces into plain ones), paragraphs joined by line feeds.
-inline QString rawText(const QTextDocument& document) {
+inline std::string rawText(const QTextDocument& document) {
     QStringList blocks;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         blocks << block.text();
-    return blocks.join(u'\n');
+    return blocks.join(u'\n').toStdString();
 }
 
 // Reads `rtf` into a new document; fails the test on a read error.
