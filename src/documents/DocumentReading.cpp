@@ -4,16 +4,12 @@
 #include "documents/HexText.h"
 #include "documents/PropertyListText.h"
 
-#if __has_include("documents/RtfReader.h")
 #include "documents/RtfReader.h"
-#define QUORVEL_HAVE_RTF_READER 1
-#endif
 
 #include <QFontDatabase>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 
 namespace {
 
@@ -126,18 +122,10 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
     }
 
     if (typeName == DocumentTypes::RichText) {
-#ifdef QUORVEL_HAVE_RTF_READER
-        QTextDocument parsed;
-        if (auto error = readRtf(bytes.toByteArray(), parsed))
+        // readRtf leaves `into` as it was when it refuses the data.
+        if (auto error = readRtf(bytes.toByteArray(), into))
             return *error;
-        into.clear();
-        QTextCursor(&into).insertFragment(QTextDocumentFragment(&parsed));
         return fields;
-#else
-        return Error(Error::CocoaDomain, 259,
-                     QStringLiteral("The file couldn’t be opened because it isn’t in the "
-                                    "correct format."));
-#endif
     }
 
     if (typeName == DocumentTypes::PropertyList && hasBinaryPropertyListMarker(bytes)) {

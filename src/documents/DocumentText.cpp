@@ -46,6 +46,20 @@ bool acceptable(const std::optional<QString>& text) {
     return text && !containsDisallowedControls(*text);
 }
 
+bool withoutDisallowedControls(QStringView text) {
+    return !containsDisallowedControls(text);
+}
+
+// Decoding and the control scan together; UTF-8 scans each slice while hot.
+std::optional<QString> decodeAcceptable(StringEncoding::Id id, QByteArrayView bytes) {
+    if (id == StringEncoding::UTF8)
+        return decodeUtf8Checked(bytes, withoutDisallowedControls);
+    auto text = decodeIn(id, bytes);
+    if (!acceptable(text))
+        return std::nullopt;
+    return text;
+}
+
 } // namespace
 
 bool containsDisallowedControls(QStringView text) {
@@ -127,20 +141,20 @@ Result<DecodedDocumentText> decodeDocumentText(QByteArrayView bytes,
     for (const DocumentTextEncoding& mark : marks) {
         if (!bytes.startsWith(mark.bom))
             continue;
-        auto text = decodeIn(mark.encoding, bytes.sliced(mark.bom.size()));
-        if (!acceptable(text))
+        auto text = decodeAcceptable(mark.encoding, bytes.sliced(mark.bom.size()));
+        if (!text)
             return unreadableTextError();
         return DecodedDocumentText{std::move(*text), mark};
     }
     if (auto refusal = rejectKnownBinary(bytes))
         return std::move(*refusal);
-    if (auto text = decodeIn(StringEncoding::UTF8, bytes); acceptable(text))
+    if (auto text = decodeAcceptable(StringEncoding::UTF8, bytes))
         return DecodedDocumentText{std::move(*text), defaultTextEncoding()};
     if (const auto guess = guessUTF16Encoding(bytes)) {
-        if (auto text = decodeIn(*guess, bytes); acceptable(text))
+        if (auto text = decodeAcceptable(*guess, bytes))
             return DecodedDocumentText{std::move(*text), {*guess, {}}};
     }
-    if (auto text = decodeIn(StringEncoding::WindowsCP1252, bytes); acceptable(text))
+    if (auto text = decodeAcceptable(StringEncoding::WindowsCP1252, bytes))
         return DecodedDocumentText{std::move(*text), {StringEncoding::WindowsCP1252, {}}};
     return unreadableTextError();
 }

@@ -89,7 +89,7 @@ std::optional<QByteArray> encodeWithIcu(const char* name, QStringView text) {
 
 // UTF-8 through Qt's vectorised decoder, in slices cut at character starts so
 // that an invalid sequence stops the work early instead of after the whole input.
-std::optional<QString> decodeUtf8(QByteArrayView bytes) {
+std::optional<QString> decodeUtf8(QByteArrayView bytes, bool (*acceptSlice)(QStringView)) {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* const begin = out.data();
     QChar* cursor = begin;
@@ -107,8 +107,11 @@ std::optional<QString> decodeUtf8(QByteArrayView bytes) {
         }
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                          QStringDecoder::Flag::ConvertInitialBom);
+        QChar* const sliceStart = cursor;
         cursor = decoder.appendToBuffer(cursor, bytes.sliced(position, end - position));
         if (decoder.hasError())
+            return std::nullopt;
+        if (acceptSlice && !acceptSlice(QStringView(sliceStart, cursor)))
             return std::nullopt;
         position = end;
     }
@@ -339,7 +342,7 @@ const StringEncoding* StringEncoding::forWindowsCodePage(int codePage) {
 
 std::optional<QString> StringEncoding::decode(QByteArrayView bytes) const {
     if (id_ == UTF8)
-        return decodeUtf8(bytes);
+        return decodeUtf8(bytes, nullptr);
     if (!singleByteTable_.empty()) {
         QString out(bytes.size(), Qt::Uninitialized);
         char16_t* target = reinterpret_cast<char16_t*>(out.data());
@@ -359,6 +362,10 @@ std::optional<QString> StringEncoding::decode(QByteArrayView bytes) const {
 
 std::optional<QByteArray> StringEncoding::encode(QStringView text) const {
     return encodeWithIcu(icuName_, text);
+}
+
+std::optional<QString> decodeUtf8Checked(QByteArrayView bytes, bool (*acceptSlice)(QStringView)) {
+    return decodeUtf8(bytes, acceptSlice);
 }
 
 std::optional<QString> decodeText(QByteArrayView bytes, StringEncoding::Id encoding) {

@@ -81,6 +81,11 @@ private:
     friend struct StringEncodingTableBuilder;
 };
 
+// UTF-8 decoding that also runs `acceptSlice` on each decoded slice of about
+// 1 MiB while it is still in cache; nothing when the bytes are invalid or a
+// slice is refused.
+std::optional<QString> decodeUtf8Checked(QByteArrayView bytes, bool (*acceptSlice)(QStringView));
+
 // Convenience for code that holds only an identifier: nothing for an unknown
 // identifier or for bytes that do not decode.
 std::optional<QString> decodeText(QByteArrayView bytes, StringEncoding::Id encoding);
