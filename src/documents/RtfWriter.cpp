@@ -314,9 +314,10 @@ void Writer::escapedName(const QString& name) {
 }
 
 QByteArray Writer::write() {
-    // The body first, so the tables list exactly what it uses.
+    // The body first, so the tables list exactly what it uses. The first
+    // family used gets number 0, the default font (\deff0) that the RTF in
+    // force starts with.
     QByteArray header = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
-    fontIndex(defaultFamily_);
 
     out_.reserve(1 << 16);
     for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
