@@ -40,7 +40,7 @@ void ScriptedPanels::runOpenPanel(const OpenPanelRequest& request,
     if (!openAnswers_.empty()) {
         OpenAnswer answer = std::move(openAnswers_.front());
         openAnswers_.pop_front();
-        if (answer.adjust && accessory)
+        if (answer.adjust)
             answer.adjust(accessory.get());
         result.accepted = answer.accept;
         result.urls = answer.accept ? answer.urls : QList<QUrl>{};

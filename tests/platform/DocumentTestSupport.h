@@ -1,0 +1,158 @@
+#pragma once
+
+// A minimal document class and controller for the platform's document
+// machinery, and the fixture the document tests share.
+
+#include "support/TestEnvironment.h"
+
+#include "platform/Document.h"
+#include "platform/DocumentController.h"
+#include "platform/ScriptedAlerts.h"
+#include "platform/ScriptedPanels.h"
+#include "platform/TabFrame.h"
+#include "platform/WindowController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+inline const QString NoteType = QStringLiteral("public.plain-text");
+inline const QString LetterType = QStringLiteral("public.rtf");
+
+// Text in UTF-8; "Letter" files get a marker line so the type shows in the bytes.
+class NoteDocument : public Document {
+public:
+    QString text;
+    bool refuseToWrite = false;
+
+    bool readFromData(const QByteArray& data, const QString&, Error*) override {
+        text = QString::fromUtf8(data);
+        if (page)
+            page->setPlainText(text);
+        return true;
+    }
+    bool dataOfType(const QString& type, QByteArray* data, Error* error) override {
+        if (refuseToWrite) {
+            *error = Error(Error::CocoaDomain, 517, QStringLiteral("The text cannot be written."));
+            return false;
+        }
+        *data = (type == LetterType ? QByteArray("LETTER\n") : QByteArray()) + text.toUtf8();
+        return true;
+    }
+    QStringList writableTypes() const override { return {LetterType, NoteType}; }
+    QString fileNameExtensionForType(const QString& type) const override {
+        return type == LetterType ? QStringLiteral("rtf") : QStringLiteral("txt");
+    }
+    void makeWindowControllers() override {
+        auto* controller = new WindowController;
+        auto* container = new QWidget;
+        page = new QTextEdit(container);
+        page->setPlainText(text);
+        (new QVBoxLayout(container))->addWidget(page);
+        container->setFocusProxy(page);
+        controller->setWindow(container);
+        addWindowController(controller);
+    }
+    void edit(const QString& newText) {
+        text = newText;
+        if (page)
+            page->setPlainText(text);
+        updateChangeCount(ChangeKind::Done);
+    }
+    QWidget* window() const { return windowForSheet(); }
+
+    QPointer<QTextEdit> page;
+};
+
+class NoteController : public DocumentController {
+public:
+    QString defaultType() const override { return NoteType; }
+    DocumentFactory documentClassForType(const QString& type) const override {
+        if (type != NoteType && type != LetterType)
+            return {};
+        return [] { return std::unique_ptr<Document>(new NoteDocument); };
+    }
+    QString displayNameForType(const QString& type) const override {
+        return type == LetterType ? QStringLiteral("Letter") : QStringLiteral("Note");
+    }
+    QString typeForContentsOfURL(const QUrl& url, Error*) const override {
+        return url.path().endsWith(u".rtf") ? LetterType : NoteType;
+    }
+};
+
+// Runs the enclosed code as an ordinary user when the tests run as root, so
+// that file permissions apply. The saved user stays root to switch back.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() {
+        if (geteuid() != 0)
+            return;
+        active_ = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
+    }
+    ~AsOrdinaryUser() {
+        if (!active_)
+            return;
+        [[maybe_unused]] int u = setresuid(0, 0, 0);
+        [[maybe_unused]] int g = setresgid(0, 0, 0);
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+private:
+    bool active_ = false;
+};
+
+class DocumentFixture : public QuorvelTest {
+protected:
+    void SetUp() override {
+        QuorvelTest::SetUp();
+        // Another user must be able to reach the files made here.
+        ::chmod(QFile::encodeName(testHome()).constData(), 0755);
+        alerts = std::make_unique<ScriptedAlerts>();
+        panels = std::make_unique<ScriptedPanels>();
+        controller = std::make_unique<NoteController>();
+        Document::setMaximumReadSize(qint64(512) * 1024 * 1024);
+    }
+    void TearDown() override {
+        controller.reset();
+        for (TabFrame* frame : TabFrame::tabFrames())
+            delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        panels.reset();
+        alerts.reset();
+        Document::setMaximumReadSize(qint64(512) * 1024 * 1024);
+        QuorvelTest::TearDown();
+    }
+
+    static QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
+    static QByteArray contentsOf(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    // Opens `path` with windows, the way the Open command does.
+    NoteDocument* open(const QString& path) {
+        NoteDocument* opened = nullptr;
+        controller->openDocumentWithContentsOfURL(url(path), true,
+                                                  [&](Document* document, bool, const Error&) {
+                                                      opened = static_cast<NoteDocument*>(document);
+                                                  });
+        return opened;
+    }
+    // Lets deferred deletions happen.
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::unique_ptr<ScriptedAlerts> alerts;
+    std::unique_ptr<ScriptedPanels> panels;
+    std::unique_ptr<NoteController> controller;
+};
