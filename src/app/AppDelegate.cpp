@@ -4,6 +4,7 @@
 #include "ThemeController.h"
 
 #include "documents/QuorvelDocumentController.h"
+#include "editor/EditorWindows.h"
 #include "platform/Frame.h"
 #include "platform/MainQueue.h"
 
@@ -42,6 +43,8 @@ QWidget* activeFrame() {
 AppDelegate::AppDelegate()
     : documents_(new QuorvelDocumentController(this)) {
     sharedDelegate = this;
+    // Every document's window is an editor window.
+    installEditorWindows();
     ResponderChain::setApplicationResponder(this);
 }
 

@@ -94,9 +94,9 @@ QTextCharFormat defaultTextFormat() {
     return format;
 }
 
-EditorController::EditorController(QTextDocument* document, const QString& title, QObject* parent)
-    : QObject(parent)
-    , document_(document)
+EditorController::EditorController(QTextDocument* text, const QString& title, QObject* parent)
+    : WindowController(parent)
+    , text_(text)
     , theme_(ThemeStore::currentTheme()) {
     // Fields.
     projectSidebar_ = new QWidget;
@@ -110,13 +110,11 @@ EditorController::EditorController(QTextDocument* document, const QString& title
     wrap_ = new QCheckBox(QStringLiteral("Wrap"));
 
     // The text view over the document.
-    textView_ = new EditorTextView(document);
+    textView_ = new EditorTextView(text);
 
     // The window: a page the frame shows as a tab.
     page_ = new QWidget;
-    page_->setAttribute(Qt::WA_DeleteOnClose, false);
     page_->resize(int(WindowGeometry::DefaultWidth), int(WindowGeometry::DefaultHeight));
-    page_->setWindowTitle(title);
 
     // Typing attributes: the default text attributes.
     textView_->setCurrentCharFormat(defaultTextFormat());
@@ -165,7 +163,10 @@ EditorController::EditorController(QTextDocument* document, const QString& title
     column->addWidget(ribbon_);
     column->addWidget(workspace_, 1);
 
-    ResponderChain::attach(page_, this);
+    // The controller owns the page and answers its commands.
+    setWindow(page_);
+    if (!document())
+        page_->setWindowTitle(title);
     page_->setFocusProxy(textView_);
     textView_->setFocus();
 
@@ -174,16 +175,11 @@ EditorController::EditorController(QTextDocument* document, const QString& title
     applyTheme(theme_);
 }
 
-EditorController::~EditorController() {
-    if (page_) {
-        ResponderChain::detach(page_);
-        delete page_.data();
-    }
-}
+EditorController::~EditorController() = default;
 
-void EditorController::setTitle(const QString& title) {
-    if (page_)
-        page_->setWindowTitle(title);
+void EditorController::textReplaced() {
+    ruler_->rebuildLineStarts(textView_->rawText());
+    updateStatus();
 }
 
 void EditorController::makeEditingRibbon() {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "ProjectSplitView.h"
+
 #include "themes/EditorTheme.h"
 
-#include "platform/Responder.h"
+#include "platform/WindowController.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTextCharFormat>
+#include <QTextDocument>
 
 #include <functional>
 #include <optional>
@@ -16,11 +19,9 @@ class EditorTextView;
 class EditorWorkspaceView;
 class FindBar;
 class LineRuler;
-class ProjectSplitView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QTextDocument;
 class QVBoxLayout;
 class QWidget;
 
@@ -32,18 +33,18 @@ QTextCharFormat defaultTextFormat();
 // as a tab): the formatting ribbon on top, then the workspace view with the
 // split view (project sidebar place | editor pane with the find bar and the
 // text view with its gutter), an optional run console and the status bar.
-// The controller answers the find commands of the menu through the responder
-// chain attached to its page.
-class EditorController : public QObject, public Responder {
+// The controller is the page's window controller: it answers the find
+// commands of the menu (and the document commands of its base) through the
+// responder chain attached to its page, and owns the page.
+class EditorController : public WindowController {
     Q_OBJECT
 public:
-    // `document` stays owned by the caller and must outlive the controller.
-    EditorController(QTextDocument* document, const QString& title, QObject* parent = nullptr);
+    // `text` stays owned by the caller and must outlive the controller. The
+    // page is titled `title` until a document takes the controller.
+    EditorController(QTextDocument* text, const QString& title, QObject* parent = nullptr);
     ~EditorController() override;
 
-    QWidget* window() const { return page_; }
-    QTextDocument* document() const { return document_; }
-    void setTitle(const QString& title);
+    QTextDocument* text() const { return text_; }
 
     EditorTextView* textView() const { return textView_; }
     LineRuler* ruler() const { return ruler_; }
@@ -89,6 +90,8 @@ public:
     bool respondsTo(const QString& action) const override;
     bool validate(const QString& action, QAction* item) const override;
     void perform(const QString& action, QAction* sender) override;
+    // Everything derived from the text, after a read replaced it.
+    void textReplaced();
     // The find bar command of a menu tag: 1 show find, 12 show find and
     // replace, 2 next, 3 previous.
     void performTextFinderAction(int tag);
@@ -102,7 +105,7 @@ private:
     void textChanged();
     void selectionChanged();
 
-    QPointer<QTextDocument> document_;
+    QPointer<QTextDocument> text_;
     QPointer<QWidget> page_;
     EditorTextView* textView_ = nullptr;
     QWidget* projectSidebar_ = nullptr;

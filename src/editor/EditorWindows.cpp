@@ -1,0 +1,14 @@
+#include "EditorWindows.h"
+
+#include "EditorController.h"
+
+#include "documents/QuorvelDocument.h"
+
+void installEditorWindows() {
+    QuorvelDocument::setWindowControllerFactory([](QuorvelDocument* document) {
+        auto* controller = new EditorController(document->contents(), document->displayName());
+        QObject::connect(document, &QuorvelDocument::contentsReloaded, controller,
+                         &EditorController::textReplaced);
+        return controller;
+    });
+}
