@@ -14,13 +14,18 @@ Defaults& Defaults::standard() {
 }
 
 Defaults::Defaults(const QString& filePath)
-    : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+    : settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
+}
 
 Defaults::~Defaults() = default;
 
-QString Defaults::filePath() const { return settings_->fileName(); }
+QString Defaults::filePath() const {
+    return settings_->fileName();
+}
 
-bool Defaults::hasKey(const QString& key) const { return settings_->contains(key); }
+bool Defaults::hasKey(const QString& key) const {
+    return settings_->contains(key);
+}
 
 QVariant Defaults::objectForKey(const QString& key) const {
     QVariant v = settings_->value(key);
@@ -86,20 +91,43 @@ QVariantList Defaults::arrayForKey(const QString& key) const {
     }
 }
 
-void Defaults::setObject(const QString& key, const QVariant& value) {
-    if (!value.isValid()) {
-        removeObject(key);
-        return;
-    }
+bool Defaults::setObject(const QString& key, const QVariant& value) {
+    if (!value.isValid())
+        return removeObject(key);
+    reopenAfterError();
     settings_->setValue(key, value);
-    settings_->sync();
+    return commit();
 }
 
-void Defaults::setBool(const QString& key, bool value) { setObject(key, value); }
+bool Defaults::setBool(const QString& key, bool value) {
+    return setObject(key, value);
+}
 
-void Defaults::removeObject(const QString& key) {
+bool Defaults::removeObject(const QString& key) {
+    reopenAfterError();
     settings_->remove(key);
+    return commit();
+}
+
+bool Defaults::commit() {
     settings_->sync();
+    if (settings_->status() == QSettings::NoError)
+        return true;
+    // QSettings would keep serving the value that never reached the disk:
+    // start again from what the file holds.
+    reopen();
+    return false;
+}
+
+void Defaults::reopen() {
+    const QString path = settings_->fileName();
+    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+void Defaults::reopenAfterError() {
+    // QSettings keeps its first error for good; a later write deserves a fresh try.
+    if (settings_->status() != QSettings::NoError)
+        reopen();
 }
 
 void Defaults::removeAll() {
@@ -107,4 +135,6 @@ void Defaults::removeAll() {
     settings_->sync();
 }
 
-void Defaults::synchronize() { settings_->sync(); }
+void Defaults::synchronize() {
+    settings_->sync();
+}

@@ -30,14 +30,18 @@ public:
     QVariantList arrayForKey(const QString& key) const;
     bool hasKey(const QString& key) const;
 
-    void setObject(const QString& key, const QVariant& value);
-    void setBool(const QString& key, bool value);
-    void removeObject(const QString& key);
+    // Writes go to disk at once; false when the store could not be written.
+    bool setObject(const QString& key, const QVariant& value);
+    bool setBool(const QString& key, bool value);
+    bool removeObject(const QString& key);
     void removeAll();
     void synchronize();
 
     QString filePath() const;
 
 private:
+    bool commit();
+    void reopen();
+    void reopenAfterError();
     std::unique_ptr<QSettings> settings_;
 };

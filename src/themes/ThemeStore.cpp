@@ -62,15 +62,15 @@ std::optional<QVariant> unreadableCustomThemes() {
 // Saving starts from the readable list, which is empty when the stored data
 // cannot be read; that data is copied to a key of its own first, so that
 // storing the new list does not destroy it. Earlier copies are kept.
-void keepUnreadableCustomThemesAside() {
+bool keepUnreadableCustomThemesAside() {
     const std::optional<QVariant> unreadable = unreadableCustomThemes();
     if (!unreadable)
-        return;
+        return true;
     Defaults& defaults = Defaults::standard();
     QString key = UnreadableCustomThemesKey;
     for (int n = 2; defaults.hasKey(key); ++n)
         key = UnreadableCustomThemesKey + QStringLiteral(" %1").arg(n);
-    defaults.setObject(key, *unreadable);
+    return defaults.setObject(key, *unreadable);
 }
 
 } // namespace
@@ -85,8 +85,11 @@ std::optional<Error> saveCustomTheme(const EditorTheme& theme) {
     const QByteArray data = encodeThemeList(themes);
     if (data.isEmpty())
         return Error(Error::CocoaDomain, 4866, QStringLiteral("The theme could not be saved."));
-    keepUnreadableCustomThemesAside();
-    Defaults::standard().setObject(CustomThemesKey, data);
+    if (!keepUnreadableCustomThemesAside() ||
+        !Defaults::standard().setObject(CustomThemesKey, data))
+        return Error(Error::CocoaDomain, 512, QStringLiteral("The theme could not be saved."),
+                     QStringLiteral("The settings file %1 could not be written.")
+                         .arg(Defaults::standard().filePath()));
     return std::nullopt;
 }
 

@@ -4,6 +4,9 @@
 #include "themes/BuiltInThemes.h"
 #include "themes/ThemeStore.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 class ThemeStoreTest : public QuorvelTest {};
@@ -60,7 +63,8 @@ TEST_F(ThemeStoreTest, SavingReplacesByIdAndSortsNaturally) {
 
 TEST_F(ThemeStoreTest, UnreadableCustomThemesReadAsEmptyAndStayInPlace) {
     Defaults& d = Defaults::standard();
-    const QByteArray garbage = R"([{"id":"A","name":"ok","isLight":true,"palette":{"colors":[]}},{"id":3}])";
+    const QByteArray garbage =
+        R"([{"id":"A","name":"ok","isLight":true,"palette":{"colors":[]}},{"id":3}])";
     d.setObject(ThemeStore::CustomThemesKey, garbage);
     d.setObject(ThemeStore::SelectedThemeKey, QStringLiteral("A"));
     EXPECT_TRUE(ThemeStore::customThemes().empty());
@@ -70,6 +74,22 @@ TEST_F(ThemeStoreTest, UnreadableCustomThemesReadAsEmptyAndStayInPlace) {
 
     d.setObject(ThemeStore::CustomThemesKey, QStringLiteral("text, not data"));
     EXPECT_TRUE(ThemeStore::customThemes().empty());
+}
+
+TEST_F(ThemeStoreTest, AStoreThatCannotBeWrittenReportsTheSaveAsFailed) {
+    Defaults& d = Defaults::standard();
+    ASSERT_TRUE(d.setObject(ThemeStore::SelectedThemeKey, QStringLiteral("Dracula")));
+    // A folder where the settings file should be: no write can succeed, even as root.
+    const QString path = d.filePath();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    const std::optional<Error> error = ThemeStore::saveCustomTheme(custom("A", "Blocked"));
+    QDir(path).removeRecursively();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->localizedDescription(), QStringLiteral("The theme could not be saved."));
+    // Once the file can be written again, so can the theme.
+    EXPECT_FALSE(ThemeStore::saveCustomTheme(custom("A", "Blocked")).has_value());
+    EXPECT_EQ(ThemeStore::customThemes().size(), 1u);
 }
 
 } // namespace
