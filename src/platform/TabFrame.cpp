@@ -485,7 +485,8 @@ void TabFrame::tearOff(QWidget* page, const QPoint& globalPosition) {
         bringToFrontAndKey(page);
         return;
     }
-    if (over == this || count() < 2)
+    // Dropped anywhere else, its own frame included: a new window there.
+    if (count() < 2)
         return;
     TabFrame* frame = moveTabToNewWindow(page);
     frame->move(globalPosition - QPoint(frame->width() / 4, 12));

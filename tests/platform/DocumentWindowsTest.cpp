@@ -1,0 +1,198 @@
+#include "DocumentTestSupport.h"
+
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+class DocumentWindowsTest : public DocumentFixture {
+protected:
+    QStringList tabTitles(TabFrame* frame) {
+        QStringList out;
+        for (int i = 0; i < frame->tabBar()->count(); ++i)
+            out.append(frame->tabBar()->tabText(i));
+        return out;
+    }
+    QList<QWidget*> pagesOf(std::initializer_list<NoteDocument*> documents) {
+        QList<QWidget*> out;
+        for (NoteDocument* document : documents)
+            out.append(document->window());
+        return out;
+    }
+};
+
+TEST_F(DocumentWindowsTest, NewDocumentsJoinTheKeyFrameAsTabs) {
+    NoteDocument* a = open(writeFile(QStringLiteral("a.txt"), "a"));
+    NoteDocument* b = open(writeFile(QStringLiteral("b.txt"), "b"));
+    NoteDocument* c = open(writeFile(QStringLiteral("c.txt"), "c"));
+    ASSERT_TRUE(a && b && c);
+    ASSERT_EQ(TabFrame::tabFrames().size(), 1);
+    TabFrame* frame = TabFrame::tabFrames().first();
+    EXPECT_EQ(frame->windows(), pagesOf({a, b, c}));
+    EXPECT_EQ(frame->selectedWindow(), c->window());
+    EXPECT_EQ(TabFrame::keyWindow(), c->window());
+    EXPECT_EQ(controller->currentDocument(), c);
+    EXPECT_EQ(tabTitles(frame), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+                                             QStringLiteral("c.txt")}));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("c.txt[*]"));
+    EXPECT_FALSE(frame->isWindowModified());
+    EXPECT_EQ(frame->property("tabbingIdentifier").toString(), QStringLiteral("QuorvelEditor"));
+
+    // The title follows the selected tab and its edited state.
+    b->edit(QStringLiteral("changed"));
+    EXPECT_EQ(tabTitles(frame)[1], QStringLiteral("\u25CF b.txt"));
+    EXPECT_FALSE(frame->isWindowModified());
+    frame->setSelectedWindow(b->window());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("b.txt[*]"));
+    EXPECT_TRUE(frame->isWindowModified());
+    EXPECT_EQ(frame->windowFilePath(), testHome() + QStringLiteral("/b.txt"));
+    b->saveDocument();
+    EXPECT_FALSE(frame->isWindowModified());
+    EXPECT_EQ(tabTitles(frame)[1], QStringLiteral("b.txt"));
+
+    // A new untitled document joins as the last tab.
+    Error error;
+    Document* untitled = controller->openUntitledDocumentAndDisplay(true, &error);
+    ASSERT_TRUE(untitled);
+    EXPECT_EQ(frame->windows().last(), untitled->windowForSheet());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled[*]"));
+}
+
+TEST_F(DocumentWindowsTest, TabsMoveToNewWindowsAndMergeBack) {
+    NoteDocument* a = open(writeFile(QStringLiteral("a.txt"), "a"));
+    NoteDocument* b = open(writeFile(QStringLiteral("b.txt"), "b"));
+    NoteDocument* c = open(writeFile(QStringLiteral("c.txt"), "c"));
+    TabFrame* first = TabFrame::frameOf(a->window());
+    ASSERT_TRUE(first);
+
+    // Reordering by the tab bar is the frame's order.
+    QSignalSpy changed(first, &TabFrame::windowsChanged);
+    first->tabBar()->moveTab(0, 2);
+    EXPECT_EQ(first->windows(), pagesOf({b, c, a}));
+    EXPECT_EQ(changed.size(), 1);
+
+    TabFrame* second = first->moveTabToNewWindow(c->window());
+    ASSERT_NE(second, first);
+    EXPECT_EQ(first->windows(), pagesOf({b, a}));
+    EXPECT_EQ(second->windows(), pagesOf({c}));
+    EXPECT_EQ(TabFrame::keyWindow(), c->window());
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("c.txt[*]"));
+    EXPECT_EQ(TabFrame::tabFrames().size(), 2);
+    // A frame's only tab stays where it is.
+    EXPECT_EQ(second->moveTabToNewWindow(c->window()), second);
+
+    // The next document joins the key frame, which is now the new one.
+    NoteDocument* d = open(writeFile(QStringLiteral("d.txt"), "d"));
+    EXPECT_EQ(second->windows(), pagesOf({c, d}));
+
+    // A page added after another lands right behind it.
+    first->addTabbedWindow(d->window(), b->window());
+    EXPECT_EQ(first->windows(), pagesOf({b, d, a}));
+    EXPECT_EQ(second->windows(), pagesOf({c}));
+
+    first->mergeAllWindows();
+    settle();
+    ASSERT_EQ(TabFrame::tabFrames().size(), 1);
+    EXPECT_EQ(first->windows(), pagesOf({b, d, a, c}));
+    EXPECT_EQ(TabFrame::keyWindow(), d->window());
+}
+
+TEST_F(DocumentWindowsTest, DraggingATabOutOfTheBarMakesANewWindow) {
+    NoteDocument* a = open(writeFile(QStringLiteral("a.txt"), "a"));
+    NoteDocument* b = open(writeFile(QStringLiteral("b.txt"), "b"));
+    TabFrame* frame = TabFrame::frameOf(a->window());
+    ASSERT_TRUE(frame);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTabBar* bar = frame->tabBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QPoint start = bar->tabRect(0).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, start);
+    QTest::mouseMove(bar, start + QPoint(0, 150));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(0, 300));
+    ASSERT_TRUE(waitUntil([] { return TabFrame::tabFrames().size() == 2; }));
+    EXPECT_EQ(frame->windows(), pagesOf({b}));
+    TabFrame* torn = TabFrame::frameOf(a->window());
+    ASSERT_TRUE(torn);
+    EXPECT_NE(torn, frame);
+
+    // A release on the bar itself only selects.
+    QTest::mouseClick(frame->tabBar(), Qt::LeftButton, {}, frame->tabBar()->tabRect(0).center());
+    settle();
+    EXPECT_EQ(TabFrame::tabFrames().size(), 2);
+}
+
+TEST_F(DocumentWindowsTest, ClosingAFrameAsksAboutEachEditedTabAndStopsAtCancel) {
+    NoteDocument* a = open(writeFile(QStringLiteral("a.txt"), "a"));
+    NoteDocument* b = open(writeFile(QStringLiteral("b.txt"), "b"));
+    NoteDocument* c = open(writeFile(QStringLiteral("c.txt"), "c"));
+    QPointer<NoteDocument> pa(a), pb(b), pc(c);
+    QPointer<TabFrame> frame = TabFrame::frameOf(a->window());
+    a->edit(QStringLiteral("a edited"));
+    c->edit(QStringLiteral("c edited"));
+
+    alerts->answer(QStringLiteral("Don't Save"));
+    alerts->answer(QStringLiteral("Cancel"));
+    EXPECT_FALSE(frame->close());
+    settle();
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(pa);
+    EXPECT_FALSE(pb);
+    ASSERT_TRUE(pc);
+    EXPECT_EQ(frame->windows(), pagesOf({c}));
+    EXPECT_EQ(c->text, QStringLiteral("c edited"));
+    ASSERT_EQ(alerts->shown().size(), 2);
+    EXPECT_TRUE(alerts->shown()[1].messageText.contains(QStringLiteral("c.txt")));
+    // The tab asked about was brought forward.
+    EXPECT_EQ(alerts->shown()[1].window, c->window());
+
+    // The tab's close button asks the same question.
+    alerts->answer(QStringLiteral("Cancel"));
+    Q_EMIT frame->tabBar()->tabCloseRequested(0);
+    settle();
+    EXPECT_TRUE(pc);
+    alerts->answer(QStringLiteral("Don't Save"));
+    Q_EMIT frame->tabBar()->tabCloseRequested(0);
+    settle();
+    EXPECT_FALSE(pc);
+    EXPECT_FALSE(frame);
+    EXPECT_TRUE(TabFrame::tabFrames().isEmpty());
+}
+
+TEST_F(DocumentWindowsTest, DocumentCommandsReachTheFocusedPage) {
+    NoteDocument* a = open(writeFile(QStringLiteral("a.txt"), "a"));
+    NoteDocument* b = open(writeFile(QStringLiteral("b.txt"), "b"));
+    TabFrame* frame = TabFrame::frameOf(a->window());
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    TabFrame::bringToFrontAndKey(a->window());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == a->page; }));
+    a->edit(QStringLiteral("saved by command"));
+    EXPECT_TRUE(ResponderChain::canPerform(QStringLiteral("revertDocumentToSaved:")));
+    EXPECT_TRUE(ResponderChain::send(QStringLiteral("saveDocument:")));
+    EXPECT_EQ(contentsOf(testHome() + QStringLiteral("/a.txt")), QByteArray("saved by command"));
+    EXPECT_FALSE(ResponderChain::canPerform(QStringLiteral("revertDocumentToSaved:")));
+
+    // With the focus on the tab bar the frame passes the command to its page.
+    frame->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    frame->tabBar()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == frame->tabBar(); }));
+    frame->setSelectedWindow(b->window());
+    frame->tabBar()->setFocus();
+    b->edit(QStringLiteral("b by command"));
+    EXPECT_TRUE(ResponderChain::send(QStringLiteral("saveDocument:")));
+    EXPECT_EQ(contentsOf(testHome() + QStringLiteral("/b.txt")), QByteArray("b by command"));
+    EXPECT_TRUE(ResponderChain::send(QStringLiteral("selectPreviousTab:")));
+    EXPECT_EQ(frame->selectedWindow(), a->window());
+
+    QPointer<NoteDocument> pa(a);
+    TabFrame::bringToFrontAndKey(a->window());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == a->page; }));
+    EXPECT_TRUE(ResponderChain::send(QStringLiteral("performClose:")));
+    settle();
+    EXPECT_FALSE(pa);
+    EXPECT_EQ(frame->windows(), pagesOf({b}));
+}
+
+} // namespace
