@@ -16,11 +16,15 @@ namespace {
 // Block property: the line break that precedes the block in the file. Absent
 // means a line feed; new blocks made by pressing Return copy their neighbour's.
 constexpr int precedingLineBreakProperty = QTextFormat::UserProperty + 0x5100;
+// The two frame markers of QTextDocument also end a block when inserted, so
+// they are kept the same way as line breaks.
 enum LineBreak {
     lineFeed = 0,
     carriageReturnLineFeed = 1,
     carriageReturn = 2,
-    paragraphSeparator = 3
+    paragraphSeparator = 3,
+    frameStart = 4,
+    frameEnd = 5
 };
 
 QStringView lineBreakText(int kind) {
@@ -31,6 +35,10 @@ QStringView lineBreakText(int kind) {
         return u"\r";
     case paragraphSeparator:
         return u"\u2029";
+    case frameStart:
+        return u"\uFDD0";
+    case frameEnd:
+        return u"\uFDD1";
     default:
         return u"\n";
     }
@@ -70,7 +78,7 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
     qsizetype lineStart = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = units[i];
-        if (c != u'\n' && c != u'\r' && c != u'\u2029')
+        if (c != u'\n' && c != u'\r' && c != u'\u2029' && c != u'\uFDD0' && c != u'\uFDD1')
             continue;
         int kind = lineFeed;
         qsizetype next = i + 1;
@@ -82,6 +90,10 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
             }
         } else if (c == u'\u2029') {
             kind = paragraphSeparator;
+        } else if (c == u'\uFDD0') {
+            kind = frameStart;
+        } else if (c == u'\uFDD1') {
+            kind = frameEnd;
         }
         if (i > lineStart)
             cursor.insertText(text.sliced(lineStart, i - lineStart).toString(), format);
