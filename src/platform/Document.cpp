@@ -95,7 +95,13 @@ QString resolvedTarget(const QString& path) {
 
 Document::Document() = default;
 
-Document::~Document() = default;
+Document::~Document() {
+    // The windows go first: they may still show what subclasses own (a text
+    // document that is a child of the document, deleted after this).
+    const QList<WindowController*> controllers = windowControllers_;
+    windowControllers_.clear();
+    qDeleteAll(controllers);
+}
 
 void Document::setFileURL(const QUrl& url) {
     if (url == fileURL_)

@@ -5,6 +5,8 @@
 
 #include "support/TestEnvironment.h"
 
+#include "AsOrdinaryUser.h"
+
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
 #include "platform/ScriptedAlerts.h"
@@ -19,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -85,28 +86,6 @@ public:
     QString typeForContentsOfURL(const QUrl& url, Error*) const override {
         return url.path().endsWith(u".rtf") ? LetterType : NoteType;
     }
-};
-
-// Runs the enclosed code as an ordinary user when the tests run as root, so
-// that file permissions apply. The saved user stays root to switch back.
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser() {
-        if (geteuid() != 0)
-            return;
-        active_ = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
-    }
-    ~AsOrdinaryUser() {
-        if (!active_)
-            return;
-        [[maybe_unused]] int u = setresuid(0, 0, 0);
-        [[maybe_unused]] int g = setresgid(0, 0, 0);
-    }
-    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
-    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
-
-private:
-    bool active_ = false;
 };
 
 class DocumentFixture : public QuorvelTest {
