@@ -8,6 +8,10 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -82,25 +86,226 @@ constexpr KeywordRow keywordTable[] = {
      u"until while"},
 };
 
+// The parts of a language's expression: those before the keyword-list group, and
+// that group (empty for CSS and the markup languages, whose keyword part, if any,
+// is one of the leading parts).
+struct Parts {
+    QStringList leading;
+    QString keywordGroup;
+};
+
+Parts partsOf(const QString& language);
+
 QString assemble(const QString& language) {
-    QStringList parts;
+    const Parts parts = partsOf(language);
+    QStringList all = parts.leading;
+    if (!parts.keywordGroup.isEmpty())
+        all.append(parts.keywordGroup);
+    return all.join(u'|');
+}
+
+std::unique_ptr<icu::RegexPattern> compile(const QString& expression) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
+        SyntaxText::alias(expression), UREGEX_MULTILINE, parseError, status));
+    if (U_FAILURE(status))
+        return nullptr;
+    return pattern;
+}
+
+int32_t groupNumber(const icu::RegexPattern& pattern, const char16_t* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t number = pattern.groupNumberFromName(icu::UnicodeString(name), status);
+    return U_SUCCESS(status) ? number : 0;
+}
+
+// A compiled expression with the numbers of its comment, string and number groups
+// (0 for a group it lacks).
+struct Scanner {
+    std::unique_ptr<icu::RegexPattern> pattern;
+    int32_t comment = 0;
+    int32_t string = 0;
+    int32_t number = 0;
+
+    explicit Scanner(std::unique_ptr<icu::RegexPattern> compiled)
+        : pattern(std::move(compiled)) {
+        if (pattern) {
+            comment = groupNumber(*pattern, u"comment");
+            string = groupNumber(*pattern, u"string");
+            number = groupNumber(*pattern, u"number");
+        }
+    }
+
+    // The role of the matcher's current match: the first of comment, string and
+    // number whose group took part, else keyword.
+    Role role(const icu::RegexMatcher& matcher) const {
+        auto tookPart = [&](int32_t group) {
+            if (group <= 0)
+                return false;
+            UErrorCode status = U_ZERO_ERROR;
+            return matcher.start(group, status) >= 0 && U_SUCCESS(status);
+        };
+        if (tookPart(comment))
+            return Role::comment;
+        if (tookPart(string))
+            return Role::string;
+        if (tookPart(number))
+            return Role::number;
+        return Role::keyword;
+    }
+};
+
+// Looks words up without copying them.
+struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view word) const {
+        return std::hash<std::u16string_view>{}(word);
+    }
+};
+
+// One built-in language's expression, and for a language with a keyword list the same
+// expression in two pieces for the fast scan (see keywordSplitScan).
+struct CompiledLanguage {
+    Scanner whole;
+    std::optional<Scanner> leading;                  // comment|string|number
+    std::unique_ptr<icu::RegexPattern> keywordGroup; // (?<keyword>\b(?:...)\b)
+    std::unordered_set<std::u16string, WordHash, std::equal_to<>> keywords;
+    std::array<bool, 128> keywordInitials{};
+};
+
+using SpanSink = std::vector<HighlightSpan>;
+
+struct Colors {
+    std::array<QColor, 4> byRole;
+
+    explicit Colors(const EditorPalette& palette)
+        : byRole{colorForRole(palette, Role::comment), colorForRole(palette, Role::string),
+                 colorForRole(palette, Role::number), colorForRole(palette, Role::keyword)} {}
+
+    const QColor& operator[](Role role) const {
+        switch (role) {
+        case Role::comment:
+            return byRole[0];
+        case Role::string:
+            return byRole[1];
+        case Role::number:
+            return byRole[2];
+        default:
+            return byRole[3];
+        }
+    }
+};
+
+// The ordinary left-to-right scan of one expression over the whole text.
+void wholeScan(const Scanner& scanner, const icu::UnicodeString& input, const Colors& colors,
+               SpanSink& spans) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(scanner.pattern->matcher(input, status));
+    if (U_FAILURE(status) || !matcher)
+        return;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        const int64_t start = matcher->start64(status);
+        const int64_t end = matcher->end64(status);
+        if (U_FAILURE(status))
+            break;
+        const Role role = scanner.role(*matcher);
+        spans.push_back(HighlightSpan{start, end - start, role, colors[role]});
+    }
+}
+
+bool isAsciiWordUnit(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_';
+}
+
+// The same spans as wholeScan of the whole expression "leading|keywordGroup", found
+// faster. With the keyword alternative in it, ICU runs its matching engine at every
+// letter of the text; without it, only at the few characters that can begin a
+// comment, string or number. So the leading parts are scanned alone, and the keyword
+// group is tried only where the whole scan could match it: in the stretches before
+// each leading match (a keyword, made of ASCII letters, never contains the start of a
+// comment, string or number, so a keyword found there never reaches into the next
+// leading match, and at the start of that match the leading parts win anyway); there
+// only at an ASCII letter that begins a keyword and follows no ASCII word character
+// (else \b fails), and only when the run of ASCII word characters from there is a
+// keyword (else the closing \b fails). ICU itself decides those candidates, with its
+// own word boundaries, by matching the keyword group at that position.
+void keywordSplitScan(const CompiledLanguage& language, const QString& text,
+                      const icu::UnicodeString& input, const Colors& colors, SpanSink& spans) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> leading(language.leading->pattern->matcher(input, status));
+    std::unique_ptr<icu::RegexMatcher> keyword(language.keywordGroup->matcher(input, status));
+    if (U_FAILURE(status) || !leading || !keyword)
+        return;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype length = text.size();
+
+    auto keywordsBefore = [&](qsizetype from, qsizetype limit) {
+        qsizetype p = from;
+        while (p < limit) {
+            const char16_t c = units[p];
+            const bool candidate = c < 128 && language.keywordInitials[c] &&
+                                   (p == 0 || !isAsciiWordUnit(units[p - 1]));
+            if (!candidate) {
+                ++p;
+                continue;
+            }
+            qsizetype runEnd = p + 1;
+            while (runEnd < length && isAsciiWordUnit(units[runEnd]))
+                ++runEnd;
+            if (language.keywords.contains(
+                    std::u16string_view(units + p, std::size_t(runEnd - p)))) {
+                UErrorCode matchStatus = U_ZERO_ERROR;
+                if (keyword->lookingAt(p, matchStatus) && U_SUCCESS(matchStatus)) {
+                    const int64_t end = keyword->end64(matchStatus);
+                    if (U_SUCCESS(matchStatus) && end > p) {
+                        spans.push_back(
+                            HighlightSpan{p, end - p, Role::keyword, colors[Role::keyword]});
+                        p = end;
+                        continue;
+                    }
+                }
+            }
+            // No keyword starts inside the rest of this run: each position in it
+            // follows an ASCII word character.
+            p = runEnd;
+        }
+    };
+
+    qsizetype position = 0;
+    while (leading->find(status) && U_SUCCESS(status)) {
+        const int64_t start = leading->start64(status);
+        const int64_t end = leading->end64(status);
+        if (U_FAILURE(status))
+            break;
+        keywordsBefore(position, start);
+        const Role role = language.leading->role(*leading);
+        spans.push_back(HighlightSpan{start, end - start, role, colors[role]});
+        position = end;
+    }
+    keywordsBefore(position, length);
+}
+
+Parts partsOf(const QString& language) {
+    Parts parts;
     if (language == u"Markdown") {
         for (const char16_t* part : markdownParts)
-            parts.append(QString::fromUtf16(part));
-        return parts.join(u'|');
+            parts.leading.append(QString::fromUtf16(part));
+        return parts;
     }
     if (language == u"HTML" || language == u"XML") {
         for (const char16_t* part : markupParts)
-            parts.append(QString::fromUtf16(part));
-        return parts.join(u'|');
+            parts.leading.append(QString::fromUtf16(part));
+        return parts;
     }
 
     if (language == u"Python" || language == u"Shell")
-        parts.append(QString::fromUtf16(commentC2));
+        parts.leading.append(QString::fromUtf16(commentC2));
     else if (language == u"CSS")
-        parts.append(QString::fromUtf16(commentC3));
+        parts.leading.append(QString::fromUtf16(commentC3));
     else if (language != u"JSON")
-        parts.append(QString::fromUtf16(commentC1));
+        parts.leading.append(QString::fromUtf16(commentC1));
 
     const char16_t* body = stringS1;
     if (language == u"Swift")
@@ -109,54 +314,63 @@ QString assemble(const QString& language) {
         body = stringS3;
     else if (language == u"JavaScript" || language == u"TypeScript" || language == u"Shell")
         body = stringS4;
-    parts.append(u"(?<string>" + QString::fromUtf16(body) + u")");
+    parts.leading.append(u"(?<string>" + QString::fromUtf16(body) + u")");
 
-    parts.append(QString::fromUtf16(numberN));
+    parts.leading.append(QString::fromUtf16(numberN));
 
     const auto& keywords = keywordLists();
     if (const auto it = keywords.constFind(language); it != keywords.constEnd()) {
         QString alternatives = *it;
         alternatives.replace(u' ', u'|');
-        parts.append(u"(?<keyword>\\b(?:" + alternatives + u")\\b)");
+        parts.keywordGroup = u"(?<keyword>\\b(?:" + alternatives + u")\\b)";
     }
-    return parts.join(u'|');
+    return parts;
 }
 
-struct CompiledExpression {
-    std::unique_ptr<icu::RegexPattern> pattern;
-    // Group numbers of comment, string and number; 0 when the expression lacks one.
-    int32_t comment = 0;
-    int32_t string = 0;
-    int32_t number = 0;
-};
-
-int32_t groupNumber(const icu::RegexPattern& pattern, const char16_t* name) {
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t number = pattern.groupNumberFromName(icu::UnicodeString(name), status);
-    return U_SUCCESS(status) ? number : 0;
-}
-
-const std::map<QString, CompiledExpression>& highlightPatterns() {
-    static const std::map<QString, CompiledExpression> patterns = [] {
-        std::map<QString, CompiledExpression> map;
+const std::map<QString, CompiledLanguage>& highlightPatterns() {
+    static const std::map<QString, CompiledLanguage> patterns = [] {
+        std::map<QString, CompiledLanguage> map;
         for (const QString& language : builtInLanguages()) {
-            const QString expression = assemble(language);
-            UErrorCode status = U_ZERO_ERROR;
-            UParseError parseError;
-            std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
-                SyntaxText::alias(expression), UREGEX_MULTILINE, parseError, status));
-            if (U_FAILURE(status) || !pattern)
-                continue;
-            CompiledExpression compiled;
-            compiled.comment = groupNumber(*pattern, u"comment");
-            compiled.string = groupNumber(*pattern, u"string");
-            compiled.number = groupNumber(*pattern, u"number");
-            compiled.pattern = std::move(pattern);
+            Scanner whole(compile(assemble(language)));
+            if (!whole.pattern)
+                continue; // a language whose expression does not compile is not coloured
+            CompiledLanguage compiled{std::move(whole), std::nullopt, nullptr, {}, {}};
+            const Parts parts = partsOf(language);
+            if (!parts.keywordGroup.isEmpty()) {
+                Scanner leading(compile(parts.leading.join(u'|')));
+                std::unique_ptr<icu::RegexPattern> keywordGroup = compile(parts.keywordGroup);
+                if (leading.pattern && keywordGroup) {
+                    compiled.leading.emplace(std::move(leading));
+                    compiled.keywordGroup = std::move(keywordGroup);
+                    for (const QString& word : keywordLists().value(language).split(u' ')) {
+                        compiled.keywords.insert(word.toStdU16String());
+                        compiled.keywordInitials[word.front().unicode()] = true;
+                    }
+                }
+            }
             map.emplace(language, std::move(compiled));
         }
         return map;
     }();
     return patterns;
+}
+
+std::vector<HighlightSpan> spansOf(const QString& text, const QString& language,
+                                   const EditorPalette& palette, bool wholeExpression) {
+    std::vector<HighlightSpan> spans;
+    const auto& patterns = highlightPatterns();
+    const auto it = patterns.find(language);
+    if (it == patterns.end() || text.isEmpty())
+        return spans;
+    const CompiledLanguage& compiled = it->second;
+    const Colors colors(palette);
+    const icu::UnicodeString input = SyntaxText::alias(text);
+    spans.reserve(std::size_t(text.size() / 12));
+    if (compiled.leading && !wholeExpression)
+        keywordSplitScan(compiled, text, input, colors, spans);
+    else
+        wholeScan(compiled.whole, input, colors, spans);
+    return spans;
 }
 
 } // namespace
@@ -181,48 +395,11 @@ bool hasRegexHighlighter(const QString& language) {
 
 std::vector<HighlightSpan> regexHighlightSpans(const QString& text, const QString& language,
                                                const EditorPalette& palette) {
-    std::vector<HighlightSpan> spans;
-    const auto& patterns = highlightPatterns();
-    const auto it = patterns.find(language);
-    if (it == patterns.end() || text.isEmpty())
-        return spans;
-    const CompiledExpression& compiled = it->second;
+    return spansOf(text, language, palette, false);
+}
 
-    const std::array<QColor, 4> colors{
-        colorForRole(palette, Role::comment), colorForRole(palette, Role::string),
-        colorForRole(palette, Role::number), colorForRole(palette, Role::keyword)};
-
-    const icu::UnicodeString input = SyntaxText::alias(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled.pattern->matcher(input, status));
-    if (U_FAILURE(status) || !matcher)
-        return spans;
-
-    auto tookPart = [&](int32_t group) {
-        if (group <= 0)
-            return false;
-        UErrorCode groupStatus = U_ZERO_ERROR;
-        return matcher->start(group, groupStatus) >= 0 && U_SUCCESS(groupStatus);
-    };
-
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        const int32_t start = matcher->start(status);
-        const int32_t end = matcher->end(status);
-        if (U_FAILURE(status))
-            break;
-        std::size_t index = 3;
-        Role role = Role::keyword;
-        if (tookPart(compiled.comment)) {
-            index = 0;
-            role = Role::comment;
-        } else if (tookPart(compiled.string)) {
-            index = 1;
-            role = Role::string;
-        } else if (tookPart(compiled.number)) {
-            index = 2;
-            role = Role::number;
-        }
-        spans.push_back(HighlightSpan{start, end - start, role, colors[index]});
-    }
-    return spans;
+std::vector<HighlightSpan> regexHighlightSpansOfWholeExpression(const QString& text,
+                                                                const QString& language,
+                                                                const EditorPalette& palette) {
+    return spansOf(text, language, palette, true);
 }

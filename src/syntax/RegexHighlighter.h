@@ -21,6 +21,13 @@
 std::vector<HighlightSpan> regexHighlightSpans(const QString& text, const QString& language,
                                                const EditorPalette& palette);
 
+// The same spans found by the plain scan of the language's whole expression. The
+// scan above finds them faster for the languages with a keyword list; this one is
+// kept as the reference that it is compared with.
+std::vector<HighlightSpan> regexHighlightSpansOfWholeExpression(const QString& text,
+                                                                const QString& language,
+                                                                const EditorPalette& palette);
+
 // Whether `language` has a compiled expression.
 bool hasRegexHighlighter(const QString& language);
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <random>
 #include <thread>
 
 namespace {
@@ -295,4 +296,122 @@ TEST(RegexHighlighter, SharedExpressionsAcrossThreads) {
         thread.join();
     for (const auto& result : results)
         EXPECT_EQ(result, reference);
+}
+
+namespace {
+
+QString allSamples() {
+    QString all;
+    for (const QFileInfo& info : QDir(dataFolder()).entryInfoList({QStringLiteral("sample.*")})) {
+        if (info.suffix() == u"spans")
+            continue;
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(file.readAll());
+    }
+    return all;
+}
+
+// Pieces of code of every sample, cut at random and spliced with keywords next to
+// the characters that make ICU's word boundaries subtle: non-ASCII letters and
+// digits, combining marks, joiners, format characters, lone surrogates.
+QString randomCode(std::mt19937& random, const QString& samples) {
+    static const char16_t* const spices[] = {
+        u"if",
+        u"self",
+        u"Self",
+        u"let",
+        u"fn",
+        u"true",
+        u"None",
+        u"done",
+        u"import",
+        u"\u00E9",
+        u"\u00E9if",
+        u"if\u00E9",
+        u"if\u0301",
+        u"\u0301if",
+        u"if\u200D",
+        u"\u200Dif",
+        u"\u200Cfor",
+        u"\u200Bif",
+        u"if\u200B",
+        u"\u00ADin",
+        u"in\u00AD",
+        u"\uFEFFdo",
+        u"if\uFEFF",
+        u"\u0663if",
+        u"if\u0663",
+        u"_if",
+        u"if_",
+        u"if1",
+        u"1if",
+        u"\u017Fif",
+        u"\u212Aif",
+        u"\uFF49\uFF46",
+        u"\U0001F600if",
+        u"if\U0001F600",
+        u"\U0001D400if",
+        u"\xD800if",
+        u"if\xDC00",
+        u"\r\n",
+        u"\u2028",
+        u"\u0085",
+        u" ",
+        u"\n",
+        u"\"",
+        u"'",
+        u"`",
+        u"//",
+        u"/*",
+        u"*/",
+        u"#",
+        u"0x1F",
+        u"3.14",
+        u"\u0e01if",
+        u"if\u0e31",
+        u"\u093Fif",
+        u"if\u20DD",
+        u"\u2060if",
+        u"a\u0345if",
+    };
+    std::uniform_int_distribution<int> pieces(1, 12);
+    std::uniform_int_distribution<qsizetype> start(0, samples.size() - 1);
+    std::uniform_int_distribution<qsizetype> length(0, 80);
+    std::uniform_int_distribution<std::size_t> spice(0, std::size(spices) - 1);
+    std::uniform_int_distribution<int> coin(0, 1);
+    QString text;
+    for (int n = pieces(random); n > 0; --n) {
+        if (coin(random))
+            text += samples.mid(start(random), length(random));
+        else
+            text += QString::fromUtf16(spices[spice(random)]);
+    }
+    return text;
+}
+
+} // namespace
+
+// regexHighlightSpans scans a language's keywords apart from its other parts; the
+// spans must be those of the plain scan of the whole expression.
+TEST(RegexHighlighter, FastScanAgreesWithWholeExpression) {
+    const QString samples = allSamples();
+    ASSERT_GT(samples.size(), 5000);
+    const EditorPalette palette = syntaxPalette();
+    int keywordSpans = 0;
+    for (const QString& language : builtInLanguages()) {
+        EXPECT_EQ(regexHighlightSpans(samples, language, palette),
+                  regexHighlightSpansOfWholeExpression(samples, language, palette))
+            << language.toStdString();
+        std::mt19937 random(1216);
+        for (int i = 0; i < 1500; ++i) {
+            const QString text = randomCode(random, samples);
+            const auto fast = regexHighlightSpans(text, language, palette);
+            const auto whole = regexHighlightSpansOfWholeExpression(text, language, palette);
+            ASSERT_EQ(fast, whole) << language.toStdString() << ": " << escaped(text).toStdString();
+            for (const HighlightSpan& span : whole)
+                keywordSpans += span.role == Role::keyword;
+        }
+    }
+    EXPECT_GT(keywordSpans, 10000);
 }
