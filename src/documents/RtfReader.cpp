@@ -1060,7 +1060,7 @@ int Parser::codePageForFont(int font) const {
         return entry.codePage;
     const int cp = RtfCodePages::codePageForCharset(entry.charset, documentCodePage_);
     if (cp == RtfCodePages::Symbol)
-        return RtfCodePages::symbolCodePageForFont(entry.name);
+        return RtfCodePages::symbolCodePageForFont(QStringView(entry.name).trimmed());
     return cp;
 }
 
@@ -1137,7 +1137,6 @@ void Parser::emitText(QStringView text) {
         const qsizetype semicolon = text.indexOf(u';');
         if (semicolon >= 0) {
             entry.name.append(text.left(semicolon));
-            entry.name = familyFromFontName(entry.name);
             entry.nameComplete = true;
         } else if (entry.name.size() < 1000) {
             entry.name.append(text);
@@ -1234,7 +1233,8 @@ QString Parser::familyForFont(int font) const {
     auto found = fonts_.find(font >= 0 ? font : defaultFont_);
     if (found == fonts_.end())
         found = fonts_.find(defaultFont_);
-    return found == fonts_.end() ? QString() : found->second.name.trimmed();
+    // A table cut short leaves the last name without its semicolon.
+    return found == fonts_.end() ? QString() : familyFromFontName(found->second.name);
 }
 
 void Parser::build(QTextDocument& document) {

@@ -221,6 +221,15 @@ TEST_F(RtfReaderTest, FontsAndColours) {
                                                "  [Menlo 12pt] jk\n"));
 }
 
+TEST_F(RtfReaderTest, FontNamesWithoutSemicolon) {
+    // A name cut short by the end of its group is still a name.
+    const auto document =
+        read("{\\rtf1{\\fonttbl{\\f0 Menlo-Regular}{\\f1\\fcharset2 Symbol }}\\f0 x\\f1 \\'b7}");
+    EXPECT_EQ(describe(*document), std::string("P \n"
+                                               "  [Menlo 12pt] x\n"
+                                               "  [Symbol 12pt] \u2022\n"));
+}
+
 TEST_F(RtfReaderTest, ParagraphFormatting) {
     const auto document = read(wrap("\\pard\\qc centred\\par"
                                     "\\pard\\li720\\fi-360\\ri144\\sb120\\sa240 hanging\\par"
