@@ -106,11 +106,15 @@ const std::vector<CompiledRule>& compiledRules() {
             std::unique_ptr<icu::RegexPattern> written = compile(pattern);
             if (!written)
                 continue;
-            std::unique_ptr<icu::RegexPattern> search = compile(searchForm(pattern));
-            if (!search)
+            QString searchPattern = searchForm(pattern);
+            std::unique_ptr<icu::RegexPattern> search = compile(searchPattern);
+            if (!search) {
+                searchPattern = pattern;
                 search = compile(pattern);
-            list.push_back({ContentRule{number, QString::fromUtf16(source.language), pattern},
-                            std::move(written), std::move(search)});
+            }
+            list.push_back(
+                {ContentRule{number, QString::fromUtf16(source.language), pattern, searchPattern},
+                 std::move(written), std::move(search)});
         }
         return list;
     }();

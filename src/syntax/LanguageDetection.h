@@ -18,6 +18,9 @@ struct ContentRule {
     int number = 0;   // 1-based position in the full rule list
     QString language; // the language the rule recognises
     QString pattern;  // the ICU expression as written; anchors match lines
+    // The expression detection searches with: `pattern`, or an equivalent form of it
+    // without its worst-case backtracking (see RuleForm).
+    QString searchPattern;
 };
 
 // The rules that compiled, in the order they are tried. Built once; any thread.

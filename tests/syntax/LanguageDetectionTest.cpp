@@ -136,6 +136,14 @@ TEST(LanguageDetection, AllRulesCompileInOrder) {
                                "Perl",       "SQL",        "Markdown", "Python"};
     for (std::size_t i = 0; i < rules.size(); ++i)
         EXPECT_EQ(rules[i].language, q(languages[i])) << i + 1;
+    // Rules with a line-start branch or the CSS selector are searched in their
+    // rewritten form (it compiled); the others as written.
+    for (const ContentRule& rule : rules) {
+        const bool rewritten = rule.pattern.contains(QStringLiteral("^\\s*"));
+        EXPECT_EQ(rule.searchPattern != rule.pattern, rewritten) << rule.number;
+        EXPECT_FALSE(rule.searchPattern.contains(QStringLiteral("^\\s*"))) << rule.number;
+    }
+    EXPECT_TRUE(rules[15].searchPattern.contains(QStringLiteral("[a-zA-Z]|\\*)[^{};\\r\\n]*+\\{")));
     // Spot checks that the expressions are kept character for character.
     EXPECT_EQ(rules[3].pattern, QStringLiteral("\\A```"));
     EXPECT_EQ(rules[20].pattern, QStringLiteral("^ {0,3}#{1,6}[ \\t]+\\S"));
