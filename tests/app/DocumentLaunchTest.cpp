@@ -62,8 +62,6 @@ TEST_F(DocumentLaunchTest, FileArgumentsOpenInTheAutomaticModeAndErrorsOpenNothi
     const QString binary =
         writeFile(QStringLiteral("args/logo.png"), QByteArray("\x89PNG\r\n\x1a\n", 8));
     AppDelegate delegate;
-    delegate.documents()->setOpeningMode(QUrl::fromLocalFile(readable), DocumentOpeningMode::hex());
-    delegate.documents()->takeOpeningMode(QUrl::fromLocalFile(readable));
     delegate.applicationDidFinishLaunching({binary, readable});
     QuorvelDocumentController* documents = delegate.documents();
     ASSERT_EQ(documents->documents().size(), 1);
