@@ -477,6 +477,7 @@ private:
     int fallbackToSkip_ = 0;
     QByteArray pendingBytes_;
     int pendingCodePage_ = 0;
+    bool pendingLeadByte_ = false;
     char16_t pendingHighSurrogate_ = 0;
     RtfCodePages::Decoder decoder_;
 
@@ -986,24 +987,11 @@ void Parser::plainText() {
     }
     if (!pendingBytes_.isEmpty()) {
         // The trail byte of a double-byte character may be a plain ASCII letter.
-        const int cp = pendingCodePage_;
-        if (RtfCodePages::isDoubleByte(cp)) {
-            // Walk the pending bytes in characters to see whether the last is a lone lead byte.
-            const qsizetype n = pendingBytes_.size();
-            bool unpaired = false;
-            for (qsizetype i = 0; i < n;) {
-                if (RtfCodePages::isLeadByte(cp, static_cast<unsigned char>(pendingBytes_[i]))) {
-                    unpaired = i + 1 == n;
-                    i += 2;
-                } else {
-                    i += 1;
-                }
-            }
-            if (unpaired) {
-                ++p_;
-                pendingBytes_.append(char(c));
-                return;
-            }
+        if (pendingLeadByte_) {
+            ++p_;
+            pendingBytes_.append(char(c));
+            pendingLeadByte_ = false;
+            return;
         }
         flushBytes();
     }
@@ -1041,6 +1029,9 @@ void Parser::addByte(unsigned char byte) {
     if (pendingBytes_.isEmpty())
         pendingCodePage_ = cp;
     pendingBytes_.append(char(byte));
+    // Whether the bytes end in the first half of a double-byte character.
+    pendingLeadByte_ =
+        !pendingLeadByte_ && RtfCodePages::isDoubleByte(cp) && RtfCodePages::isLeadByte(cp, byte);
 }
 
 void Parser::flushBytes() {
@@ -1048,6 +1039,7 @@ void Parser::flushBytes() {
         return;
     const QString decoded = decoder_.decode(pendingBytes_, pendingCodePage_);
     pendingBytes_.clear();
+    pendingLeadByte_ = false;
     emitText(decoded);
 }
 

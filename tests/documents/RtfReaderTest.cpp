@@ -125,6 +125,17 @@ TEST_F(RtfReaderTest, CodePages) {
               QStringList{QStringLiteral("\u3042Font")});
 }
 
+TEST_F(RtfReaderTest, LongDoubleByteTextReadsInOnePass) {
+    // 300,000 Shift JIS characters whose trail bytes are ASCII letters: a
+    // reader that looked back over the pending bytes for each would not finish.
+    QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 ";
+    for (int i = 0; i < 300'000; ++i)
+        rtf += "\\'83A";
+    rtf += "}";
+    const auto document = read(rtf);
+    EXPECT_EQ(QString::fromStdString(rawText(*document)), QString(300'000, QChar(0x30A2)));
+}
+
 TEST_F(RtfReaderTest, DestinationsAndGroups) {
     expectTexts({
         {"unknown ignorable destination", wrap("a{\\*\\unknown hidden {nested} text}b"),
