@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,8 @@ private:
         needsDelimiter_ = true;
     }
     void switchTo(const RunProps& props);
-    void paragraphProperties(const QTextBlockFormat& format);
+    void paragraphProperties(const QTextBlock& block);
+    void listMarker(const QTextBlock& block);
     void text(QStringView text);
     void escapedName(const QString& name);
 
@@ -214,7 +216,8 @@ void Writer::switchTo(const RunProps& props) {
     current_ = props;
 }
 
-void Writer::paragraphProperties(const QTextBlockFormat& format) {
+void Writer::paragraphProperties(const QTextBlock& block) {
+    const QTextBlockFormat format = block.blockFormat();
     word("pard");
     if (format.hasProperty(QTextFormat::BlockAlignment)) {
         const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
@@ -227,7 +230,13 @@ void Writer::paragraphProperties(const QTextBlockFormat& format) {
         else if (alignment & Qt::AlignLeft)
             word("ql");
     }
-    if (const int li = toTwips(format.leftMargin()))
+    // Indentation levels (of HTML block quotes and lists) become part of the
+    // left indent, which is how RTF expresses them.
+    int levels = format.indent();
+    if (const QTextList* list = block.textList())
+        levels += list->format().indent();
+    const qreal left = format.leftMargin() + std::clamp(levels, 0, 100) * document_.indentWidth();
+    if (const int li = toTwips(left))
         word("li", li);
     if (const int ri = toTwips(format.rightMargin()))
         word("ri", ri);
@@ -263,6 +272,35 @@ void Writer::paragraphProperties(const QTextBlockFormat& format) {
     }
     if (format.layoutDirection() == Qt::RightToLeft)
         word("rtlpar");
+}
+
+// Lists made by QTextList (from pasted HTML, say) show a marker that is not
+// part of the text; it is written as list text, which readers show as text.
+void Writer::listMarker(const QTextBlock& block) {
+    const QTextList* list = block.textList();
+    if (!list)
+        return;
+    QString marker;
+    switch (list->format().style()) {
+    case QTextListFormat::ListDisc:
+        marker = QStringLiteral("\u2022");
+        break;
+    case QTextListFormat::ListCircle:
+        marker = QStringLiteral("\u25e6");
+        break;
+    case QTextListFormat::ListSquare:
+        marker = QStringLiteral("\u25aa");
+        break;
+    default:
+        marker = list->itemText(block);
+        break;
+    }
+    out_.append("{\\listtext");
+    needsDelimiter_ = true;
+    text(marker);
+    word("tab");
+    out_.append('}');
+    needsDelimiter_ = false;
 }
 
 void Writer::text(QStringView text) {
@@ -325,7 +363,7 @@ QByteArray Writer::write() {
             out_.append("\\par\n");
             needsDelimiter_ = false;
         }
-        paragraphProperties(block.blockFormat());
+        paragraphProperties(block);
         bool empty = true;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -335,11 +373,15 @@ QByteArray Writer::write() {
             if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject)
                 continue;
             switchTo(propsForIndex(fragment.charFormatIndex(), format));
+            if (empty)
+                listMarker(block);
             text(fragment.text());
             empty = false;
         }
-        if (empty)
+        if (empty) {
             switchTo(propsFor(block.charFormat()));
+            listMarker(block);
+        }
     }
     out_.append("}\n");
 

@@ -200,6 +200,28 @@ TEST_F(RtfRoundTripTest, ListMarkersAreParagraphText) {
     expectRoundTrip(document);
 }
 
+TEST_F(RtfRoundTripTest, QtListsAndIndentLevelsBecomeTextAndIndents) {
+    // Documents made from HTML carry list markers and indentation levels
+    // outside the text; written as RTF they become marker text and indents.
+    QTextDocument document;
+    document.setHtml(
+        QStringLiteral("<ul><li>one</li><li>two</li></ul><ol><li>first</li><li>second</li></ol>"
+                       "<ul style=\"list-style-type: square\"><li>sq</li></ul>"));
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    QTextBlockFormat quoted;
+    quoted.setIndent(2);
+    cursor.insertBlock(quoted);
+    cursor.insertText(QStringLiteral("quoted"));
+    const auto again = read(writeRtf(document));
+    EXPECT_EQ(rawText(*again),
+              std::string("\u2022\tone\n\u2022\ttwo\n1.\tfirst\n2.\tsecond\n\u25aa\tsq\nquoted"));
+    const qreal step = document.indentWidth();
+    QTextBlock block = again->begin();
+    EXPECT_EQ(block.blockFormat().leftMargin(), step);
+    EXPECT_EQ(again->lastBlock().blockFormat().leftMargin(), 2 * step);
+}
+
 TEST_F(RtfRoundTripTest, FormatsWithoutFontTakeTheDocumentDefault) {
     QTextDocument document;
     QFont font(QStringLiteral("Courier New"));
