@@ -48,9 +48,12 @@
  * a string is a string, a string inside a preprocessor line is a string and a
  * keyword inside an interpolation is a keyword.
  *
- * The result tree is highlight.js's token tree (result._emitter.rootNode:
- * nodes {scope, children} whose leaves are the text, in order); the text of
- * its leaves, concatenated, is the text that was highlighted.
+ * The spans are collected while highlight.js parses, by an emitter of our
+ * own (hljs.configure({__emitter})) that sees every scope open and close and
+ * every piece of text in order; should highlight.js hand back another
+ * emitter, its token tree (result._emitter.rootNode) is walked the same way.
+ * The text pieces, one after the other, are the text that was highlighted,
+ * so offsets are plain sums of JavaScript string lengths.
  */
 var quorvelSyntax = (function () {
     "use strict";
@@ -122,46 +125,139 @@ var quorvelSyntax = (function () {
         return role;
     }
 
-    function collect(root) {
-        var spans = [];
-        var offset = 0;
-        var last = null; // the span that ends at `offset`, if any
+    // Collects the spans while highlight.js parses: the emitter interface of
+    // highlight.js 11 (openNode/startScope, closeNode/endScope, addText,
+    // __addSublanguage, finalize, toHTML). This skips building the token tree
+    // and the HTML that nothing here reads, which halves the time of a call.
+    function SpanEmitter() {
+        this.spans = [];
+        this.offset = 0;
+        this.last = null; // the span that ends at `offset`, if any
+        this.roles = [PLAIN];
+    }
 
-        function emit(length, role) {
-            if (length === 0)
-                return;
-            if (role !== PLAIN) {
-                if (last !== null && last.role === role && last.start + last.length === offset) {
-                    last.length += length;
-                } else {
-                    last = { start: offset, length: length, role: role };
-                    spans.push(last);
-                }
+    SpanEmitter.prototype.emit = function (length, role) {
+        if (length === 0)
+            return;
+        if (role !== PLAIN) {
+            var last = this.last;
+            if (last !== null && last.role === role && last.start + last.length === this.offset) {
+                last.length += length;
+            } else {
+                last = { start: this.offset, length: length, role: role };
+                this.spans.push(last);
+                this.last = last;
             }
-            offset += length;
         }
+        this.offset += length;
+    };
 
-        function walk(node, role) {
+    SpanEmitter.prototype.addText = function (text) {
+        this.emit(text.length, this.roles[this.roles.length - 1]);
+    };
+
+    SpanEmitter.prototype.startScope = function (scope) {
+        var own = typeof scope === "string" && scope.length > 0 ? roleOfScope(scope) : null;
+        this.roles.push(own !== null ? own : this.roles[this.roles.length - 1]);
+    };
+
+    SpanEmitter.prototype.endScope = function () {
+        if (this.roles.length > 1)
+            this.roles.pop();
+    };
+
+    SpanEmitter.prototype.openNode = SpanEmitter.prototype.startScope;
+    SpanEmitter.prototype.closeNode = SpanEmitter.prototype.endScope;
+
+    // Code of an embedded language: its spans, moved to where it sits. Its
+    // uncoloured text stays uncoloured (a "language:" node is plain).
+    SpanEmitter.prototype.__addSublanguage = function (other) {
+        var base = this.offset;
+        if (other instanceof SpanEmitter) {
+            for (var i = 0; i < other.spans.length; i++) {
+                var span = other.spans[i];
+                this.offset = base + span.start;
+                this.emit(span.length, span.role);
+            }
+            this.offset = base + other.offset;
+        }
+    };
+
+    SpanEmitter.prototype.finalize = function () {
+        this.roles.length = 1;
+        return true;
+    };
+
+    SpanEmitter.prototype.toHTML = function () {
+        return "";
+    };
+
+    // The spans of a token tree (an emitter other than ours).
+    function collectTree(root) {
+        var emitter = new SpanEmitter();
+        function walk(node) {
             if (typeof node === "string") {
-                emit(node.length, role);
+                emitter.addText(node);
                 return;
             }
             if (node === null || typeof node !== "object")
                 return;
-            if (typeof node.scope === "string" && node.scope.length > 0) {
-                var own = roleOfScope(node.scope);
-                if (own !== null)
-                    role = own;
-            }
+            emitter.startScope(node.scope);
             var children = node.children;
-            if (!children)
-                return;
-            for (var i = 0; i < children.length; i++)
-                walk(children[i], role);
+            if (children) {
+                for (var i = 0; i < children.length; i++)
+                    walk(children[i]);
+            }
+            emitter.endScope();
         }
+        walk(root);
+        return emitter.spans;
+    }
 
-        walk(root, PLAIN);
-        return spans;
+    // highlight.js adds to every comment a mode that recognises runs of three
+    // English words, only to rate how likely a text is in that language when
+    // guessing it. It has no scope, so the text it takes stays comment, and
+    // its expression (a counted group) is one that JavaScriptCore cannot
+    // compile to machine code, which slows every comment down. Comments here
+    // are built without it: the grammars are registered again with a COMMENT
+    // helper that leaves it out. A grammar that fails to build again keeps its
+    // first form.
+    function isProseMode(mode) {
+        return mode !== null && typeof mode === "object" && !mode.scope && !mode.className &&
+            typeof mode.begin === "string" &&
+            mode.begin.indexOf("(?:I|a|is|so|us|to|at|if|in|it|on|") >= 0;
+    }
+
+    function withoutProseModes() {
+        var comment = hljs.COMMENT;
+        if (typeof comment !== "function" || typeof hljs.listLanguages !== "function")
+            return;
+        hljs.COMMENT = function () {
+            var mode = comment.apply(this, arguments);
+            if (mode && Array.isArray(mode.contains))
+                mode.contains = mode.contains.filter(function (m) { return !isProseMode(m); });
+            return mode;
+        };
+        hljs.C_LINE_COMMENT_MODE = hljs.COMMENT("//", "$");
+        hljs.C_BLOCK_COMMENT_MODE = hljs.COMMENT("/\\*", "\\*/");
+        hljs.HASH_COMMENT_MODE = hljs.COMMENT("#", "$");
+        hljs.listLanguages().forEach(function (name) {
+            var language = hljs.getLanguage(name);
+            var definition = language && language.rawDefinition;
+            if (typeof definition !== "function")
+                return;
+            try {
+                var rebuilt = definition();
+                hljs.registerLanguage(name, function () { return rebuilt; });
+            } catch (e) {
+                // keeps the grammar as it was
+            }
+        });
+    }
+
+    if (typeof hljs === "object" && hljs !== null) {
+        withoutProseModes();
+        hljs.configure({ __emitter: SpanEmitter });
     }
 
     return function quorvelSyntax(text, id) {
@@ -171,9 +267,9 @@ var quorvelSyntax = (function () {
             return [];
         var result = hljs.highlight(text, { language: id, ignoreIllegals: true });
         var emitter = result && result._emitter;
+        if (emitter instanceof SpanEmitter)
+            return emitter.spans;
         var root = emitter && (emitter.rootNode || emitter.root);
-        if (!root)
-            return [];
-        return collect(root);
+        return root ? collectTree(root) : [];
     };
 })();

@@ -12,8 +12,11 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 #ifndef QUORVEL_BUILD_SYNTAX_RESOURCES
@@ -67,6 +70,23 @@ QString executableFolder() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
 }
 
+// The engine's garbage collector, when a timed collection runs, reaches for the
+// run loop of WebKit's "main thread" (its memory-pressure handler lives there).
+// Only WTF::initializeMainThread creates that run loop, and the C API never
+// calls it: without it the first timed collection on an idle syntax queue
+// dereferences a null run loop. So the thread that makes the first context is
+// declared the engine's main thread, once per process. The function is looked
+// up at run time: should a later engine drop it, there is nothing to do.
+void prepareEngineThread() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using Initialize = void (*)();
+        if (auto initialize = reinterpret_cast<Initialize>(
+                dlsym(RTLD_DEFAULT, "_ZN3WTF20initializeMainThreadEv")))
+            initialize();
+    });
+}
+
 QMutex folderMutex;
 QString folderOverride;
 
@@ -83,7 +103,7 @@ struct SyntaxBridge::Context {
     JSValueRef numberRole = nullptr;
 
     Context()
-        : context(JSGlobalContextCreate(nullptr)) {
+        : context((prepareEngineThread(), JSGlobalContextCreate(nullptr))) {
         commentRole = protectedString("comment");
         stringRole = protectedString("string");
         numberRole = protectedString("number");

@@ -2,12 +2,14 @@
 // highlight.js with the 73 grammars and our SyntaxBridge.js.
 #include "support/TestEnvironment.h"
 
+#include "platform/SerialQueue.h"
 #include "syntax/SyntaxBridge.h"
 
 #include <ostream>
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <optional>
 
@@ -277,6 +279,32 @@ TEST_F(ExtendedHighlightTest, ResourcesAreFoundInTheBuildTree) {
     EXPECT_EQ(syntaxResourceFolder(), QDir::cleanPath(buildResources));
     EXPECT_TRUE(QFile::exists(buildResources + QStringLiteral("/highlight.min.js")));
     EXPECT_TRUE(QFile::exists(buildResources + QStringLiteral("/SyntaxBridge.js")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExtendedHighlightTest, IdleSyntaxQueueSurvivesTimedCollections) {
+    // The engine schedules garbage collections on the event loop of the thread
+    // that uses it; they must run there without harm while the queue idles.
+    const QString unit = sample("sample.go");
+    QString text;
+    while (text.size() < 160000)
+        text += unit;
+    SyntaxBridge* bridge = nullptr;
+    syntaxQueue().sync([&] { bridge = new SyntaxBridge(buildResources); });
+    for (int round = 0; round < 3; ++round) {
+        std::vector<ExtendedSpan> spans;
+        syntaxQueue().sync([&] {
+            for (int i = 0; i < 4; ++i)
+                spans = bridge->spans(text, QStringLiteral("go"));
+        });
+        EXPECT_FALSE(spans.empty());
+        // Let the queue's event loop run its timers.
+        QThread::msleep(2000);
+    }
+    syntaxQueue().sync([&] { delete bridge; });
 }
 
 } // namespace
