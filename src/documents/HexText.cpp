@@ -1,5 +1,6 @@
 #include "documents/HexText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -14,21 +15,48 @@ Error hexNotConvertibleError() {
         QStringLiteral("Use complete pairs of hexadecimal digits and keep the file within 2 MiB."));
 }
 
+namespace {
+
+// The two digits of every byte value, as the UTF-16 units written for it.
+struct DigitPair {
+    char16_t high;
+    char16_t low;
+};
+
+constexpr std::array<DigitPair, 256> makeDigitPairs() {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<DigitPair, 256> pairs{};
+    for (int b = 0; b < 256; ++b)
+        pairs[b] = {char16_t(digits[b >> 4]), char16_t(digits[b & 0x0F])};
+    return pairs;
+}
+
+constexpr std::array<DigitPair, 256> digitPairs = makeDigitPairs();
+
+} // namespace
+
 Result<QString> renderHex(QByteArrayView bytes) {
     if (bytes.size() > hexByteLimit)
         return hexTooLargeError();
     if (bytes.isEmpty())
         return QString();
-    static constexpr char digits[] = "0123456789ABCDEF";
+    // Sized once: two digits per byte and one separator between neighbours.
     QString out(bytes.size() * 3 - 1, Qt::Uninitialized);
     char16_t* target = reinterpret_cast<char16_t*>(out.data());
     const auto* source = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (i > 0)
-            *target++ = (i % 16 == 0) ? u'\n' : u' ';
-        const unsigned char byte = source[i];
-        *target++ = char16_t(digits[byte >> 4]);
-        *target++ = char16_t(digits[byte & 0x0F]);
+    const qsizetype size = bytes.size();
+    for (qsizetype line = 0; line < size; line += 16) {
+        if (line > 0)
+            *target++ = u'\n';
+        const qsizetype end = std::min(line + 16, size);
+        for (qsizetype i = line; i < end; ++i) {
+            if (i > line)
+                *target++ = u' ';
+            const DigitPair pair = digitPairs[source[i]];
+            target[0] = pair.high;
+            target[1] = pair.low;
+            target += 2;
+        }
     }
     return out;
 }
