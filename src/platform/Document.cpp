@@ -17,10 +17,21 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
-qint64 maxReadSize = qint64(512) * 1024 * 1024;
+// Text costs many times its file size once laid out: a file is refused
+// before reading when it could not fit in this machine's memory that way.
+qint64 defaultMaximumReadSize() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const qint64 physical = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
+    constexpr qint64 MiB = 1024 * 1024;
+    return physical > 0 ? qBound(16 * MiB, physical / 16, 512 * MiB) : 512 * MiB;
+}
+
+qint64 maxReadSize = defaultMaximumReadSize();
 
 // Error codes of the Cocoa error domain that documents report.
 enum : int {
@@ -163,7 +174,7 @@ qint64 Document::maximumReadSize() {
 }
 
 void Document::setMaximumReadSize(qint64 bytes) {
-    maxReadSize = bytes;
+    maxReadSize = bytes > 0 ? bytes : defaultMaximumReadSize();
 }
 
 bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {

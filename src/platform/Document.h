@@ -102,8 +102,9 @@ public:
     QWidget* windowForSheet() const;
     void presentError(const Error& error, std::function<void()> completion = {});
 
-    // The largest file readFromURL loads (bytes). Larger files are refused
-    // before anything is read.
+    // The largest file readFromURL loads (bytes): a sixteenth of the
+    // machine's memory, between 16 and 512 MiB. Larger files are refused
+    // before anything is read. Zero restores the default.
     static qint64 maximumReadSize();
     static void setMaximumReadSize(qint64 bytes);
 

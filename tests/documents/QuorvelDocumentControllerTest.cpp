@@ -152,9 +152,10 @@ TEST_F(QuorvelDocumentControllerTest, TheOpenPanelOffersEveryModeInOrder) {
     for (int i = 2; i < modes.size(); ++i) {
         ASSERT_TRUE(modes[i].mode.requestedEncoding().has_value());
         EXPECT_EQ(modes[i].title, titleOf(*modes[i].mode.requestedEncoding()));
-        if (i > 2)
+        if (i > 2) {
             EXPECT_LE(naturalCompare(modes[i - 1].title, modes[i].title), 0)
                 << modes[i - 1].title.toStdString() << " / " << modes[i].title.toStdString();
+        }
     }
     EXPECT_EQ(&QuorvelDocumentController::documentModes(), &modes);
 

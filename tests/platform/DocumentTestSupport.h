@@ -97,7 +97,7 @@ protected:
         alerts = std::make_unique<ScriptedAlerts>();
         panels = std::make_unique<ScriptedPanels>();
         controller = std::make_unique<NoteController>();
-        Document::setMaximumReadSize(qint64(512) * 1024 * 1024);
+        Document::setMaximumReadSize(0);
     }
     void TearDown() override {
         controller.reset();
@@ -106,7 +106,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         panels.reset();
         alerts.reset();
-        Document::setMaximumReadSize(qint64(512) * 1024 * 1024);
+        Document::setMaximumReadSize(0);
         QuorvelTest::TearDown();
     }
 
