@@ -5,7 +5,8 @@
 //                         extendedHighlightSpans (on the syntax queue, answer
 //                         converted); counters: bridge_ms and node_ms (medians
 //                         of the timed calls), ratio = bridge_ms / node_ms
-//                         (goal: at most 1.3), spans of both (must agree).
+//                         (goal: at most 1.3), ratio_fastest = the same of the
+//                         fastest calls, spans of both (must agree).
 //   BM_ContextCreation    a new context loading highlight.js with the 73
 //                         grammars and SyntaxBridge.js (goal: under 100 ms);
 //                         node_load_ms is node's time for the same two scripts.
@@ -81,6 +82,7 @@ double median(std::vector<double> values) {
 struct NodeResult {
     double loadMs = 0;
     double callMs = 0;
+    double fastestMs = 0;
     qint64 units = 0;
     qint64 spans = 0;
     QString error;
@@ -115,6 +117,7 @@ NodeResult runNode(const QString& id, const QString& text) {
         times.push_back(value.toDouble());
     result.loadMs = answer.value(QStringLiteral("load_ms")).toDouble();
     result.callMs = median(times);
+    result.fastestMs = times.empty() ? 0 : *std::min_element(times.begin(), times.end());
     result.units = answer.value(QStringLiteral("units")).toInteger();
     result.spans = answer.value(QStringLiteral("spans")).toInteger();
     return result;
@@ -150,6 +153,9 @@ void BM_BridgeVsNode(benchmark::State& state, const QString& id) {
     state.counters["bridge_ms"] = bridgeMs;
     state.counters["node_ms"] = node.callMs;
     state.counters["ratio"] = node.callMs > 0 ? bridgeMs / node.callMs : 0;
+    // The fastest calls of each: less swayed by other work on the machine.
+    const double bridgeFastest = *std::min_element(times.begin(), times.end());
+    state.counters["ratio_fastest"] = node.fastestMs > 0 ? bridgeFastest / node.fastestMs : 0;
     state.counters["spans"] = double(spans.size());
     state.counters["node_spans"] = double(node.spans);
     if (spans.empty() || qint64(spans.size()) != node.spans || node.units != textUnits)

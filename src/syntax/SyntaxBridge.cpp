@@ -15,7 +15,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <optional>
 
@@ -25,8 +24,48 @@
 
 namespace {
 
-// Integers a double holds exactly; beyond them "integral" means nothing.
-constexpr double largestExactInteger = 9007199254740992.0; // 2^53
+// Turns the answer of quorvelSyntax, an array, into a Float64Array
+// [count, start, length, role, start, length, role, ...] with role 1 comment,
+// 2 string, 3 number, 4 keyword; null when an element is not an object (or is
+// an array), which discards the whole answer. An element whose "start" or
+// "length" is not an integral number (within +-2^53, where doubles are exact)
+// or whose "role" is not a string is skipped. Reading the properties may run
+// getters; what they throw reaches the caller. Done in the engine because
+// reading tens of thousands of properties one call at a time through the C
+// interface costs several times as much.
+constexpr const char* answerConverterSource = R"JS((function () {
+    "use strict";
+    var isArray = Array.isArray, isInteger = Number.isInteger, Doubles = Float64Array;
+    var LIMIT = 9007199254740992;
+    function integral(v) {
+        return typeof v === "number" && isInteger(v) && v <= LIMIT && v >= -LIMIT;
+    }
+    return function (answer) {
+        var count = answer.length;
+        var out = new Doubles(1 + 3 * (count < 4096 ? count : 4096));
+        var used = 1;
+        for (var i = 0; i < count; i++) {
+            var e = answer[i];
+            if (e === null || (typeof e !== "object" && typeof e !== "function") || isArray(e))
+                return null;
+            var start = e.start, length = e.length, role = e.role;
+            if (!integral(start) || !integral(length) || typeof role !== "string")
+                continue;
+            if (used + 3 > out.length) {
+                var bigger = new Doubles(out.length * 2);
+                for (var j = 0; j < used; j++)
+                    bigger[j] = out[j];
+                out = bigger;
+            }
+            out[used] = start;
+            out[used + 1] = length;
+            out[used + 2] = role === "comment" ? 1 : role === "string" ? 2 : role === "number" ? 3 : 4;
+            used += 3;
+        }
+        out[0] = (used - 1) / 3;
+        return out;
+    };
+})())JS";
 
 JSStringRef makeString(const QString& text) {
     return JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.utf16()),
@@ -95,40 +134,30 @@ QString folderOverride;
 struct SyntaxBridge::Context {
     JSGlobalContextRef context = nullptr;
     JSObjectRef function = nullptr;
-    JSStringRef startName = JSStringCreateWithUTF8CString("start");
-    JSStringRef lengthName = JSStringCreateWithUTF8CString("length");
-    JSStringRef roleName = JSStringCreateWithUTF8CString("role");
-    JSValueRef commentRole = nullptr;
-    JSValueRef stringRole = nullptr;
-    JSValueRef numberRole = nullptr;
+    JSObjectRef converter = nullptr;
 
     Context()
         : context((prepareEngineThread(), JSGlobalContextCreate(nullptr))) {
-        commentRole = protectedString("comment");
-        stringRole = protectedString("string");
-        numberRole = protectedString("number");
+        // Made before any resource runs, so no script can reach it or change
+        // the built-ins it holds.
+        ScriptString source(answerConverterSource);
+        JSValueRef value = JSEvaluateScript(context, source.get(), nullptr, nullptr, 1, nullptr);
+        if (value && JSValueIsObject(context, value)) {
+            converter = JSValueToObject(context, value, nullptr);
+            JSValueProtect(context, converter);
+        }
     }
 
     ~Context() {
-        for (JSValueRef value : {commentRole, stringRole, numberRole})
-            JSValueUnprotect(context, value);
         if (function)
             JSValueUnprotect(context, function);
-        JSStringRelease(startName);
-        JSStringRelease(lengthName);
-        JSStringRelease(roleName);
+        if (converter)
+            JSValueUnprotect(context, converter);
         JSGlobalContextRelease(context);
     }
 
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
-
-    JSValueRef protectedString(const char* text) {
-        ScriptString string(text);
-        JSValueRef value = JSValueMakeString(context, string.get());
-        JSValueProtect(context, value);
-        return value;
-    }
 
     // Evaluates the script of a file with the file's URL as its source URL.
     bool evaluateFile(const QString& path) {
@@ -153,29 +182,11 @@ struct SyntaxBridge::Context {
         if (exception || !JSValueIsObject(context, value))
             return false;
         JSObjectRef object = JSValueToObject(context, value, nullptr);
-        if (!object || !JSObjectIsFunction(context, object))
+        if (!object || !JSObjectIsFunction(context, object) || !converter)
             return false;
         function = object;
         JSValueProtect(context, function);
         return true;
-    }
-
-    // A property that is an integral number, or nothing (also when reading it throws:
-    // `failed` is then set).
-    std::optional<qint64> integerProperty(JSObjectRef object, JSStringRef name, bool& failed) {
-        JSValueRef exception = nullptr;
-        JSValueRef value = JSObjectGetProperty(context, object, name, &exception);
-        if (exception) {
-            failed = true;
-            return std::nullopt;
-        }
-        if (!JSValueIsNumber(context, value))
-            return std::nullopt;
-        const double number = JSValueToNumber(context, value, nullptr);
-        if (!std::isfinite(number) || std::trunc(number) != number ||
-            std::fabs(number) > largestExactInteger)
-            return std::nullopt;
-        return qint64(number);
     }
 
     std::vector<ExtendedSpan> call(const QString& text, const QString& id) {
@@ -188,42 +199,30 @@ struct SyntaxBridge::Context {
             JSObjectCallAsFunction(context, function, nullptr, 2, arguments, &exception);
         if (exception || !answer || !JSValueIsArray(context, answer))
             return {};
-        JSObjectRef array = JSValueToObject(context, answer, nullptr);
-        if (!array)
+        JSValueRef packed =
+            JSObjectCallAsFunction(context, converter, nullptr, 1, &answer, &exception);
+        if (exception || !packed ||
+            JSValueGetTypedArrayType(context, packed, nullptr) != kJSTypedArrayTypeFloat64Array)
             return {};
-        JSValueRef lengthValue = JSObjectGetProperty(context, array, lengthName, &exception);
-        if (exception)
+        JSObjectRef array = JSValueToObject(context, packed, nullptr);
+        const size_t size = JSObjectGetTypedArrayLength(context, array, nullptr);
+        const auto* values =
+            static_cast<const double*>(JSObjectGetTypedArrayBytesPtr(context, array, nullptr));
+        if (!values || size == 0)
             return {};
-        const double count = JSValueToNumber(context, lengthValue, &exception);
-        if (exception || !std::isfinite(count) || count < 0)
+        const auto count = size_t(values[0]);
+        if (count > (size - 1) / 3)
             return {};
-
         std::vector<ExtendedSpan> spans;
-        // Never trust the claimed length for the allocation: a sparse array can
-        // claim four billion elements.
-        spans.reserve(size_t(std::min(count, double(text.size()) + 1)));
-        const auto elements = quint32(std::min(count, 4294967295.0));
-        for (quint32 index = 0; index < elements; ++index) {
-            JSValueRef element = JSObjectGetPropertyAtIndex(context, array, index, &exception);
-            if (exception || !JSValueIsObject(context, element) || JSValueIsArray(context, element))
-                return {};
-            JSObjectRef object = JSValueToObject(context, element, nullptr);
-            bool failed = false;
-            const std::optional<qint64> start = integerProperty(object, startName, failed);
-            const std::optional<qint64> length = integerProperty(object, lengthName, failed);
-            JSValueRef role = JSObjectGetProperty(context, object, roleName, &exception);
-            if (failed || exception)
-                return {};
-            if (!start || !length || !JSValueIsString(context, role))
-                continue;
-            Role mapped = Role::keyword;
-            if (JSValueIsStrictEqual(context, role, commentRole))
-                mapped = Role::comment;
-            else if (JSValueIsStrictEqual(context, role, stringRole))
-                mapped = Role::string;
-            else if (JSValueIsStrictEqual(context, role, numberRole))
-                mapped = Role::number;
-            spans.push_back({*start, *length, mapped});
+        spans.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const double* span = values + 1 + 3 * i;
+            const int role = int(span[2]);
+            spans.push_back({qint64(span[0]), qint64(span[1]),
+                             role == 1   ? Role::comment
+                             : role == 2 ? Role::string
+                             : role == 3 ? Role::number
+                                         : Role::keyword});
         }
         return spans;
     }
