@@ -488,6 +488,22 @@ void Document::saveWithPanel(SaveOperation operation, std::function<void(bool)> 
                                      ? types[result.fileType]
                                      : self->fileType_;
             Error error;
+            // Two documents writing one file would overwrite each other's work.
+            auto* owner = qobject_cast<DocumentController*>(self->parent());
+            Document* other = owner ? owner->documentForURL(result.url) : nullptr;
+            if (other && other != self) {
+                self->presentError(
+                    fileError(FileWriteUnknownError,
+                              QStringLiteral("The document can\u2019t be saved as %1 because a "
+                                             "document with that name is open.")
+                                  .arg(quoted(QFileInfo(result.url.toLocalFile()).fileName())),
+                              QStringLiteral("Close that document first, or choose another name.")),
+                    [completion] {
+                        if (completion)
+                            completion(false);
+                    });
+                return;
+            }
             if (self->saveToURL(result.url, type, operation, &error)) {
                 if (completion)
                     completion(true);

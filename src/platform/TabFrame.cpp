@@ -367,8 +367,10 @@ void TabFrame::closeEvent(QCloseEvent* event) {
 }
 
 void TabFrame::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !closing_)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !closing_) {
         lastKeyFrame() = this;
+        Q_EMIT didBecomeKey();
+    }
     Frame::changeEvent(event);
 }
 

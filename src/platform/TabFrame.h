@@ -79,6 +79,8 @@ public:
 Q_SIGNALS:
     void selectedWindowChanged(QWidget* page);
     void windowsChanged();
+    // The frame became the active window (its selected page is the key window).
+    void didBecomeKey();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

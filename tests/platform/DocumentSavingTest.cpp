@@ -222,6 +222,18 @@ TEST_F(DocumentSavingTest, SaveAsOffersTheWritableTypesWithTheCurrentOnePreselec
     EXPECT_EQ(document->fileType(), LetterType);
     EXPECT_EQ(document->displayName(), QStringLiteral("letter.rtf"));
 
+    // Saving over a file that another open document shows is refused.
+    const QString taken = writeFile(QStringLiteral("out/taken.txt"), "the other one");
+    NoteDocument* other = open(taken);
+    ASSERT_TRUE(other);
+    panels->chooseSaveLocation(url(taken), NoteType);
+    const int alertsBefore = int(alerts->shown().size());
+    document->saveDocumentAs();
+    ASSERT_EQ(alerts->shown().size(), alertsBefore + 1);
+    EXPECT_TRUE(alerts->shown().last().messageText.contains(QStringLiteral("is open")));
+    EXPECT_EQ(contentsOf(taken), QByteArray("the other one"));
+    EXPECT_EQ(document->displayName(), QStringLiteral("letter.rtf"));
+
     // A cancelled panel changes nothing.
     document->edit(QStringLiteral("more"));
     panels->cancelSavePanel();
