@@ -5,6 +5,7 @@
 
 #include <unicode/regex.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -197,6 +198,20 @@ struct Colors {
     }
 };
 
+// ICU keeps the backtracking states of a match on a stack of its own, 8 MB by
+// default: enough for a quoted string of about 118,000 characters, where the string
+// loops push about 70 bytes per character. Past that the match fails and the scan
+// would stop, leaving the rest of the text uncoloured (a long data URL or embedded
+// base64 text is enough). The stack grows only as far as a match needs it, so the
+// limit follows the text's length, within bounds.
+void allowStackFor(icu::RegexMatcher& matcher, qsizetype textLength) {
+    constexpr qint64 defaultLimit = 8 << 20;
+    constexpr qint64 largestLimit = 256 << 20;
+    const qint64 limit = std::clamp<qint64>(qint64(textLength) * 96, defaultLimit, largestLimit);
+    UErrorCode status = U_ZERO_ERROR;
+    matcher.setStackLimit(int32_t(limit), status);
+}
+
 // The ordinary left-to-right scan of one expression over the whole text.
 void wholeScan(const Scanner& scanner, const icu::UnicodeString& input, const Colors& colors,
                SpanSink& spans) {
@@ -204,6 +219,7 @@ void wholeScan(const Scanner& scanner, const icu::UnicodeString& input, const Co
     std::unique_ptr<icu::RegexMatcher> matcher(scanner.pattern->matcher(input, status));
     if (U_FAILURE(status) || !matcher)
         return;
+    allowStackFor(*matcher, input.length());
     while (matcher->find(status) && U_SUCCESS(status)) {
         const int64_t start = matcher->start64(status);
         const int64_t end = matcher->end64(status);
@@ -238,6 +254,7 @@ void keywordSplitScan(const CompiledLanguage& language, const QString& text,
     std::unique_ptr<icu::RegexMatcher> keyword(language.keywordGroup->matcher(input, status));
     if (U_FAILURE(status) || !leading || !keyword)
         return;
+    allowStackFor(*leading, input.length());
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype length = text.size();
 

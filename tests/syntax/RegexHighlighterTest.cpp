@@ -415,3 +415,33 @@ TEST(RegexHighlighter, FastScanAgreesWithWholeExpression) {
     }
     EXPECT_GT(keywordSpans, 10000);
 }
+
+// A quoted string far longer than ICU's default backtracking stack allows still ends
+// where it should, and the text after it is coloured.
+TEST(RegexHighlighter, VeryLongStringsDoNotStopTheScan) {
+    struct Case {
+        const char* language;
+        QString text;
+        qsizetype unitsAfterLastNumber;
+    };
+    const Case cases[] = {
+        {"JSON", "{\"data\": \"" + QString(300000, u'A') + "\", \"n\": 1}", 1},
+        {"C / C++", "s = \"" + QString(300000, u'\\') + "\"; int b = 2;", 1},
+        {"JavaScript", "a = `" + QString(300000, u'x') + "` + 2", 0},
+    };
+    for (const Case& c : cases) {
+        const QString language = QString::fromUtf8(c.language);
+        for (const auto& spans :
+             {regexHighlightSpans(c.text, language, syntaxPalette()),
+              regexHighlightSpansOfWholeExpression(c.text, language, syntaxPalette())}) {
+            ASSERT_FALSE(spans.empty()) << c.language;
+            EXPECT_EQ(spans.back().role, Role::number) << c.language;
+            EXPECT_EQ(spans.back().end(), c.text.size() - c.unitsAfterLastNumber) << c.language;
+            const auto longest = std::max_element(
+                spans.begin(), spans.end(),
+                [](const HighlightSpan& a, const HighlightSpan& b) { return a.length < b.length; });
+            EXPECT_EQ(longest->role, Role::string) << c.language;
+            EXPECT_GT(longest->length, 300000) << c.language;
+        }
+    }
+}
