@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 DocumentTextEncoding defaultTextEncoding() {
     return {StringEncoding::UTF8, {}};
 }
@@ -65,17 +69,27 @@ std::optional<QString> decodeAcceptable(StringEncoding::Id id, QByteArrayView by
 bool containsDisallowedControls(QStringView text) {
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    // Blocks without an early exit let the compiler vectorise the test; the
-    // scan still stops at the block holding the first disallowed character.
-    constexpr qsizetype block = 64;
     qsizetype i = 0;
-    for (; i + block <= size; i += block) {
-        bool any = false;
-        for (qsizetype k = 0; k < block; ++k)
-            any |= isDisallowedControl(units[i + k]);
-        if (any)
+#ifdef __SSE2__
+    // Eight units at a time: a unit is in the range [low, low + span] when the
+    // saturating difference (unit - low) minus span is zero.
+    const auto inRange = [](__m128i v, short low, short span) {
+        const __m128i shifted = _mm_sub_epi16(v, _mm_set1_epi16(low));
+        return _mm_cmpeq_epi16(_mm_subs_epu16(shifted, _mm_set1_epi16(span)), _mm_setzero_si128());
+    };
+    for (; i + 32 <= size; i += 32) {
+        __m128i hits = _mm_setzero_si128();
+        for (int k = 0; k < 32; k += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + k));
+            hits = _mm_or_si128(hits, inRange(v, 0x00, 0x08));
+            hits = _mm_or_si128(hits, inRange(v, 0x0E, 0x0C));
+            hits = _mm_or_si128(hits, inRange(v, 0x1C, 0x03));
+            hits = _mm_or_si128(hits, inRange(v, 0x7F, 0x20));
+        }
+        if (_mm_movemask_epi8(hits))
             return true;
     }
+#endif
     for (; i < size; ++i)
         if (isDisallowedControl(units[i]))
             return true;
