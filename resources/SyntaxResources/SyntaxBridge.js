@@ -255,8 +255,51 @@ var quorvelSyntax = (function () {
         });
     }
 
+    // Expressions that JavaScriptCore runs in its slow regular-expression
+    // interpreter (counted or repeated groups), rewritten as equivalent ones it
+    // compiles: the same alternatives, tried in the same order, without the
+    // captures nothing reads. Where a grammar holds the expression, its mode
+    // gets the rewritten one; an expression that is not found (another
+    // highlight.js) is left alone. One slow alternative slows every match in
+    // its mode, since highlight.js joins a mode's expressions into one.
+    var EXPRESSION_REWRITES = [
+        {
+            // YAML timestamps: (-dd){0,2} is (?:-dd(?:-dd)?)?, (:dd){2} is
+            // :dd:dd, ([ \t])* is [ \t]*.
+            language: "yaml",
+            from: "\\b[0-9]{4}(-[0-9][0-9]){0,2}([Tt \\t][0-9][0-9]?(:[0-9][0-9]){2})?" +
+                "(\\.[0-9]*)?([ \\t])*(Z|[-+][0-9][0-9]?(:[0-9][0-9])?)?\\b",
+            to: "\\b[0-9]{4}(?:-[0-9][0-9](?:-[0-9][0-9])?)?" +
+                "(?:[Tt \\t][0-9][0-9]?:[0-9][0-9]:[0-9][0-9])?" +
+                "(?:\\.[0-9]*)?[ \\t]*(?:Z|[-+][0-9][0-9]?(?::[0-9][0-9])?)?\\b"
+        }
+    ];
+
+    function rewriteExpressions() {
+        EXPRESSION_REWRITES.forEach(function (rewrite) {
+            var language = hljs.getLanguage(rewrite.language);
+            var seen = [];
+            (function walk(mode) {
+                if (mode === null || typeof mode !== "object" || seen.indexOf(mode) >= 0)
+                    return;
+                seen.push(mode);
+                ["begin", "match"].forEach(function (key) {
+                    var value = mode[key];
+                    var text = value instanceof RegExp ? value.source : value;
+                    if (text === rewrite.from && !Object.isFrozen(mode))
+                        mode[key] = rewrite.to;
+                });
+                for (var key in mode) {
+                    if (key !== "rawDefinition" && Object.prototype.hasOwnProperty.call(mode, key))
+                        walk(mode[key]);
+                }
+            })(language);
+        });
+    }
+
     if (typeof hljs === "object" && hljs !== null) {
         withoutProseModes();
+        rewriteExpressions();
         hljs.configure({ __emitter: SpanEmitter });
     }
 

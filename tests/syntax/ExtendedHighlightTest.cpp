@@ -141,6 +141,7 @@ TEST_F(ExtendedHighlightTest, SamplesGetSensibleRoles) {
              {"0.75", Role::number},
              {"false", Role::number},
              {"8080", Role::number},
+             {"2024-03-01", Role::number},
          }},
     };
     for (const SampleCase& sampleCase : samples) {
@@ -187,6 +188,16 @@ TEST_F(ExtendedHighlightTest, NestedScopesTakeTheInnermostRole) {
         {"go", "s := \"a\\tb\"", {{"\"a\\tb\"", Role::string}}},
         // Embedded markup in a template: tags and strings keep their roles.
         {"twig", "<p class=\"x\">{{ name }}</p>", {{"\"x\"", Role::string}, {"{{", Role::keyword}}},
+        // Timestamps, whole, in their forms.
+        {"yaml",
+         "a: 2024-01-02T10:20:30.5 +01:00\nb: 2001-12-14 21:59:43.10 -5\nc: 2024-01\n",
+         {{"2024-01-02T10:20:30.5 +01:00", Role::number},
+          {"2001-12-14 21:59:43.10 -5", Role::number},
+          {"2024-01", Role::number}}},
+        // Comments of prose stay one comment, doc tags and all.
+        {"sql",
+         "-- TODO: it is so that we'd rather not do this in here\nSELECT 1;",
+         {{"-- TODO: it is so that we'd rather not do this in here", Role::comment}}},
         // Lines of a diff.
         {"diff",
          "--- a/x\n+++ b/x\n@@ -1 +1 @@\n-old\n+new\n",
