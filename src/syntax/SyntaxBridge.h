@@ -1,5 +1,6 @@
 #pragma once
 
+#include "syntax/HighlightSpan.h"
 #include "themes/Role.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 #include <vector>
 
 class SerialQueue;
+struct EditorPalette;
 
 // The extended highlighter: highlight.js and our SyntaxBridge.js running in one
 // JavaScriptCore context. The bridge script defines the global function
@@ -47,6 +49,9 @@ void setSyntaxResourceFolder(const QString& folder);
 // waits there for its turn. The process's context is created by the first call
 // and kept; a failed creation is not retried while the process runs.
 std::vector<ExtendedSpan> extendedHighlightSpans(const QString& text, const QString& id);
+// The same spans, each with its role's colour in `palette` (colorForRole).
+std::vector<HighlightSpan> extendedHighlightSpans(const QString& text, const QString& id,
+                                                  const EditorPalette& palette);
 
 // One script context with the two resources of a folder. Not thread-safe: use
 // one instance from one thread at a time (the process's instance lives on

@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include "platform/SerialQueue.h"
+#include "syntax/LanguageCatalog.h"
 #include "syntax/SyntaxBridge.h"
 
 #include <ostream>
@@ -241,27 +242,14 @@ TEST_F(ExtendedHighlightTest, UnknownIdsAndEmptyTextGiveNothing) {
 }
 
 TEST_F(ExtendedHighlightTest, EveryHighlighterIdIsKnown) {
-    // The highlighter ids of the extended languages, in the language table's order.
-    const char* ids[] = {
-        "ada",      "apache",  "applescript", "arduino",    "asciidoc",  "x86asm",   "autohotkey",
-        "autoit",   "awk",     "dos",         "csharp",     "clojure",   "cmake",    "coffeescript",
-        "dart",     "delphi",  "diff",        "dockerfile", "d",         "elixir",   "elm",
-        "erlang",   "fsharp",  "fortran",     "gcode",      "go",        "graphql",  "groovy",
-        "haskell",  "haxe",    "ini",         "java",       "julia",     "kotlin",   "latex",
-        "lisp",     "llvm",    "lua",         "makefile",   "matlab",    "nginx",    "nim",
-        "nix",      "nsis",    "objectivec",  "ocaml",      "perl",      "php",      "powershell",
-        "protobuf", "puppet",  "purebasic",   "qml",        "reasonml",  "ruby",     "r",
-        "sas",      "scala",   "scheme",      "scss",       "smalltalk", "sql",      "stan",
-        "stylus",   "verilog", "tcl",         "twig",       "vbnet",     "vbscript", "vhdl",
-        "vim",      "wasm",    "yaml",
-    };
-    ASSERT_EQ(std::size(ids), 73u);
+    // The highlighter ids of the language catalog; the build assembles their grammars.
+    ASSERT_EQ(extendedLanguages().size(), 73u);
     // Something in this text is coloured by every grammar; an unknown id gives nothing.
     const QString text =
         QStringLiteral("x = \"text\" 42\n+added\n\\section{x} {{ y }}\n== Title\n");
-    for (const char* id : ids) {
-        SCOPED_TRACE(id);
-        const std::vector<ExtendedSpan> spans = realBridge().spans(text, QString::fromLatin1(id));
+    for (const ExtendedLanguage& language : extendedLanguages()) {
+        SCOPED_TRACE(language.highlighterID.toStdString());
+        const std::vector<ExtendedSpan> spans = realBridge().spans(text, language.highlighterID);
         EXPECT_FALSE(spans.empty());
         expectWellFormed(spans, text);
     }
