@@ -49,8 +49,10 @@ public:
     bool respondsTo(const QString& action) const override {
         if (frameActions().contains(action))
             return true;
-        Responder* page = pageResponder();
-        return page && page->respondsTo(action);
+        if (Responder* page = pageResponder(); page && page->respondsTo(action))
+            return true;
+        WindowController* controller = pageController();
+        return controller && controller->respondsToDocumentCommand(action);
     }
 
     bool validate(const QString& action, QAction* item) const override {
@@ -59,8 +61,10 @@ public:
             return frame_->count() > 1;
         if (action == u"mergeAllWindows:")
             return TabFrame::tabFrames().size() > 1;
-        Responder* page = pageResponder();
-        return page && page->validate(action, item);
+        if (Responder* page = pageResponder(); page && page->respondsTo(action))
+            return page->validate(action, item);
+        WindowController* controller = pageController();
+        return controller && controller->validateDocumentCommand(action);
     }
 
     void perform(const QString& action, QAction* sender) override {
@@ -72,14 +76,19 @@ public:
             frame_->moveTabToNewWindow(frame_->selectedWindow());
         else if (action == u"mergeAllWindows:")
             frame_->mergeAllWindows();
-        else if (Responder* page = pageResponder())
+        else if (Responder* page = pageResponder(); page && page->respondsTo(action))
             page->perform(action, sender);
+        else if (WindowController* controller = pageController())
+            controller->performDocumentCommand(action);
     }
 
 private:
     Responder* pageResponder() const {
         QWidget* page = frame_->selectedWindow();
         return page ? ResponderChain::attached(page) : nullptr;
+    }
+    WindowController* pageController() const {
+        return WindowController::forWindow(frame_->selectedWindow());
     }
     TabFrame* frame_;
 };

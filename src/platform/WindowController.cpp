@@ -121,19 +121,19 @@ const QStringList& documentActions() {
 }
 } // namespace
 
-bool WindowController::respondsTo(const QString& action) const {
+bool WindowController::respondsToDocumentCommand(const QString& action) const {
     if (action == u"performClose:")
         return true;
     return document_ && documentActions().contains(action);
 }
 
-bool WindowController::validate(const QString& action, QAction*) const {
+bool WindowController::validateDocumentCommand(const QString& action) const {
     if (action == u"revertDocumentToSaved:")
         return document_ && !document_->fileURL().isEmpty() && document_->isDocumentEdited();
-    return true;
+    return respondsToDocumentCommand(action);
 }
 
-void WindowController::perform(const QString& action, QAction*) {
+void WindowController::performDocumentCommand(const QString& action) {
     if (action == u"performClose:") {
         performClose();
         return;
@@ -146,4 +146,16 @@ void WindowController::perform(const QString& action, QAction*) {
         document_->saveDocumentAs();
     else if (action == u"revertDocumentToSaved:")
         document_->revertDocumentToSaved();
+}
+
+bool WindowController::respondsTo(const QString& action) const {
+    return respondsToDocumentCommand(action);
+}
+
+bool WindowController::validate(const QString& action, QAction*) const {
+    return validateDocumentCommand(action);
+}
+
+void WindowController::perform(const QString& action, QAction*) {
+    performDocumentCommand(action);
 }

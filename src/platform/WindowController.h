@@ -43,6 +43,15 @@ public:
     // there is a document. Completion gets whether the window closed.
     void performClose(std::function<void(bool closed)> completion = {});
 
+    // The document commands: saveDocument:, saveDocumentAs:,
+    // revertDocumentToSaved: and performClose:. The responder methods below
+    // answer them; subclasses that answer more commands call these (or the
+    // base methods) for the rest. The tab frame also answers them for its
+    // selected page, so they work wherever the focus is.
+    bool respondsToDocumentCommand(const QString& action) const;
+    bool validateDocumentCommand(const QString& action) const;
+    void performDocumentCommand(const QString& action);
+
     bool respondsTo(const QString& action) const override;
     bool validate(const QString& action, QAction* item) const override;
     void perform(const QString& action, QAction* sender) override;

@@ -51,8 +51,18 @@ public:
     QString fileNameExtensionForType(const QString& type) const override {
         return type == LetterType ? QStringLiteral("rtf") : QStringLiteral("txt");
     }
+    // A window controller with commands of its own that answers only those.
+    class OwnCommandsController : public WindowController {
+    public:
+        bool respondsTo(const QString& action) const override { return action == u"bold"; }
+        bool validate(const QString&, QAction*) const override { return true; }
+        void perform(const QString&, QAction*) override { ++bolded; }
+        int bolded = 0;
+    };
+    static inline bool pagesHaveOwnCommands = false;
+
     void makeWindowControllers() override {
-        auto* controller = new WindowController;
+        auto* controller = pagesHaveOwnCommands ? new OwnCommandsController : new WindowController;
         auto* container = new QWidget;
         page = new QTextEdit(container);
         page->setPlainText(text);

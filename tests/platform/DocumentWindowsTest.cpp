@@ -195,4 +195,26 @@ TEST_F(DocumentWindowsTest, DocumentCommandsReachTheFocusedPage) {
     EXPECT_EQ(frame->windows(), pagesOf({b}));
 }
 
+TEST_F(DocumentWindowsTest, DocumentCommandsReachAWindowWithCommandsOfItsOwn) {
+    NoteDocument::pagesHaveOwnCommands = true;
+    NoteDocument* a = open(writeFile(QStringLiteral("own.txt"), "own"));
+    NoteDocument::pagesHaveOwnCommands = false;
+    ASSERT_TRUE(a);
+    TabFrame* frame = TabFrame::frameOf(a->window());
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    TabFrame::bringToFrontAndKey(a->window());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == a->page; }));
+    EXPECT_TRUE(ResponderChain::send(QStringLiteral("bold")));
+    a->edit(QStringLiteral("saved anyway"));
+    EXPECT_TRUE(ResponderChain::canPerform(QStringLiteral("revertDocumentToSaved:")));
+    EXPECT_TRUE(ResponderChain::send(QStringLiteral("saveDocument:")));
+    EXPECT_EQ(contentsOf(testHome() + QStringLiteral("/own.txt")), QByteArray("saved anyway"));
+    EXPECT_FALSE(ResponderChain::canPerform(QStringLiteral("revertDocumentToSaved:")));
+    QPointer<NoteDocument> alive(a);
+    EXPECT_TRUE(ResponderChain::send(QStringLiteral("performClose:")));
+    settle();
+    EXPECT_FALSE(alive);
+}
+
 } // namespace
