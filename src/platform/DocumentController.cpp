@@ -146,8 +146,12 @@ std::unique_ptr<Document> DocumentController::makeDocumentWithContentsOfURL(cons
 void DocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display,
                                                        OpenCompletion completion) {
     if (Document* open = documentForURL(url)) {
-        if (display)
+        if (display) {
+            // A document opened without windows (a restore) gets them now.
+            if (open->windowControllers().isEmpty())
+                open->makeWindowControllers();
             open->showWindows();
+        }
         if (completion)
             completion(open, true, Error());
         return;

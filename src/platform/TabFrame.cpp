@@ -23,9 +23,13 @@ QPointer<TabFrame>& lastKeyFrame() {
 
 const QString EditedMark = QStringLiteral("\u25CF ");
 
+// The title without the edited-mark placeholder ("[*][*]" stands for a
+// literal "[*]").
 QString plainTitle(const QWidget* page) {
     QString title = page->windowTitle();
+    title.replace(QStringLiteral("[*][*]"), QStringLiteral("\x01"));
     title.remove(QStringLiteral("[*]"));
+    title.replace(u'\x01', QStringLiteral("[*]"));
     return title;
 }
 

@@ -290,6 +290,11 @@ TEST_F(QuorvelDocumentControllerTest, OpenDocumentWithModeMakesNoWindowAndShowsN
               document);
     EXPECT_TRUE(document->readingMode().isHex());
 
+    // Shown later through the ordinary open: the window is made then.
+    controller->openDocumentWithContentsOfURL(url(path), true, {});
+    EXPECT_EQ(document->windowControllers().size(), 1);
+    EXPECT_EQ(TabFrame::keyWindow(), document->windowForSheet());
+
     // The same bytes in the automatic mode are refused, silently here.
     const QString png = writeFile(QStringLiteral("image.png"), QByteArray("\x89PNG\r\n", 6));
     EXPECT_EQ(controller->openDocumentWithMode(url(png), DocumentOpeningMode::automatic()),

@@ -51,6 +51,13 @@ TEST_F(DocumentWindowsTest, NewDocumentsJoinTheKeyFrameAsTabs) {
     EXPECT_FALSE(frame->isWindowModified());
     EXPECT_EQ(tabTitles(frame)[1], QStringLiteral("b.txt"));
 
+    // A name holding the placeholder's characters is shown as it is.
+    NoteDocument* odd = open(writeFile(QStringLiteral("odd[*]name.txt"), "odd"));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(tabTitles(frame).last(), QStringLiteral("odd[*]name.txt"));
+    odd->edit(QStringLiteral("odder"));
+    EXPECT_EQ(tabTitles(frame).last(), QStringLiteral("\u25CF odd[*]name.txt"));
+
     // A new untitled document joins as the last tab.
     Error error;
     Document* untitled = controller->openUntitledDocumentAndDisplay(true, &error);
