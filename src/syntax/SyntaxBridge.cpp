@@ -127,6 +127,18 @@ void prepareEngineThread() {
     });
 }
 
+// Stops a script that runs longer than `seconds` (counted from each entry into
+// the engine) with an uncatchable exception; the context stays usable. Part of
+// the engine's exported interface, but not of its installed headers, so it is
+// looked up at run time; without it scripts run unbounded.
+void limitScriptTime(JSGlobalContextRef context, double seconds) {
+    using Limit = void (*)(JSContextGroupRef, double, void*, void*);
+    static const auto limit =
+        reinterpret_cast<Limit>(dlsym(RTLD_DEFAULT, "JSContextGroupSetExecutionTimeLimit"));
+    if (limit && seconds > 0)
+        limit(JSContextGetGroup(context), seconds, nullptr, nullptr);
+}
+
 QMutex folderMutex;
 QString folderOverride;
 
@@ -137,8 +149,9 @@ struct SyntaxBridge::Context {
     JSObjectRef function = nullptr;
     JSObjectRef converter = nullptr;
 
-    Context()
+    explicit Context(double timeLimit)
         : context((prepareEngineThread(), JSGlobalContextCreate(nullptr))) {
+        limitScriptTime(context, timeLimit);
         // Made before any resource runs, so no script can reach it or change
         // the built-ins it holds.
         ScriptString source(answerConverterSource);
@@ -229,8 +242,9 @@ struct SyntaxBridge::Context {
     }
 };
 
-SyntaxBridge::SyntaxBridge(QString resourceFolder)
-    : folder_(std::move(resourceFolder)) {
+SyntaxBridge::SyntaxBridge(QString resourceFolder, double timeLimit)
+    : folder_(std::move(resourceFolder))
+    , timeLimit_(timeLimit) {
 }
 
 SyntaxBridge::~SyntaxBridge() = default;
@@ -239,7 +253,7 @@ bool SyntaxBridge::load() {
     if (attempted_)
         return context_ != nullptr;
     attempted_ = true;
-    auto context = std::make_unique<Context>();
+    auto context = std::make_unique<Context>(timeLimit_);
     const QDir folder(folder_);
     for (const char* resource : {highlightLibraryResource, syntaxBridgeResource}) {
         if (folder_.isEmpty() ||

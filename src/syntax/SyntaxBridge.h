@@ -60,7 +60,10 @@ std::vector<HighlightSpan> extendedHighlightSpans(const QString& text, const QSt
 // repaired later.
 class SyntaxBridge {
 public:
-    explicit SyntaxBridge(QString resourceFolder);
+    // Any one evaluation or call that runs longer than `timeLimit` seconds is
+    // stopped (for a call: no spans); the context stays usable.
+    explicit SyntaxBridge(QString resourceFolder, double timeLimit = defaultTimeLimit);
+    static constexpr double defaultTimeLimit = 10;
     ~SyntaxBridge();
     SyntaxBridge(const SyntaxBridge&) = delete;
     SyntaxBridge& operator=(const SyntaxBridge&) = delete;
@@ -81,6 +84,7 @@ public:
 private:
     struct Context;
     QString folder_;
+    double timeLimit_;
     bool attempted_ = false;
     std::unique_ptr<Context> context_;
 };

@@ -95,6 +95,8 @@ var answers = {
     numberAnswer: function () { return 42; },
     throws: function () { throw new Error("no colours for this text"); },
     throwsValue: function () { throw null; },
+    endless: function () { for (;;) {} },
+    endlessCatching: function () { for (;;) { try { for (;;) {} } catch (e) {} } },
     throwingGetter: function () {
         var element = { length: 1, role: "keyword" };
         Object.defineProperty(element, "start", { get: function () { throw new Error("getter"); } });
@@ -268,6 +270,18 @@ TEST_F(SyntaxBridgeTest, AThrowingCallDoesNotDisableLaterCalls) {
               (std::vector<ExtendedSpan>{{2, 1, Role::number}}));
 }
 
+TEST_F(SyntaxBridgeTest, ACallThatRunsTooLongIsStoppedAndLaterCallsWork) {
+    writeScripted();
+    SyntaxBridge bridge(folder.path(), 0.2);
+    const QString text = QStringLiteral("text");
+    for (const char* id : {"endless", "endlessCatching"}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(bridge.spans(text, QString::fromLatin1(id)).empty());
+        EXPECT_EQ(bridge.spans(text, QStringLiteral("keyword")),
+                  (std::vector<ExtendedSpan>{{0, 4, Role::keyword}}));
+    }
+}
+
 TEST_F(SyntaxBridgeTest, KeepsTheFunctionTakenAtLoading) {
     writeScripted();
     SyntaxBridge bridge(folder.path());
@@ -330,6 +344,11 @@ TEST_F(SyntaxBridgeTest, UnusableResourcesGiveNoColoursAndAreNotRetried) {
              write("highlight.min.js", scriptedLibrary);
              write("SyntaxBridge.js", "var quorvelSyntax = [{start: 0, length: 1, role: 'x'}];");
          }},
+        {"library never finishes",
+         [&] {
+             write("highlight.min.js", "for (;;) {}");
+             write("SyntaxBridge.js", scriptedBridge);
+         }},
         {"library is loaded after the bridge",
          [&] {
              // The scripted bridge refuses to load without the library before it.
@@ -343,7 +362,7 @@ TEST_F(SyntaxBridgeTest, UnusableResourcesGiveNoColoursAndAreNotRetried) {
         QFile::remove(path("SyntaxBridge.js"));
         QFile::remove(path("highlight.min.js"));
         prepare();
-        SyntaxBridge bridge(folder.path());
+        SyntaxBridge bridge(folder.path(), 0.5);
         EXPECT_TRUE(bridge.spans(QStringLiteral("text"), QStringLiteral("keyword")).empty());
         EXPECT_FALSE(bridge.load());
 
