@@ -275,25 +275,69 @@ var quorvelSyntax = (function () {
         }
     ];
 
+    // A long list of lower-case words, \b(?:abs|acos|avg|...), is tried one word
+    // after the other at every position, which JavaScriptCore does slowly (the
+    // SQL function names are 85 words). The same list grouped by first letter,
+    // \b(?:a(?:bs|cos|vg)|...), matches the same text: only the group of the
+    // letter at hand can match there, and inside it the words keep their order.
+    var WORD_LIST = /\\b\(\?:([a-z0-9_]+(?:\|[a-z0-9_]+){7,})\)/g;
+
+    function groupedWordList(match, list) {
+        var groups = [];
+        var byLetter = Object.create(null);
+        list.split("|").forEach(function (word) {
+            var letter = word.charAt(0);
+            if (!(letter in byLetter)) {
+                byLetter[letter] = groups.length;
+                groups.push({ letter: letter, rests: [] });
+            }
+            groups[byLetter[letter]].rests.push(word.substring(1));
+        });
+        return "\\b(?:" + groups.map(function (group) {
+            return group.letter + "(?:" + group.rests.join("|") + ")";
+        }).join("|") + ")";
+    }
+
+    function groupWordLists(mode) {
+        ["begin", "match", "end"].forEach(function (key) {
+            var value = mode[key];
+            var text = value instanceof RegExp ? value.source : value;
+            if (typeof text !== "string" || text.indexOf("\\b(?:") < 0)
+                return;
+            var grouped = text.replace(WORD_LIST, groupedWordList);
+            if (grouped !== text)
+                mode[key] = grouped;
+        });
+    }
+
+    function eachMode(language, visit) {
+        var seen = [];
+        (function walk(mode) {
+            if (mode === null || typeof mode !== "object" || seen.indexOf(mode) >= 0)
+                return;
+            seen.push(mode);
+            if (!Object.isFrozen(mode))
+                visit(mode);
+            for (var key in mode) {
+                if (key !== "rawDefinition" && Object.prototype.hasOwnProperty.call(mode, key))
+                    walk(mode[key]);
+            }
+        })(language);
+    }
+
     function rewriteExpressions() {
         EXPRESSION_REWRITES.forEach(function (rewrite) {
-            var language = hljs.getLanguage(rewrite.language);
-            var seen = [];
-            (function walk(mode) {
-                if (mode === null || typeof mode !== "object" || seen.indexOf(mode) >= 0)
-                    return;
-                seen.push(mode);
+            eachMode(hljs.getLanguage(rewrite.language), function (mode) {
                 ["begin", "match"].forEach(function (key) {
                     var value = mode[key];
                     var text = value instanceof RegExp ? value.source : value;
-                    if (text === rewrite.from && !Object.isFrozen(mode))
+                    if (text === rewrite.from)
                         mode[key] = rewrite.to;
                 });
-                for (var key in mode) {
-                    if (key !== "rawDefinition" && Object.prototype.hasOwnProperty.call(mode, key))
-                        walk(mode[key]);
-                }
-            })(language);
+            });
+        });
+        hljs.listLanguages().forEach(function (name) {
+            eachMode(hljs.getLanguage(name), groupWordLists);
         });
     }
 

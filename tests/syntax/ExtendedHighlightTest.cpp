@@ -199,6 +199,13 @@ TEST_F(ExtendedHighlightTest, NestedScopesTakeTheInnermostRole) {
         {"sql",
          "-- TODO: it is so that we'd rather not do this in here\nSELECT 1;",
          {{"-- TODO: it is so that we'd rather not do this in here", Role::comment}}},
+        // Function names of SQL, among them one that begins another.
+        {"sql",
+         "SELECT ceiling(x), ceil (y), Abs(1), nope(2) FROM t;",
+         {{"ceiling", Role::keyword},
+          {"ceil", Role::keyword, 1},
+          {"Abs", Role::keyword},
+          {"nope", none}}},
         // Lines of a diff.
         {"diff",
          "--- a/x\n+++ b/x\n@@ -1 +1 @@\n-old\n+new\n",
