@@ -50,9 +50,9 @@ private:
     std::vector<QWidget*> groups_;
 };
 
-// A system symbol as a freedesktop icon, or a null icon when the icon theme
-// has none.
-QIcon symbolIcon(const QString& symbol);
+// The ribbon's image for a system symbol name, drawn in `color`; a null icon
+// for a symbol it does not know.
+QIcon symbolIcon(const QString& symbol, const QColor& color);
 
 // A small button with the tooltip and accessible name `text`: the symbol's
 // icon alone at a fixed width of 27 when the icon exists, otherwise the text.

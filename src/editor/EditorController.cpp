@@ -85,6 +85,13 @@ QToolButton* makeColorWell() {
 
 } // namespace
 
+namespace {
+void setLabelText(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
+}
+} // namespace
+
 QTextCharFormat defaultTextFormat() {
     QTextCharFormat format;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -119,6 +126,11 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     // Typing attributes: the default text attributes.
     textView_->setCurrentCharFormat(defaultTextFormat());
 
+    connect(textView_->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                if (ruler_)
+                    ruler_->documentChanged(position, removed, added);
+            });
     connect(textView_, &QTextEdit::textChanged, this, &EditorController::textChanged);
     connect(textView_, &QTextEdit::cursorPositionChanged, this,
             &EditorController::selectionChanged);
@@ -279,11 +291,32 @@ QTextCharFormat EditorController::currentAttributes() const {
 }
 
 void EditorController::updateStatus() {
+    // Only the caret's line and the selection are read: the label costs the
+    // same in a small and in a huge document.
     const QTextCursor cursor = textView_->textCursor();
-    const int start = cursor.selectionStart();
-    const int length = cursor.selectionEnd() - start;
-    status_->setText(StatusText::statusLine(textView_->rawText(), start, length,
-                                            ruler_ ? &ruler_->starts() : nullptr));
+    const int length = textView_->textLength();
+    const int caret = std::min(cursor.selectionStart(), length);
+    const int selectionLength = cursor.selectionEnd() - cursor.selectionStart();
+    auto textBetween = [&](int from, int to) {
+        QTextCursor range(textView_->document());
+        range.setPosition(from);
+        range.setPosition(to, QTextCursor::KeepAnchor);
+        return range.selectedText();
+    };
+    int line = 1;
+    int lineStart = 0;
+    if (ruler_) {
+        const auto found = ruler_->lineNumber(caret);
+        line = found.first;
+        lineStart = std::min(found.second, caret);
+    }
+    const int column = StatusText::graphemeCount(textBetween(lineStart, caret)) + 1;
+    std::optional<int> selected;
+    if (selectionLength > 0)
+        selected = StatusText::graphemeCount(
+            textBetween(caret, std::min(caret + selectionLength, length)));
+    setLabelText(status_,
+                 StatusText::statusLabel(line, column, ruler_ ? ruler_->lineCount() : 1, selected));
 
     const QTextCharFormat attributes = currentAttributes();
     if (!attributes.hasProperty(QTextFormat::FontFamilies) &&
@@ -295,18 +328,20 @@ void EditorController::updateStatus() {
     const int index = name.isEmpty() ? -1 : family_->findText(name, Qt::MatchExactly);
     family_->setCurrentIndex(index > 0 ? index : 0);
     const double points = font.pointSizeF() > 0 ? font.pointSizeF() : double(font.pixelSize());
-    size_->setEditText(StatusText::formatPointSize(points));
+    const QString sizeText = StatusText::formatPointSize(points);
+    if (size_->currentText() != sizeText)
+        size_->setEditText(sizeText);
 }
 
 void EditorController::textChanged() {
-    ruler_->rebuildLineStarts(textView_->rawText());
+    // The gutter's line table already followed the change (contentsChange).
     updateStatus();
     highlight();
     Q_EMIT textDidChange();
 }
 
 void EditorController::selectionChanged() {
-    ruler_->update();
+    // The gutter and the band follow the caret through the text view.
     updateStatus();
 }
 
@@ -352,6 +387,7 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     textView_->setPalette(text);
 
     fillWindow(findBar_, gutter);
+    findBar_->setDividerColor(colorForRole(palette, Role::divider));
 
     ruler_->setEditorPalette(palette);
     highlight();

@@ -53,7 +53,7 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     connect(this, &QTextEdit::cursorPositionChanged, this, &EditorTextView::refreshDecorations);
     connect(this, &QTextEdit::selectionChanged, this, &EditorTextView::refreshDecorations);
     connect(this->document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
-            [this] { underlay_->update(); });
+            &EditorTextView::layoutUpdated);
     updateMargins();
 }
 
@@ -106,15 +106,50 @@ void EditorTextView::resizeEvent(QResizeEvent* event) {
 
 void EditorTextView::scrollContentsBy(int dx, int dy) {
     QTextEdit::scrollContentsBy(dx, dy);
+    lastBand_ = activeLineBand();
     underlay_->update();
     if (ruler_)
         ruler_->update();
 }
 
 void EditorTextView::refreshDecorations() {
-    underlay_->update();
+    // Only the old and the new band need painting; the gutter only when the
+    // caret moved to another line (its number changes colour).
+    const std::optional<QRectF> band = activeLineBand();
+    QRectF dirty = band.value_or(QRectF());
+    if (lastBand_)
+        dirty = dirty.isNull() ? *lastBand_ : dirty.united(*lastBand_);
+    lastBand_ = band;
+    if (!dirty.isNull())
+        underlay_->update(dirty.translated(-underlay_->geometry().topLeft()).toAlignedRect());
+    if (ruler_) {
+        const int line = ruler_->lineNumber(textCursor().selectionStart()).first;
+        if (line != lastCaretLine_) {
+            lastCaretLine_ = line;
+            ruler_->update();
+        }
+    }
+}
+
+void EditorTextView::layoutUpdated(const QRectF& documentRect) {
+    // What changed in the document's layout, across the whole width of the
+    // text area and the gutter.
+    const QRectF area = textAreaRect();
+    QRectF rect;
+    if (documentRect.isNull() || documentRect.height() > 1e8) {
+        rect = area;
+    } else {
+        const double top = viewport()->geometry().top() - verticalScrollBar()->value();
+        rect = QRectF(area.left(), documentRect.top() + top, area.width(), documentRect.height())
+                   .intersected(area);
+    }
+    if (rect.isEmpty())
+        return;
+    underlay_->update(rect.translated(-underlay_->geometry().topLeft()).toAlignedRect());
     if (ruler_)
-        ruler_->update();
+        ruler_->update(
+            QRectF(0, rect.top() - ruler_->geometry().top(), ruler_->width(), rect.height())
+                .toAlignedRect());
 }
 
 QRectF EditorTextView::textAreaRect() const {

@@ -69,6 +69,7 @@ private:
     friend class Underlay;
     void paintUnderlay(QPainter& painter, const QRect& clip);
     void refreshDecorations();
+    void layoutUpdated(const QRectF& documentRect);
 
     Underlay* underlay_ = nullptr;
     LineRuler* ruler_ = nullptr; // a child of this view
@@ -76,6 +77,8 @@ private:
     QColor activeLineColor_ = Qt::transparent;
     std::vector<int> matches_;
     int matchLength_ = 0;
+    std::optional<QRectF> lastBand_;
+    int lastCaretLine_ = 0;
     mutable QString rawText_;
     mutable bool rawDirty_ = true;
 };

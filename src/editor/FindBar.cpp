@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextBlock>
@@ -245,4 +246,15 @@ int FindBar::replaceAll() {
     count_->setText(count == 1 ? QStringLiteral("1 replaced")
                                : QString::number(count) % u" replaced");
     return count;
+}
+
+void FindBar::setDividerColor(const QColor& color) {
+    dividerColor_ = color;
+    update();
+}
+
+void FindBar::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - 1, width(), 1), dividerColor_);
 }

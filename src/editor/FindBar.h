@@ -40,8 +40,14 @@ public:
     QLabel* countLabel() const { return count_; }
     const std::vector<int>& matches() const { return matches_; }
 
+    // The line along the bar's bottom edge.
+    void setDividerColor(const QColor& color);
+
 Q_SIGNALS:
     void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void searchTextEdited();
@@ -65,4 +71,5 @@ private:
     QPushButton* replaceAllButton_ = nullptr;
     std::vector<int> matches_;
     bool recomputePending_ = false;
+    QColor dividerColor_ = QColor(0, 0, 0, 40);
 };

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextCursor>
 
 #include <algorithm>
 
@@ -33,12 +34,37 @@ void LineRuler::rebuildLineStarts() {
 
 void LineRuler::rebuildLineStarts(QStringView text) {
     starts_ = LineTable::lineStarts(text);
+    updateThickness();
+    update();
+}
+
+void LineRuler::documentChanged(int position, int removed, int added) {
+    if (!editor_)
+        return;
+    const int length = editor_->textLength();
+    // Large changes (a read, a paste of a whole file) rescan everything.
+    if (added > 65536 || removed > 65536 || position + added > length) {
+        rebuildLineStarts(editor_->rawText());
+        return;
+    }
+    QTextCursor range(editor_->document());
+    range.setPosition(position);
+    range.setPosition(position + added, QTextCursor::KeepAnchor);
+    const std::size_t before = starts_.size();
+    LineTable::applyEdit(starts_, position, removed, range.selectedText());
+    updateThickness();
+    // Line numbers below move only when the line count changed; the edited
+    // lines themselves are repainted through the layout's update.
+    if (starts_.size() != before)
+        update();
+}
+
+void LineRuler::updateThickness() {
     const int thickness = LineTable::rulerThickness(starts_.size());
     if (thickness != thickness_) {
         thickness_ = thickness;
         Q_EMIT thicknessChanged(thickness_);
     }
-    update();
 }
 
 std::pair<int, int> LineRuler::lineNumber(int offset) const {

@@ -25,6 +25,9 @@ public:
     // The same from text the caller already has (the editor's raw text).
     void rebuildLineStarts(QStringView text);
 
+    // Follows one change of the editor's document (its contentsChange).
+    void documentChanged(int position, int removed, int added);
+
     // 1-based line number of `offset` and the start of that line.
     std::pair<int, int> lineNumber(int offset) const;
     const std::vector<int>& starts() const { return starts_; }
@@ -42,6 +45,9 @@ public:
         QColor color;
     };
     const std::vector<DrawnNumber>& drawnNumbers() const { return drawn_; }
+
+private:
+    void updateThickness();
 
 Q_SIGNALS:
     void thicknessChanged(int thickness);

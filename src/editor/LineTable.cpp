@@ -27,6 +27,25 @@ std::vector<int> lineStarts(QStringView text) {
     return starts;
 }
 
+void applyEdit(std::vector<int>& starts, int position, int removed, QStringView added) {
+    const int removedEnd = position + removed;
+    const int delta = int(added.size()) - removed;
+    // Starts in (position, removedEnd] followed a break inside the replaced text.
+    auto first = std::upper_bound(starts.begin(), starts.end(), position);
+    auto last = std::upper_bound(first, starts.end(), removedEnd);
+    for (auto it = last; it != starts.end(); ++it)
+        *it += delta;
+    std::vector<int> fresh;
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const char16_t c = added[i].unicode();
+        if (c == 0x2029 || c == 0x2028 || c == 0x0085 || c == u'\n' ||
+            (c == u'\r' && !(i + 1 < added.size() && added[i + 1] == u'\n')))
+            fresh.push_back(position + int(i) + 1);
+    }
+    const auto at = starts.erase(first, last);
+    starts.insert(at, fresh.begin(), fresh.end());
+}
+
 std::pair<int, int> lineNumber(const std::vector<int>& starts, int offset) {
     if (starts.empty())
         return {1, 0};

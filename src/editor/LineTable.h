@@ -13,6 +13,12 @@ namespace LineTable {
 
 std::vector<int> lineStarts(QStringView text);
 
+// Brings `starts` up to date after the text [position, position + removed)
+// was replaced by `added`, in a text whose line breaks are single characters
+// (as a QTextDocument stores them: U+2029, U+2028, U+0085). Entries inside
+// the replaced range go, later ones shift, the breaks of `added` come in.
+void applyEdit(std::vector<int>& starts, int position, int removed, QStringView added);
+
 // The 1-based line number of `offset` and the start of that line: the last
 // entry of `starts` that is <= offset, found by binary search.
 std::pair<int, int> lineNumber(const std::vector<int>& starts, int offset);

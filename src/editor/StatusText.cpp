@@ -42,14 +42,20 @@ QString statusLine(QStringView text, int selectionLocation, int selectionLength,
     const int column = graphemeCount(text.mid(lineStart, caret - lineStart)) + 1;
     const qsizetype lines = starts ? qsizetype(starts->size()) : 1;
 
+    std::optional<int> selected;
+    if (selectionLength > 0) {
+        const int end = std::min(caret + selectionLength, length);
+        selected = graphemeCount(text.mid(caret, end - caret));
+    }
+    return statusLabel(line, column, lines, selected);
+}
+
+QString statusLabel(int line, int column, qsizetype lines, std::optional<int> selected) {
     QString label = u"Ln " % QString::number(line) % u", Col " % QString::number(column) %
                     LineCountSeparator % QString::number(lines) %
                     (lines == 1 ? QStringLiteral(" line") : QStringLiteral(" lines"));
-    if (selectionLength > 0) {
-        const int end = std::min(caret + selectionLength, length);
-        label += SelectionSeparator % QString::number(graphemeCount(text.mid(caret, end - caret))) %
-                 u" selected";
-    }
+    if (selected)
+        label += SelectionSeparator % QString::number(*selected) % u" selected";
     return label;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 // The position text of the status bar, free of widgets.
@@ -20,6 +21,9 @@ int graphemeCount(QStringView text);
 // is the selection's location clamped to the text.
 QString statusLine(QStringView text, int selectionLocation, int selectionLength,
                    const std::vector<int>* starts);
+
+// The label from its numbers; no selection part when `selected` is empty.
+QString statusLabel(int line, int column, qsizetype lines, std::optional<int> selected);
 
 // A point size as C's "%g" writes it: 12 → "12", 12.5 → "12.5".
 QString formatPointSize(double size);

@@ -100,7 +100,17 @@ void TemporaryColors::contentsChange(int position, int removed, int added) {
             next.push_back({std::max(r.start, removedEnd) + delta, r.end + delta, r.color});
     }
     insertFresh();
-    runs_.swap(next);
+    // Neighbouring runs of one colour become one run, so typing does not pile
+    // up a run per character.
+    std::vector<Run> merged;
+    merged.reserve(next.size());
+    for (const Run& r : next) {
+        if (!merged.empty() && merged.back().end == r.start && merged.back().color == r.color)
+            merged.back().end = r.end;
+        else
+            merged.push_back(r);
+    }
+    runs_.swap(merged);
     // Called while the document reports its change: the blocks marked dirty
     // here are laid out together with the edit itself.
     applyToRange(position, position + std::max(added, 1));

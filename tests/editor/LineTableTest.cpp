@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <random>
 
 namespace {
 
@@ -66,6 +71,45 @@ TEST(LineTableTest, LineNumberAgreesWithALinearScanOnManyLines) {
         while (std::size_t(line) < starts.size() && starts[std::size_t(line)] <= offset)
             ++line;
         ASSERT_EQ(LineTable::lineNumber(starts, offset).first, line) << offset;
+    }
+}
+
+TEST(LineTableTest, EditsKeepTheTableEqualToAFullScan) {
+    // Random typing, deleting and pasting in a document, the table following
+    // each change as the document reports it.
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("first\nsecond\n\nthird"));
+    std::vector<int> starts = LineTable::lineStarts(doc.toRawText());
+    doc.documentLayout(); // a document reports its changes once it has a layout
+    QObject::connect(&doc, &QTextDocument::contentsChange,
+                     [&](int position, int removed, int added) {
+                         QTextCursor range(&doc);
+                         range.setPosition(position);
+                         range.setPosition(std::min(position + added, doc.characterCount() - 1),
+                                           QTextCursor::KeepAnchor);
+                         LineTable::applyEdit(starts, position, removed, range.selectedText());
+                     });
+    const QString pieces[] = {QStringLiteral("x"),      QStringLiteral("\n"),
+                              QStringLiteral("a\nb\n"), QStringLiteral("\u2028"),
+                              QStringLiteral("q\r\nr"), QStringLiteral("\u0085z"),
+                              QStringLiteral("\r"),     QStringLiteral("")};
+    std::mt19937 random(11);
+    for (int step = 0; step < 600; ++step) {
+        const int length = doc.characterCount() - 1;
+        QTextCursor c(&doc);
+        const int a = int(random() % unsigned(length + 1));
+        const int b = std::min(length, a + int(random() % 6));
+        c.setPosition(a);
+        if (random() % 2)
+            c.setPosition(b, QTextCursor::KeepAnchor);
+        const QString& piece = pieces[random() % std::size(pieces)];
+        if (piece.isEmpty() && !c.hasSelection())
+            c.deletePreviousChar();
+        else
+            c.insertText(piece);
+        if (step % 97 == 96)
+            doc.undo();
+        ASSERT_EQ(starts, LineTable::lineStarts(doc.toRawText())) << "step " << step;
     }
 }
 

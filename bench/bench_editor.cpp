@@ -1,0 +1,197 @@
+// Keystroke-to-idle time of the editor window against a bare QTextEdit with
+// the same text, measured in one run. One iteration types one character in
+// the middle of the text and then lets every reaction run (the document's
+// layout, the gutter's line table, the status line, the display colours, the
+// repaint of the window). FullRescan measures the cost a keystroke would have
+// if it rebuilt the gutter's line table from the whole text. At the end the program prints each
+// ratio with its goal:
+//
+//   Editor/64K  / Bare/64K     65,536 UTF-16 units of C++; goal at most 2
+//                              (and at most 8 ms per keystroke).
+//   Editor/1M   / Bare/1M      1,048,576 units of C++; reported.
+//   Editor/Hex  / Bare/Hex     a 2 MiB file in hexadecimal mode, 6,291,455
+//                              characters; reported.
+//
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "documents/HexText.h"
+#include "editor/EditorController.h"
+#include "editor/EditorTextView.h"
+#include "editor/LineTable.h"
+#include "editor/StatusText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+QString cppText(qsizetype units) {
+    QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/src/editor/EditorController.cpp"));
+    QString source;
+    if (file.open(QIODevice::ReadOnly))
+        source = QString::fromUtf8(file.readAll());
+    if (source.isEmpty())
+        source = QStringLiteral("int main() {\n    return 0; // nothing\n}\n");
+    QString out;
+    out.reserve(units);
+    while (out.size() < units)
+        out += source;
+    out.truncate(units);
+    return out;
+}
+
+QString hexText() {
+    QByteArray bytes(hexByteLimit, Qt::Uninitialized);
+    std::mt19937 random(7);
+    for (char& b : bytes)
+        b = char(random());
+    Result<QString> text = renderHex(bytes);
+    return text ? *text : QString();
+}
+
+const QString& textFor(int kind) {
+    static std::map<int, QString> texts;
+    auto it = texts.find(kind);
+    if (it == texts.end())
+        it = texts
+                 .emplace(kind, kind == 0   ? cppText(65536)
+                                : kind == 1 ? cppText(1048576)
+                                            : hexText())
+                 .first;
+    return it->second;
+}
+
+// Lays out the whole document now, so that no lazy layout step is timed.
+void finishLayout(QTextDocument* doc) {
+    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    QApplication::processEvents();
+}
+
+void typeCharacter(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(target, &release);
+    // Idle: every posted reaction, the repaint included.
+    QApplication::processEvents();
+}
+
+void placeCaretInTheMiddle(QTextEdit* edit) {
+    QTextCursor c = edit->textCursor();
+    c.setPosition(edit->document()->characterCount() / 2);
+    edit->setTextCursor(c);
+    edit->ensureCursorVisible();
+}
+
+void Bare(benchmark::State& state) {
+    const QString& text = textFor(int(state.range(0)));
+    QTextDocument doc;
+    doc.setPlainText(text);
+    QTextEdit edit;
+    edit.setDocument(&doc);
+    edit.resize(1000, 700);
+    edit.show();
+    finishLayout(&doc);
+    placeCaretInTheMiddle(&edit);
+    QApplication::processEvents();
+    for (auto _ : state)
+        typeCharacter(&edit);
+    state.counters["units"] = double(text.size());
+}
+
+void Editor(benchmark::State& state) {
+    const QString& text = textFor(int(state.range(0)));
+    QTextDocument doc;
+    doc.setPlainText(text);
+    EditorController controller(&doc, QStringLiteral("bench"));
+    controller.window()->resize(1000 + 219, 700 + 120);
+    controller.window()->show();
+    finishLayout(&doc);
+    placeCaretInTheMiddle(controller.textView());
+    QApplication::processEvents();
+    for (auto _ : state)
+        typeCharacter(controller.textView());
+    state.counters["units"] = double(text.size());
+}
+
+// What a full rescan of the text costs (the raw text and a new line table, as
+// after a read or a paste of more than 64 Ki units); a keystroke instead
+// updates the table from the change alone.
+void FullRescan(benchmark::State& state) {
+    const QString& text = textFor(int(state.range(0)));
+    QTextDocument doc;
+    doc.setPlainText(text);
+    const int caret = doc.characterCount() / 2;
+    for (auto _ : state) {
+        const QString raw = doc.toRawText();
+        const std::vector<int> starts = LineTable::lineStarts(raw);
+        benchmark::DoNotOptimize(StatusText::statusLine(raw, caret, 0, &starts));
+    }
+}
+
+BENCHMARK(FullRescan)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Bare)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Editor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prints the runs as usual and keeps each one's time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const struct {
+        const char* label;
+        const char* measured;
+        const char* reference;
+        double goal; // 0: reported only
+        double limitMs;
+    } ratios[] = {
+        {"64K C++", "Editor/0/real_time", "Bare/0/real_time", 2.0, 8.0},
+        {"1M C++", "Editor/1/real_time", "Bare/1/real_time", 0, 0},
+        {"2 MiB hex", "Editor/2/real_time", "Bare/2/real_time", 0, 0},
+    };
+    std::printf("\n%-10s %12s %12s %8s %6s\n", "text", "editor ms", "bare ms", "ratio", "goal");
+    for (const auto& r : ratios) {
+        const auto m = reporter.seconds.find(r.measured);
+        const auto ref = reporter.seconds.find(r.reference);
+        if (m == reporter.seconds.end() || ref == reporter.seconds.end() || ref->second <= 0)
+            continue;
+        const double ratio = m->second / ref->second;
+        const double ms = m->second * 1e3;
+        if (r.goal > 0)
+            std::printf("%-10s %12.3f %12.3f %8.2f %6.1f %s\n", r.label, ms, ref->second * 1e3,
+                        ratio, r.goal, ratio <= r.goal && ms <= r.limitMs ? "ok" : "OVER");
+        else
+            std::printf("%-10s %12.3f %12.3f %8.2f %6s\n", r.label, ms, ref->second * 1e3, ratio,
+                        "-");
+    }
+    benchmark::Shutdown();
+    return 0;
+}
