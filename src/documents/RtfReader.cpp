@@ -50,6 +50,8 @@ enum class Keyword : std::uint8_t {
     ColorTable,
     ExpandedColorTable,
     SkippedDestination,
+    UnicodePair,
+    UnicodeAlternative,
     // Font and colour tables
     Font,
     FontCharset,
@@ -219,10 +221,11 @@ const KeywordTable& keywords() {
                                                "listpicture",
                                                "passwordhash",
                                                "protusertbl",
-                                               "wgrffmtfilter",
-                                               "ud",
-                                               "upr"})
+                                               "wgrffmtfilter"})
             add(skipped, Keyword::SkippedDestination);
+
+        add("upr", Keyword::UnicodePair);
+        add("ud", Keyword::UnicodeAlternative);
 
         add("f", Keyword::Font);
         add("fcharset", Keyword::FontCharset);
@@ -368,6 +371,9 @@ struct Group {
     ParaProps para;
     int unicodeSkip = 1;
     Destination destination = Destination::Text;
+    // After \upr: the next group is the ANSI half of the pair, left out for
+    // the Unicode half ({\*\ud ...}) that follows it.
+    bool ansiAlternativeNext = false;
 };
 
 struct FontEntry {
@@ -578,7 +584,12 @@ void Parser::openGroup() {
     flushBytes();
     fallbackToSkip_ = 0;
     ignorableDestination_ = false;
+    Group& parent = stack_.back();
+    const bool ansiAlternative = parent.ansiAlternativeNext;
+    parent.ansiAlternativeNext = false;
     stack_.push_back(stack_.back());
+    if (ansiAlternative)
+        stack_.back().destination = Destination::Skip;
 }
 
 bool Parser::closeGroup() {
@@ -656,14 +667,14 @@ void Parser::controlWord() {
             top().destination = Destination::ExpandedColorTable;
             expandedColors_.clear();
             expandedComponents_.clear();
+        } else if (entry->keyword == Keyword::UnicodeAlternative) {
+            // The Unicode half of a \upr pair: read like its surroundings.
         } else {
             top().destination = Destination::Skip;
         }
         return;
     }
     if (entry->keyword == Keyword::Unicode) {
-        // Kept apart from flushBytes so that a \uN between two halves of a
-        // double-byte character does not split them; it never does in practice.
         flushBytes();
         emitUnicode(hasParameter ? parameter : 0);
         fallbackToSkip_ = top().unicodeSkip;
@@ -721,6 +732,11 @@ void Parser::keyword(const KeywordEntry& entry, bool hasParameter, int parameter
         break;
     case Keyword::SkippedDestination:
         g.destination = Destination::Skip;
+        break;
+    case Keyword::UnicodePair:
+        g.ansiAlternativeNext = true;
+        break;
+    case Keyword::UnicodeAlternative:
         break;
 
     case Keyword::Font:

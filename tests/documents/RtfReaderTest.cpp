@@ -170,6 +170,8 @@ TEST_F(RtfReaderTest, DestinationsAndGroups) {
          std::string("x")},
         {"table cells", wrap("\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row after"),
          std::string("a\tb\nafter")},
+        {"Unicode pair keeps the Unicode half", wrap("a{\\upr{b}{\\*\\ud{\\u946?}}}c"),
+         std::string("a\u03b2c")},
         {"bookmarks", wrap("a{\\*\\bkmkstart x}b{\\*\\bkmkend x}c"), std::string("abc")},
         {"shapes", wrap("a{\\shp{\\*\\shpinst{\\sp{\\sn f}{\\sv 1}}}{\\shprslt x}}b"),
          std::string("ab")},
@@ -230,6 +232,14 @@ TEST_F(RtfReaderTest, FontsAndColours) {
                                                "  [Menlo 12pt fg=#808080] h\n"
                                                "  [Menlo 12pt fg=#ff0000] i\n"
                                                "  [Menlo 12pt] jk\n"));
+}
+
+TEST_F(RtfReaderTest, FontNamesInUnicodePairs) {
+    const auto document = read("{\\rtf1{\\fonttbl{\\upr{\\f0\\fcharset128 \\'82\\'6c\\'82\\'72 "
+                               "Gothic;}{\\*\\ud{\\f0\\fcharset128 "
+                               "\\u65325?\\u65331? Gothic;}}}}\\f0 x}");
+    EXPECT_EQ(describe(*document), std::string("P \n"
+                                               "  [\uff2d\uff33 Gothic 12pt] x\n"));
 }
 
 TEST_F(RtfReaderTest, FontNamesWithoutSemicolon) {
