@@ -7,6 +7,7 @@
 //                         of the timed calls), ratio = bridge_ms / node_ms
 //                         (goal: at most 1.3), ratio_fastest = the same of the
 //                         fastest calls, spans of both (must agree).
+//   BM_BridgeDirect/<id>  the same on a context of the benchmark's thread.
 //   BM_ContextCreation    a new context loading highlight.js with the 73
 //                         grammars and SyntaxBridge.js (goal: under 100 ms);
 //                         node_load_ms is node's time for the same two scripts.
@@ -162,6 +163,17 @@ void BM_BridgeVsNode(benchmark::State& state, const QString& id) {
         state.SkipWithError("the bridge and node disagree on the answer");
 }
 
+// The same calls on a context of the benchmark's own thread, without the
+// syntax queue: what the queue adds.
+void BM_BridgeDirect(benchmark::State& state, const QString& id) {
+    const QString text = benchText(id);
+    SyntaxBridge bridge(syntaxResourceFolder());
+    for (int i = 0; i < warmupCalls; ++i)
+        bridge.spans(text, id);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bridge.spans(text, id).size());
+}
+
 void BM_ContextCreation(benchmark::State& state) {
     const QString folder = syntaxResourceFolder();
     for (auto _ : state) {
@@ -193,6 +205,13 @@ int main(int argc, char** argv) {
         const QString name = QString::fromLatin1(id);
         benchmark::RegisterBenchmark((std::string("BM_BridgeVsNode/") + id).c_str(),
                                      [name](benchmark::State& s) { BM_BridgeVsNode(s, name); })
+            ->Iterations(timedCalls)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const auto& [id, file] : sampleFiles) {
+        const QString name = QString::fromLatin1(id);
+        benchmark::RegisterBenchmark((std::string("BM_BridgeDirect/") + id).c_str(),
+                                     [name](benchmark::State& s) { BM_BridgeDirect(s, name); })
             ->Iterations(timedCalls)
             ->Unit(benchmark::kMillisecond);
     }
