@@ -48,6 +48,16 @@
  * a string is a string, a string inside a preprocessor line is a string and a
  * keyword inside an interpolation is a keyword.
  *
+ * The mapping was settled by looking at the result on samples of Go, SQL,
+ * YAML, Ruby, PHP, C#, Java, Clojure, Twig, INI, Makefile, diff and x86
+ * assembly in light and dark themes.
+ *
+ * For speed on JavaScriptCore the grammars are adjusted once, when this
+ * script loads, in ways that do not change what they colour (compared over
+ * all 73 grammars): comments lose highlight.js's prose-rating mode, and a few
+ * expressions the engine cannot compile become equivalent ones it can (see
+ * withoutProseModes, EXPRESSION_REWRITES and groupWordLists).
+ *
  * The spans are collected while highlight.js parses, by an emitter of our
  * own (hljs.configure({__emitter})) that sees every scope open and close and
  * every piece of text in order; should highlight.js hand back another
@@ -342,8 +352,12 @@ var quorvelSyntax = (function () {
     }
 
     if (typeof hljs === "object" && hljs !== null) {
-        withoutProseModes();
-        rewriteExpressions();
+        // A global quorvelKeepGrammars = true, set before this script runs,
+        // leaves the grammars as highlight.js made them (to compare against).
+        if (typeof quorvelKeepGrammars === "undefined" || quorvelKeepGrammars !== true) {
+            withoutProseModes();
+            rewriteExpressions();
+        }
         hljs.configure({ __emitter: SpanEmitter });
     }
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <optional>
@@ -259,6 +260,43 @@ TEST_F(ExtendedHighlightTest, EveryHighlighterIdIsKnown) {
         const std::vector<ExtendedSpan> spans = realBridge().spans(text, language.highlighterID);
         EXPECT_FALSE(spans.empty());
         expectWellFormed(spans, text);
+    }
+}
+
+TEST_F(ExtendedHighlightTest, GrammarAdjustmentsChangeNoColour) {
+    // The bridge adjusts the grammars for speed; a context that keeps them as
+    // highlight.js made them must colour every sample alike in every language.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile library(buildResources + QStringLiteral("/highlight.min.js"));
+    ASSERT_TRUE(library.open(QIODevice::ReadOnly));
+    QFile kept(folder.filePath(QStringLiteral("highlight.min.js")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(library.readAll() + "\n;var quorvelKeepGrammars = true;\n");
+    kept.close();
+    ASSERT_TRUE(QFile::copy(buildResources + QStringLiteral("/SyntaxBridge.js"),
+                            folder.filePath(QStringLiteral("SyntaxBridge.js"))));
+    SyntaxBridge original(folder.path());
+
+    QStringList texts{sample("sample.go"), sample("sample.sql"), sample("sample.yaml")};
+    texts.append(QStringLiteral(
+        "// This is a comment about the code here TODO: fix it\n"
+        "# And this is another one in here, with words: it is so\n"
+        "-- some more words in a row, we'd they're let's no-way\n"
+        "; yet another comment with Capitalized Words in it\n"
+        "/* block comment with TODO: fix it please @param x the value */\n"
+        "(* ocaml comment with words in it *) {- haskell words in here -}\n"
+        "% words in a comment are here ' vb words in a comment are here\n"
+        "REM batch words in comment are here <!-- xml words in a comment -->\n"
+        "x = \"text\" 42 # trailing words in a comment here\n"
+        "t: 2024-01-02T10:20:30.5 +01:00 2001-12-14 21:59:43.10 -5 2024-01 1234-56-78-90\n"
+        "SELECT ceiling(x), ceil (y), Abs(1), stddev_pop(z), nope(2), substring_regex(a)\n"));
+    for (const ExtendedLanguage& language : extendedLanguages()) {
+        SCOPED_TRACE(language.highlighterID.toStdString());
+        for (const QString& text : texts) {
+            EXPECT_EQ(realBridge().spans(text, language.highlighterID),
+                      original.spans(text, language.highlighterID));
+        }
     }
 }
 
