@@ -207,7 +207,16 @@ void Writer::switchTo(const RunProps& props) {
     if (props.foreground != was.foreground)
         word("cf", props.foreground);
     if (props.background != was.background) {
-        // \cb for Cocoa and LibreOffice, \highlight for Word and WordPad.
+        // Programs disagree on the background: Cocoa reads \cb, Word ignores
+        // it and shows character shading (\chcbpat, with no shading pattern)
+        // in any colour and \highlight in its own few colours, WordPad reads
+        // \highlight. All three are written.
+        if (props.background) {
+            word("chshdng", 0);
+            word("chcbpat", props.background);
+        } else {
+            word("chcbpat", 0);
+        }
         word("cb", props.background);
         word("highlight", props.background);
     }
