@@ -1083,6 +1083,8 @@ void Parser::emitUnicode(int value) {
     std::int64_t v = value;
     if (v < 0)
         v += 65536;
+    if (v == 0)
+        return;
     if (v < 0 || v > 0x10FFFF) {
         emitCodePoint(replacementCharacter);
         return;
