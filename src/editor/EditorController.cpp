@@ -10,6 +10,7 @@
 #include "StatusText.h"
 #include "TemporaryColors.h"
 
+#include "documents/DocumentReading.h"
 #include "platform/Appearance.h"
 #include "themes/ThemeStore.h"
 #include "themes/ThemeStyling.h"
@@ -92,15 +93,6 @@ void setLabelText(QLabel* label, const QString& text) {
 }
 } // namespace
 
-QTextCharFormat defaultTextFormat() {
-    QTextCharFormat format;
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(14);
-    font.setWeight(QFont::Normal);
-    format.setFont(font, QTextCharFormat::FontPropertiesAll);
-    return format;
-}
-
 EditorController::EditorController(QTextDocument* text, const QString& title, QObject* parent)
     : WindowController(parent)
     , text_(text)
@@ -124,7 +116,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     page_->resize(int(WindowGeometry::DefaultWidth), int(WindowGeometry::DefaultHeight));
 
     // Typing attributes: the default text attributes.
-    textView_->setCurrentCharFormat(defaultTextFormat());
+    textView_->setCurrentCharFormat(defaultTextAttributes());
 
     connect(textView_->document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {

@@ -25,10 +25,6 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 
-// The monospaced system font of 14 points, regular: what text typed into an
-// empty document gets. No colour is set, so the text takes the theme's.
-QTextCharFormat defaultTextFormat();
-
 // One document's editor window. The window is a page widget (a frame shows it
 // as a tab): the formatting ribbon on top, then the workspace view with the
 // split view (project sidebar place | editor pane with the find bar and the

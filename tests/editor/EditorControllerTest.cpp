@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 
+#include "documents/DocumentReading.h"
 #include "editor/EditingRibbon.h"
 #include "editor/EditorController.h"
 #include "editor/EditorTextView.h"
@@ -109,7 +110,7 @@ TEST_F(EditorControllerTest, EmptyDocumentTypesInTheDefaultFont) {
     QTest::keyClicks(view(), QStringLiteral("ab"));
     const QTextCharFormat typed =
         QTextCursor(document.get()).block().begin().fragment().charFormat();
-    EXPECT_EQ(typed.font().family(), defaultTextFormat().font().family());
+    EXPECT_EQ(typed.font().family(), defaultTextAttributes().font().family());
     EXPECT_EQ(controller->family()->currentText(), QStringLiteral("System Monospace"));
     EXPECT_EQ(controller->size()->currentText(), QStringLiteral("14"));
     EXPECT_EQ(controller->status()->text(), QStringLiteral("Ln 1, Col 3   \u00B7   1 line"));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <QAbstractTextDocumentLayout>
+#include <QString>
 #include <QTextCursor>
 #include <QTextDocument>
 
