@@ -1,9 +1,12 @@
 #include "support/TestEnvironment.h"
 
 #include "documents/DocumentReading.h"
+#include "documents/DocumentTypes.h"
+#include "documents/QuorvelDocument.h"
 #include "editor/EditingRibbon.h"
 #include "editor/EditorController.h"
 #include "editor/EditorTextView.h"
+#include "editor/EditorWindows.h"
 #include "editor/EditorWorkspaceView.h"
 #include "editor/FindBar.h"
 #include "editor/LineRuler.h"
@@ -362,6 +365,44 @@ TEST_F(EditorControllerTest, SplitViewDividerIsDraggedWithinItsLimits) {
                      split->mapToGlobal(grab + QPoint(40, 0)), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(handle, &move);
     EXPECT_EQ(controller->projectSidebar()->width(), 290);
+}
+
+} // namespace
+
+namespace {
+
+class EditorDocumentTest : public QuorvelTest {};
+
+TEST_F(EditorDocumentTest, DocumentsGetEditorWindowsAndColoursNeverReachTheSavedBytes) {
+    installEditorWindows();
+    for (const QString& type : {DocumentTypes::PlainText, DocumentTypes::RichText}) {
+        QuorvelDocument document;
+        Error error;
+        const QByteArray source = type == DocumentTypes::PlainText
+                                      ? QByteArray("int main() {\n    return 0;\n}\n")
+                                      : QByteArray("{\\rtf1\\ansi{\\fonttbl\\f0 Courier;}\\f0 "
+                                                   "int main() \\{\\par return 0;\\}\\par}");
+        ASSERT_TRUE(document.readFromData(source, type, &error)) << type.toStdString();
+        document.setFileType(type);
+        QByteArray before;
+        ASSERT_TRUE(document.dataOfType(type, &before, &error));
+
+        document.makeWindowControllers();
+        ASSERT_EQ(document.windowControllers().size(), 1);
+        auto* controller = qobject_cast<EditorController*>(document.windowControllers().first());
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->textView()->document(), document.contents());
+        EXPECT_EQ(controller->ruler()->lineCount(), document.contents()->blockCount());
+
+        controller->textView()->temporaryColors().setForegrounds(
+            {{0, 3, QColor(0xD7, 0x3A, 0x49)}, {4, 4, QColor(0x6F, 0x42, 0xC1)}});
+        QByteArray after;
+        ASSERT_TRUE(document.dataOfType(type, &after, &error));
+        EXPECT_EQ(after, before) << type.toStdString();
+        EXPECT_FALSE(document.isDocumentEdited());
+        EXPECT_FALSE(document.contents()->isUndoAvailable());
+    }
+    QuorvelDocument::setWindowControllerFactory({});
 }
 
 } // namespace
