@@ -1,5 +1,6 @@
 #include "documents/TextPageController.h"
 
+#include "documents/DocumentReading.h"
 #include "documents/QuorvelDocument.h"
 
 #include <QFrame>
@@ -14,6 +15,8 @@ TextPageController::TextPageController(QuorvelDocument* document) {
     textView_->setFrameShape(QFrame::NoFrame);
     textView_->setAcceptRichText(true);
     textView_->setDocument(document->contents());
+    // A new view types in the widget's font until told otherwise.
+    textView_->setCurrentCharFormat(defaultTextAttributes());
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(textView_);

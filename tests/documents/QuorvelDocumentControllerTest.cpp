@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -363,6 +364,18 @@ TEST_F(QuorvelDocumentControllerTest, ANewDocumentIsRichTextAndSavesAsRtf) {
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_EQ(document->fileURL(), url(saved));
     EXPECT_EQ(document->windowForSheet()->windowTitle(), QStringLiteral("hello.rtf[*]"));
+}
+
+TEST_F(QuorvelDocumentControllerTest, TextTypedIntoAFreshWindowTakesTheDefaultAttributes) {
+    const QString path = writeFile(QStringLiteral("typed.txt"), "Hello\nWorld\n");
+    openWithPanel({path});
+    QuorvelDocument* document = documentAt(path);
+    ASSERT_TRUE(document);
+    QTest::keyClicks(textViewOf(document), QStringLiteral("Ab"));
+    EXPECT_EQ(document->contents()->toPlainText(), QStringLiteral("AbHello\nWorld\n"));
+    QTextCursor cursor(document->contents());
+    cursor.setPosition(1);
+    EXPECT_EQ(cursor.charFormat().font(), defaultTextAttributes().font());
 }
 
 TEST_F(QuorvelDocumentControllerTest, EditSaveAndCloseKeepTheBytesAndTheText) {
