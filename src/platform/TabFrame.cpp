@@ -399,6 +399,15 @@ bool TabFrame::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const QPoint at = mouse->position().toPoint();
+            // A middle click closes the tab under the pointer.
+            if (mouse->button() == Qt::MiddleButton) {
+                if (QPointer<QWidget> page = tabs_->widget(bar->tabAt(at)))
+                    QTimer::singleShot(0, this, [page] {
+                        if (page)
+                            requestClose(page);
+                    });
+                return true;
+            }
             QPointer<QWidget> page = pressedPage_;
             pressedPage_.clear();
             // Released well above or below the bar: the tab was dragged out.

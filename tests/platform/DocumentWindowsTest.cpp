@@ -108,6 +108,7 @@ TEST_F(DocumentWindowsTest, TabsMoveToNewWindowsAndMergeBack) {
 TEST_F(DocumentWindowsTest, DraggingATabOutOfTheBarMakesANewWindow) {
     NoteDocument* a = open(writeFile(QStringLiteral("a.txt"), "a"));
     NoteDocument* b = open(writeFile(QStringLiteral("b.txt"), "b"));
+    NoteDocument* c = open(writeFile(QStringLiteral("c.txt"), "c"));
     TabFrame* frame = TabFrame::frameOf(a->window());
     ASSERT_TRUE(frame);
     frame->show();
@@ -119,10 +120,17 @@ TEST_F(DocumentWindowsTest, DraggingATabOutOfTheBarMakesANewWindow) {
     QTest::mouseMove(bar, start + QPoint(0, 150));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(0, 300));
     ASSERT_TRUE(waitUntil([] { return TabFrame::tabFrames().size() == 2; }));
-    EXPECT_EQ(frame->windows(), pagesOf({b}));
+    EXPECT_EQ(frame->windows(), pagesOf({b, c}));
     TabFrame* torn = TabFrame::frameOf(a->window());
     ASSERT_TRUE(torn);
     EXPECT_NE(torn, frame);
+
+    // A middle click closes a tab.
+    QPointer<NoteDocument> closing(b);
+    QTest::mouseClick(frame->tabBar(), Qt::MiddleButton, {}, frame->tabBar()->tabRect(0).center());
+    ASSERT_TRUE(waitUntil([&] { return !closing; }));
+    EXPECT_TRUE(alerts->shown().isEmpty());
+    EXPECT_EQ(frame->windows(), pagesOf({c}));
 
     // A release on the bar itself only selects.
     QTest::mouseClick(frame->tabBar(), Qt::LeftButton, {}, frame->tabBar()->tabRect(0).center());
