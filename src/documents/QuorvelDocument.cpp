@@ -64,6 +64,10 @@ bool QuorvelDocument::dataOfType(const QString& type, QByteArray* data, Error* e
     return true;
 }
 
+QStringList QuorvelDocument::readableTypes() {
+    return readableDocumentTypes();
+}
+
 QStringList QuorvelDocument::writableTypes() const {
     return writableDocumentTypes();
 }

@@ -25,6 +25,9 @@ public:
     const DocumentOpeningMode& readingMode() const { return fields_.readingMode; }
     const DocumentFields& fields() const { return fields_; }
 
+    // The types documents are read as: rich text, plain text, property list.
+    static QStringList readableTypes();
+
     // The first step of a read takes the opening mode the document controller
     // holds for this file (the Open panel's "Open as" choice), if any.
     bool readFromURL(const QUrl& url, const QString& type, Error* error) override;

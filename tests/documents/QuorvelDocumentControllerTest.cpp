@@ -140,6 +140,10 @@ TEST_F(QuorvelDocumentControllerTest, TypesAndTheirNames) {
     EXPECT_EQ(controller->displayNameForType(QStringLiteral("public.jpeg")),
               QStringLiteral("public.jpeg"));
     EXPECT_TRUE(controller->documentClassForType(DocumentTypes::PropertyList));
+    const QStringList three{DocumentTypes::RichText, DocumentTypes::PlainText,
+                            DocumentTypes::PropertyList};
+    EXPECT_EQ(QuorvelDocument::readableTypes(), three);
+    EXPECT_EQ(QuorvelDocument().writableTypes(), three);
     EXPECT_FALSE(controller->documentClassForType(QStringLiteral("public.jpeg")));
 }
 
