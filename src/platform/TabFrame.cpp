@@ -374,9 +374,16 @@ void TabFrame::closeEvent(QCloseEvent* event) {
         Frame::closeEvent(event);
         return;
     }
-    // Every tab is asked in turn; the frame closes by itself when the last goes.
+    // Every tab is asked in turn; the frame closes by itself when the last
+    // goes. Tabs that close at once (nothing to ask) empty it right here, where
+    // a nested close() would be ignored: accept this close instead.
     event->ignore();
     closeAllTabs();
+    if (count() == 0) {
+        closing_ = true;
+        event->accept();
+        Frame::closeEvent(event);
+    }
 }
 
 void TabFrame::changeEvent(QEvent* event) {

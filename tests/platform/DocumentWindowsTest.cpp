@@ -232,4 +232,19 @@ TEST_F(DocumentWindowsTest, DocumentCommandsReachAWindowWithCommandsOfItsOwn) {
     EXPECT_FALSE(alive);
 }
 
+TEST_F(DocumentWindowsTest, ClosingAFrameOfSavedDocumentsClosesItAtOnce) {
+    NoteDocument* a = open(writeFile(QStringLiteral("a.txt"), "a"));
+    NoteDocument* b = open(writeFile(QStringLiteral("b.txt"), "b"));
+    QPointer<NoteDocument> pa(a), pb(b);
+    QPointer<TabFrame> frame = TabFrame::frameOf(a->window());
+    frame->show();
+    EXPECT_TRUE(frame->close());
+    settle();
+    EXPECT_FALSE(pa);
+    EXPECT_FALSE(pb);
+    EXPECT_FALSE(frame);
+    EXPECT_TRUE(controller->documents().isEmpty());
+    EXPECT_TRUE(alerts->shown().isEmpty());
+}
+
 } // namespace
