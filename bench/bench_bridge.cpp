@@ -3,10 +3,12 @@
 //
 //   BM_BridgeVsNode/<id>  160,000 UTF-16 units of Go, SQL or YAML through
 //                         extendedHighlightSpans (on the syntax queue, answer
-//                         converted); counters: bridge_ms and node_ms (medians
-//                         of the timed calls), ratio = bridge_ms / node_ms
-//                         (goal: at most 1.3), ratio_fastest = the same of the
-//                         fastest calls, spans of both (must agree).
+//                         converted), each call followed by one in node;
+//                         counters: bridge_ms and node_ms (medians), ratio =
+//                         bridge_ms / node_ms (goal: at most 1.3),
+//                         ratio_paired (median of the ratios of each pair of
+//                         calls), ratio_fastest (of the fastest calls), spans
+//                         of both (must agree).
 //   BM_BridgeDirect/<id>  the same on a context of the benchmark's thread.
 //   BM_ContextCreation    a new context loading highlight.js with the 73
 //                         grammars and SyntaxBridge.js (goal: under 100 ms);
@@ -37,6 +39,7 @@ namespace {
 
 constexpr qsizetype textUnits = 160000;
 constexpr int timedCalls = 15;
+constexpr int pairedCalls = 30;
 constexpr int warmupCalls = 5;
 
 const char* sampleFiles[][2] = {
@@ -129,34 +132,102 @@ double elapsedMs(std::chrono::steady_clock::time_point since) {
         .count();
 }
 
+// node serving timed calls one at a time (bridge_node.js ... serve).
+class NodeServer {
+public:
+    QString start(const QString& id, const QString& text) {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty())
+            return QStringLiteral("node is not on PATH");
+        const QString textFile = scratch().filePath(id + QStringLiteral(".txt"));
+        QFile out(textFile);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0)
+            return QStringLiteral("cannot write the text for node");
+        out.close();
+        process_.start(node, {QStringLiteral(QUORVEL_SOURCE_DIR "/bench/bridge_node.js"),
+                              syntaxResourceFolder(), id, textFile, QStringLiteral("serve")});
+        const QJsonObject hello = QJsonDocument::fromJson(readLine()).object();
+        if (hello.isEmpty())
+            return QStringLiteral("node failed: ") +
+                   QString::fromUtf8(process_.readAllStandardError());
+        units = hello.value(QStringLiteral("units")).toInteger();
+        spans = hello.value(QStringLiteral("spans")).toInteger();
+        return {};
+    }
+
+    // One call in node; its time in milliseconds, or a negative number.
+    double call() {
+        process_.write("\n");
+        bool ok = false;
+        const double ms = readLine().trimmed().toDouble(&ok);
+        return ok ? ms : -1;
+    }
+
+    ~NodeServer() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+    }
+
+    qint64 units = 0;
+    qint64 spans = 0;
+
+private:
+    QByteArray readLine() {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(300000))
+                return {};
+        }
+        return process_.readLine();
+    }
+
+    QProcess process_;
+};
+
+// Calls through the bridge and calls in node take turns, so both see the
+// same load on the machine.
 void BM_BridgeVsNode(benchmark::State& state, const QString& id) {
     const QString text = benchText(id);
     if (text.size() != textUnits) {
         state.SkipWithError("sample text missing");
         return;
     }
-    const NodeResult node = runNode(id, text);
-    if (!node.error.isEmpty()) {
-        state.SkipWithError(node.error.toStdString().c_str());
+    NodeServer node;
+    const QString error = node.start(id, text);
+    if (!error.isEmpty()) {
+        state.SkipWithError(error.toStdString().c_str());
         return;
     }
     std::vector<ExtendedSpan> spans;
-    for (int i = 0; i < warmupCalls; ++i)
+    for (int i = 0; i < warmupCalls; ++i) {
         spans = extendedHighlightSpans(text, id);
-    std::vector<double> times;
+        node.call();
+    }
+    std::vector<double> bridgeTimes;
+    std::vector<double> nodeTimes;
+    std::vector<double> pairRatios;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         spans = extendedHighlightSpans(text, id);
-        times.push_back(elapsedMs(start));
+        bridgeTimes.push_back(elapsedMs(start));
         benchmark::DoNotOptimize(spans.data());
+        nodeTimes.push_back(node.call());
+        if (nodeTimes.back() <= 0) {
+            state.SkipWithError("node stopped answering");
+            return;
+        }
+        pairRatios.push_back(bridgeTimes.back() / nodeTimes.back());
     }
-    const double bridgeMs = median(times);
+    const double bridgeMs = median(bridgeTimes);
+    const double nodeMs = median(nodeTimes);
     state.counters["bridge_ms"] = bridgeMs;
-    state.counters["node_ms"] = node.callMs;
-    state.counters["ratio"] = node.callMs > 0 ? bridgeMs / node.callMs : 0;
-    // The fastest calls of each: less swayed by other work on the machine.
-    const double bridgeFastest = *std::min_element(times.begin(), times.end());
-    state.counters["ratio_fastest"] = node.fastestMs > 0 ? bridgeFastest / node.fastestMs : 0;
+    state.counters["node_ms"] = nodeMs;
+    state.counters["ratio"] = bridgeMs / nodeMs;
+    // The median of the ratios of calls made one right after the other.
+    state.counters["ratio_paired"] = median(pairRatios);
+    // The fastest calls of each: least swayed by other work on the machine.
+    state.counters["ratio_fastest"] = *std::min_element(bridgeTimes.begin(), bridgeTimes.end()) /
+                                      *std::min_element(nodeTimes.begin(), nodeTimes.end());
     state.counters["spans"] = double(spans.size());
     state.counters["node_spans"] = double(node.spans);
     if (spans.empty() || qint64(spans.size()) != node.spans || node.units != textUnits)
@@ -205,7 +276,7 @@ int main(int argc, char** argv) {
         const QString name = QString::fromLatin1(id);
         benchmark::RegisterBenchmark((std::string("BM_BridgeVsNode/") + id).c_str(),
                                      [name](benchmark::State& s) { BM_BridgeVsNode(s, name); })
-            ->Iterations(timedCalls)
+            ->Iterations(pairedCalls)
             ->Unit(benchmark::kMillisecond);
     }
     for (const auto& [id, file] : sampleFiles) {
