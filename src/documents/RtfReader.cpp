@@ -1144,12 +1144,14 @@ void Parser::emitText(QStringView text) {
         FontEntry& entry = fonts_[fontBeingDefined_];
         if (entry.nameComplete)
             return;
-        const qsizetype semicolon = text.indexOf(u';');
-        if (semicolon >= 0) {
-            entry.name.append(text.left(semicolon));
-            entry.nameComplete = true;
-        } else if (entry.name.size() < 1000) {
-            entry.name.append(text);
+        // The name ends at a semicolon; control characters are no part of it.
+        for (const QChar c : text) {
+            if (c == u';') {
+                entry.nameComplete = true;
+                break;
+            }
+            if (c.unicode() >= 0x20 && entry.name.size() < 1000)
+                entry.name.append(c);
         }
         return;
     }

@@ -243,9 +243,11 @@ TEST_F(RtfReaderTest, FontNamesInUnicodePairs) {
 }
 
 TEST_F(RtfReaderTest, FontNamesWithoutSemicolon) {
-    // A name cut short by the end of its group is still a name.
+    // A name cut short by the end of its group is still a name; control
+    // characters are no part of it.
     const auto document =
-        read("{\\rtf1{\\fonttbl{\\f0 Menlo-Regular}{\\f1\\fcharset2 Symbol }}\\f0 x\\f1 \\'b7}");
+        read("{\\rtf1{\\fonttbl{\\f0 Menlo\\'00\\'09\\u1?-Regular}{\\f1\\fcharset2 Symbol }}\\f0 "
+             "x\\f1 \\'b7}");
     EXPECT_EQ(describe(*document), std::string("P \n"
                                                "  [Menlo 12pt] x\n"
                                                "  [Symbol 12pt] \u2022\n"));
