@@ -407,25 +407,37 @@ struct Paragraph {
 // Word processors write PostScript names for Cocoa fonts ("Helvetica-Bold",
 // "Menlo-Regular"); the family is the part before the style.
 QString familyFromFontName(QString name) {
-    name = name.trimmed();
-    if (name.contains(u' '))
-        return name;
     static const char16_t* const styles[] = {
         u"Regular",  u"Roman",          u"Book",        u"Bold",        u"Italic", u"BoldItalic",
         u"Oblique",  u"BoldOblique",    u"Light",       u"LightItalic", u"Medium", u"MediumItalic",
         u"Semibold", u"SemiboldItalic", u"Heavy",       u"Black",       u"Thin",   u"UltraLight",
         u"BoldMT",   u"ItalicMT",       u"BoldItalicMT"};
-    const qsizetype dash = name.lastIndexOf(u'-');
-    if (dash > 0) {
-        const QStringView style = QStringView(name).mid(dash + 1);
-        for (const char16_t* s : styles) {
-            if (style == QStringView(s))
-                return name.left(dash);
+    // Until nothing more comes off, so that the family read back from what
+    // the writer wrote is the same.
+    while (true) {
+        name = name.trimmed();
+        if (name.contains(u' '))
+            return name;
+        const qsizetype dash = name.lastIndexOf(u'-');
+        bool stripped = false;
+        if (dash > 0) {
+            const QStringView style = QStringView(name).mid(dash + 1);
+            for (const char16_t* s : styles) {
+                if (style == QStringView(s)) {
+                    name.truncate(dash);
+                    stripped = true;
+                    break;
+                }
+            }
         }
+        if (!stripped && name.size() > 2 && name.endsWith(u"MT") &&
+            name.at(name.size() - 3).isLower()) {
+            name.chop(2);
+            stripped = true;
+        }
+        if (!stripped)
+            return name;
     }
-    if (name.size() > 2 && name.endsWith(u"MT") && name.at(name.size() - 3).isLower())
-        name.chop(2);
-    return name;
 }
 
 class Parser {

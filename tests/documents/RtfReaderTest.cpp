@@ -218,11 +218,12 @@ TEST_F(RtfReaderTest, FontsAndColours) {
         "{\\rtf1\\ansi\\deff1{\\fonttbl\\f0\\fswiss\\fcharset0 "
         "Helvetica-Bold;\\f1\\fmodern\\fcharset0 Menlo-Regular;"
         "{\\f2\\froman\\fprq2{\\*\\panose 02020603050405020304}Times New Roman{\\*\\falt Times};}"
-        "{\\f3\\fnil ArialMT;}}"
+        "{\\f3\\fnil ArialMT;}{\\f4 Odd-Bold-Italic ;}}"
         "{\\colortbl;\\red255\\green255\\blue255;}"
         "{\\*\\expandedcolortbl;;\\csgray\\c50000;\\cssrgb\\c100000\\c0\\c0;}"
-        "\\f0 a\\f1 b\\f2 c\\f3 d\\f99 e\\plain f\\cf1 g\\cf2 h\\cf3 i\\cf4 j\\cf-1 k}");
+        "\\f4 z\\f0 a\\f1 b\\f2 c\\f3 d\\f99 e\\plain f\\cf1 g\\cf2 h\\cf3 i\\cf4 j\\cf-1 k}");
     EXPECT_EQ(describe(*document), std::string("P \n"
+                                               "  [Odd 12pt] z\n"
                                                "  [Helvetica 12pt] a\n"
                                                "  [Menlo 12pt] b\n"
                                                "  [Times New Roman 12pt] c\n"
