@@ -118,7 +118,8 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     // Typing attributes: the default text attributes.
     textView_->setCurrentCharFormat(defaultTextAttributes());
 
-    connect(textView_->document(), &QTextDocument::contentsChange, this,
+    // Held by the text view: a closed window stops listening to the document.
+    connect(textView_->document(), &QTextDocument::contentsChange, textView_,
             [this](int position, int removed, int added) {
                 if (ruler_)
                     ruler_->documentChanged(position, removed, added);
@@ -182,6 +183,8 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
 EditorController::~EditorController() = default;
 
 void EditorController::textReplaced() {
+    if (!page_)
+        return;
     ruler_->rebuildLineStarts(textView_->rawText());
     updateStatus();
 }
@@ -246,6 +249,8 @@ void EditorController::makeStatusBar() {
 }
 
 void EditorController::setRunToolbar(QWidget* toolbar) {
+    if (!page_)
+        return;
     if (runToolbar_ == toolbar)
         return;
     delete runToolbar_.data();
@@ -257,22 +262,30 @@ void EditorController::setRunToolbar(QWidget* toolbar) {
 }
 
 void EditorController::setProjectSidebar(QWidget* sidebar) {
+    if (!page_)
+        return;
     projectSidebar_ = sidebar;
     if (projectSplit_)
         projectSplit_->setSidebar(sidebar);
 }
 
 QSize EditorController::minimumContentSize() const {
+    if (!page_)
+        return {};
     return WindowGeometry::minimumContentSize(ribbon_->minimumWidth()).toSize();
 }
 
 QSize EditorController::initialContentSize(std::optional<double> screenVisibleWidth) const {
+    if (!page_)
+        return {};
     return WindowGeometry::initialContentSize(screenVisibleWidth, ribbon_->oneRowWidth(),
                                               ribbon_->minimumWidth())
         .toSize();
 }
 
 QTextCharFormat EditorController::currentAttributes() const {
+    if (!page_)
+        return {};
     const QTextCursor cursor = textView_->textCursor();
     if (cursor.hasSelection()) {
         QTextCursor first(textView_->document());
@@ -283,6 +296,8 @@ QTextCharFormat EditorController::currentAttributes() const {
 }
 
 void EditorController::updateStatus() {
+    if (!page_)
+        return;
     // Only the caret's line and the selection are read: the label costs the
     // same in a small and in a huge document.
     const QTextCursor cursor = textView_->textCursor();
@@ -339,6 +354,8 @@ void EditorController::selectionChanged() {
 
 void EditorController::applyTheme(const EditorTheme& theme) {
     theme_ = theme;
+    if (!page_)
+        return;
     const EditorPalette& palette = theme.palette;
     const QColor background = colorForRole(palette, Role::background);
     const QColor foreground = colorForRole(palette, Role::foreground);
@@ -386,6 +403,8 @@ void EditorController::applyTheme(const EditorTheme& theme) {
 }
 
 void EditorController::highlight() {
+    if (!page_)
+        return;
     if (highlighter_)
         highlighter_(*this);
 }
@@ -395,6 +414,8 @@ void EditorController::setHighlighter(std::function<void(EditorController&)> hig
 }
 
 void EditorController::showConsole() {
+    if (!page_)
+        return;
     workspace_->setConsoleShown(true);
 }
 
@@ -416,6 +437,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
 }
 
 void EditorController::performTextFinderAction(int tag) {
+    if (!page_)
+        return;
     switch (tag) {
     case 1:
         findBar_->showFind(false);

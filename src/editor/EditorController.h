@@ -31,7 +31,8 @@ class QWidget;
 // text view with its gutter), an optional run console and the status bar.
 // The controller is the page's window controller: it answers the find
 // commands of the menu (and the document commands of its base) through the
-// responder chain attached to its page, and owns the page.
+// responder chain attached to its page, and owns the page. Once the page is
+// gone (its window closed) the controller's operations do nothing.
 class EditorController : public WindowController {
     Q_OBJECT
 public:
@@ -42,21 +43,21 @@ public:
 
     QTextDocument* text() const { return text_; }
 
-    EditorTextView* textView() const { return textView_; }
-    LineRuler* ruler() const { return ruler_; }
-    EditingRibbon* ribbon() const { return ribbon_; }
-    EditorWorkspaceView* workspaceView() const { return workspace_; }
+    EditorTextView* textView() const { return page_ ? textView_ : nullptr; }
+    LineRuler* ruler() const { return page_ ? ruler_ : nullptr; }
+    EditingRibbon* ribbon() const { return page_ ? ribbon_ : nullptr; }
+    EditorWorkspaceView* workspaceView() const { return page_ ? workspace_ : nullptr; }
     ProjectSplitView* projectSplit() const { return projectSplit_; }
-    QWidget* projectSidebar() const { return projectSidebar_; }
-    QWidget* editorPane() const { return editorPane_; }
-    QWidget* statusBar() const { return statusBar_; }
-    QLabel* status() const { return status_; }
-    QLabel* syntaxStatus() const { return syntaxStatus_; }
-    QComboBox* family() const { return family_; }
-    QComboBox* size() const { return size_; }
-    QComboBox* language() const { return language_; }
-    QCheckBox* wrap() const { return wrap_; }
-    FindBar* findBar() const { return findBar_; }
+    QWidget* projectSidebar() const { return page_ ? projectSidebar_ : nullptr; }
+    QWidget* editorPane() const { return page_ ? editorPane_ : nullptr; }
+    QWidget* statusBar() const { return page_ ? statusBar_ : nullptr; }
+    QLabel* status() const { return page_ ? status_ : nullptr; }
+    QLabel* syntaxStatus() const { return page_ ? syntaxStatus_ : nullptr; }
+    QComboBox* family() const { return page_ ? family_ : nullptr; }
+    QComboBox* size() const { return page_ ? size_ : nullptr; }
+    QComboBox* language() const { return page_ ? language_ : nullptr; }
+    QCheckBox* wrap() const { return page_ ? wrap_ : nullptr; }
+    FindBar* findBar() const { return page_ ? findBar_ : nullptr; }
     const EditorTheme& theme() const { return theme_; }
 
     // Places for the parts that later features build.

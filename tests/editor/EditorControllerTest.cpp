@@ -406,3 +406,26 @@ TEST_F(EditorDocumentTest, DocumentsGetEditorWindowsAndColoursNeverReachTheSaved
 }
 
 } // namespace
+
+namespace {
+
+class EditorClosedWindowTest : public QuorvelTest {};
+
+TEST_F(EditorClosedWindowTest, AControllerWhoseWindowClosedIgnoresLaterCalls) {
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("a\nb"));
+    EditorController controller(&doc, QStringLiteral("x"));
+    controller.closeWindow();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(controller.window(), nullptr);
+    EXPECT_EQ(controller.textView(), nullptr);
+    // Editing the document and theming or searching afterwards touch nothing freed.
+    QTextCursor(&doc).insertText(QStringLiteral("x\n"));
+    controller.applyTheme(defaultTheme());
+    controller.updateStatus();
+    controller.performTextFinderAction(1);
+    controller.showConsole();
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("x\na\nb"));
+}
+
+} // namespace
