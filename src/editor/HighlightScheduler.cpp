@@ -1,0 +1,160 @@
+#include "HighlightScheduler.h"
+
+#include "EditorController.h"
+#include "EditorTextView.h"
+#include "HighlightText.h"
+#include "SyntaxSelection.h"
+#include "TemporaryColors.h"
+
+#include "documents/QuorvelDocument.h"
+#include "platform/MainQueue.h"
+#include "platform/SerialQueue.h"
+#include "platform/WorkItem.h"
+#include "syntax/LanguageCatalog.h"
+#include "syntax/LanguageDetection.h"
+#include "syntax/RegexHighlighter.h"
+#include "syntax/SyntaxBridge.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+HighlightScheduler::HighlightScheduler(EditorController& controller)
+    : QObject(&controller)
+    , controller_(controller)
+    , engine_([](const QString& text, const QString& id, const EditorPalette& palette) {
+        return extendedHighlightSpans(text, id, palette);
+    })
+    , delayedStart_(
+          [](const std::shared_ptr<WorkItem>& item, int ms) { item->scheduleAfter(ms); }) {
+}
+
+HighlightScheduler::~HighlightScheduler() {
+    if (highlightJob_)
+        highlightJob_->cancel();
+    cancelScriptJob();
+}
+
+void HighlightScheduler::setExtendedEngine(ExtendedEngine engine) {
+    engine_ = std::move(engine);
+}
+
+void HighlightScheduler::setDelayedStart(DelayedStart start) {
+    delayedStart_ = std::move(start);
+}
+
+bool HighlightScheduler::hasDeferredPass() const {
+    return highlightJob_ && !highlightJob_->isCancelled() && !highlightJob_->hasRun();
+}
+
+EditorTextView* HighlightScheduler::liveTextView() const {
+    // A closed window is gone even while its controller still exists.
+    if (!controller_.window())
+        return nullptr;
+    return controller_.textView();
+}
+
+QString HighlightScheduler::currentText() const {
+    EditorTextView* view = liveTextView();
+    return view ? HighlightText::passText(view->rawText()) : QString();
+}
+
+void HighlightScheduler::textDidChange() {
+    if (highlightJob_) {
+        highlightJob_->cancel();
+        highlightJob_.reset();
+    }
+    EditorTextView* view = liveTextView();
+    if (!view)
+        return;
+    if (view->textLength() <= HighlightText::immediateLimit) {
+        controller_.highlight();
+        return;
+    }
+    QPointer<EditorController> controller(&controller_);
+    highlightJob_ = WorkItem::create([controller] {
+        if (controller)
+            controller->highlight();
+    });
+    delayedStart_(highlightJob_, HighlightText::deferredHighlightDelay);
+}
+
+void HighlightScheduler::cancelScriptJob() {
+    if (extendedSyntaxJob_) {
+        extendedSyntaxJob_->cancelled = true;
+        extendedSyntaxJob_.reset();
+    }
+}
+
+void HighlightScheduler::highlight() {
+    cancelScriptJob();
+    EditorTextView* view = liveTextView();
+    if (!view)
+        return;
+    const qint64 revision = ++syntaxRevision_;
+    const QString text = currentText();
+
+    // The language, and what the window says about it.
+    QComboBox* popUp = controller_.language();
+    const QString selection =
+        popUp && popUp->currentIndex() >= 0 ? popUp->currentText() : automaticSelection;
+    std::optional<DocumentLanguageFacts> facts;
+    if (auto* document = qobject_cast<QuorvelDocument*>(controller_.document()))
+        facts = DocumentLanguageFacts{document->fileURL(), document->readingMode().isHex()};
+    language_ = resolveLanguage(selection, facts, text);
+    if (popUp)
+        popUp->setToolTip(SyntaxSelection::tooltip(selection, language_));
+    if (QLabel* status = controller_.syntaxStatus())
+        status->setText(SyntaxSelection::statusText(selection, language_));
+
+    if (text.isEmpty())
+        return;
+    const EditorPalette palette = controller_.theme().palette;
+
+    if (const std::optional<QString> id = extendedLanguageID(language_)) {
+        // The default colour now; the script's colours when its job ends.
+        apply(text.size(), {});
+        auto job = std::make_shared<ScriptJob>();
+        extendedSyntaxJob_ = job;
+        QPointer<HighlightScheduler> self(this);
+        auto completion = [self, revision, text](std::vector<HighlightSpan> spans) {
+            if (self)
+                self->finishScriptJob(revision, text, spans);
+        };
+        syntaxQueue().async([job, snapshot = HighlightText::scriptSnapshot(text), id = *id, palette,
+                             engine = engine_, completion = std::move(completion)]() mutable {
+            if (job->cancelled)
+                return;
+            std::vector<HighlightSpan> spans = engine(snapshot, id, palette);
+            MainQueue::post([completion = std::move(completion),
+                             spans = std::move(spans)]() mutable { completion(std::move(spans)); });
+        });
+        return;
+    }
+    apply(text.size(), regexHighlightSpans(text, language_, palette));
+}
+
+void HighlightScheduler::apply(qsizetype textLength, const std::vector<HighlightSpan>& spans) {
+    EditorTextView* view = liveTextView();
+    if (!view)
+        return;
+    TemporaryColors& colors = view->temporaryColors();
+    colors.setForegrounds(HighlightText::colorRuns(textLength, colors.defaultForeground(), spans));
+}
+
+void HighlightScheduler::finishScriptJob(qint64 revision, const QString& text,
+                                         const std::vector<HighlightSpan>& spans) {
+    // A newer pass has started: its own job brings its colours.
+    if (revision != syntaxRevision_)
+        return;
+    extendedSyntaxJob_.reset();
+    if (!liveTextView())
+        return;
+    // The text changed since (a long text's next pass waits for editing to
+    // pause): these colours would land on the wrong characters.
+    const QString current = currentText();
+    if (current != text)
+        return;
+    // The pass that started the job left the default colour alone over the
+    // text, which has not changed since: base colour and spans replace it.
+    apply(current.size(), spans);
+}

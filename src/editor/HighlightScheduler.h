@@ -1,0 +1,84 @@
+#pragma once
+
+#include "syntax/HighlightSpan.h"
+#include "themes/EditorPalette.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class EditorController;
+class EditorTextView;
+class WorkItem;
+
+// When an editor window re-colours its text, with which highlighter, and how
+// the colours reach the screen.
+//
+// Every pass reads the window's whole text, decides its language (the syntax
+// pop-up's choice, else the document's file name and extension, else the
+// text's signature), writes the pop-up's tooltip and the status bar's language
+// text, and lays the colours over the text as display-only colours of the text
+// view (TemporaryColors): never into the document, its undo stack or what is
+// saved. Built-in languages are coloured on the main thread; the script
+// highlighter runs on the syntax queue over the first 160,000 units and its
+// answer is applied only when no newer pass has started and the text is still
+// the one it coloured.
+//
+// The scheduler belongs to its window controller (a child object) and lives on
+// the main thread.
+class HighlightScheduler : public QObject {
+    Q_OBJECT
+public:
+    explicit HighlightScheduler(EditorController& controller);
+    ~HighlightScheduler() override;
+
+    // After an edit (the gutter and the position text are the controller's):
+    // a text of at most 65,536 units is re-coloured now; a longer one 140 ms
+    // after the last edit, by a deferred pass that holds the controller weakly.
+    void textDidChange();
+    // One complete pass (the controller's highlight action).
+    void highlight();
+
+    // Increased by one at the start of every pass.
+    qint64 syntaxRevision() const { return syntaxRevision_; }
+    // The language the latest pass decided.
+    const QString& language() const { return language_; }
+    // A deferred pass waits for editing to pause.
+    bool hasDeferredPass() const;
+    // A script job of the newest pass is queued or running.
+    bool hasScriptJob() const { return extendedSyntaxJob_ != nullptr; }
+
+    // The script highlighter: extendedHighlightSpans unless replaced. It is
+    // called on the syntax queue.
+    using ExtendedEngine = std::function<std::vector<HighlightSpan>(
+        const QString& text, const QString& id, const EditorPalette& palette)>;
+    void setExtendedEngine(ExtendedEngine engine);
+    // Starts a deferred pass after a delay: WorkItem::scheduleAfter unless
+    // replaced (tests drive the time themselves).
+    using DelayedStart = std::function<void(const std::shared_ptr<WorkItem>& item, int ms)>;
+    void setDelayedStart(DelayedStart start);
+
+private:
+    struct ScriptJob {
+        std::atomic<bool> cancelled{false};
+    };
+    // The window's parts, or nothing once its window has closed.
+    EditorTextView* liveTextView() const;
+    QString currentText() const;
+    void cancelScriptJob();
+    void apply(qsizetype textLength, const std::vector<HighlightSpan>& spans);
+    void finishScriptJob(qint64 revision, const QString& text,
+                         const std::vector<HighlightSpan>& spans);
+
+    EditorController& controller_;
+    std::shared_ptr<WorkItem> highlightJob_;
+    std::shared_ptr<ScriptJob> extendedSyntaxJob_;
+    qint64 syntaxRevision_ = 0;
+    QString language_;
+    ExtendedEngine engine_;
+    DelayedStart delayedStart_;
+};

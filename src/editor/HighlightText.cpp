@@ -1,0 +1,143 @@
+#include "HighlightText.h"
+
+#include <map>
+
+namespace HighlightText {
+
+QString passText(const QString& rawText) {
+    QString text = rawText;
+    text.replace(QChar(0x2029), QChar(u'\n'));
+    return text;
+}
+
+QString scriptSnapshot(const QString& text, qsizetype limit) {
+    QString snapshot = text.left(std::max<qsizetype>(limit, 0));
+    const qsizetype size = snapshot.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(snapshot.constData());
+    // Look for an unpaired surrogate before detaching: most texts have none.
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (!QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            ++i;
+            continue;
+        }
+        first = i;
+        break;
+    }
+    if (first < 0)
+        return snapshot;
+    QChar* data = snapshot.data();
+    for (qsizetype i = first; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (!QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && data[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        data[i] = QChar::ReplacementCharacter;
+    }
+    return snapshot;
+}
+
+namespace {
+
+struct Piece {
+    qsizetype end;
+    QRgb color;
+};
+
+bool inside(const HighlightSpan& span, qsizetype textLength) {
+    return span.location >= 0 && span.length > 0 && span.location <= textLength - span.length &&
+           span.color.isValid();
+}
+
+// Paints the spans in order over an interval map (start → end, colour), so
+// that a later span replaces what it covers. For spans that arrive sorted and
+// apart this is skipped.
+std::map<qsizetype, Piece> paint(qsizetype textLength, const std::vector<HighlightSpan>& spans) {
+    std::map<qsizetype, Piece> pieces;
+    for (const HighlightSpan& span : spans) {
+        if (!inside(span, textLength))
+            continue;
+        const qsizetype start = span.location;
+        const qsizetype end = span.end();
+        auto it = pieces.lower_bound(start);
+        if (it != pieces.begin()) {
+            auto before = std::prev(it);
+            if (before->second.end > start) {
+                // The piece before starts outside and reaches in: keep its head,
+                // and its tail when it also reaches past the new span.
+                const Piece old = before->second;
+                before->second.end = start;
+                if (old.end > end)
+                    pieces.emplace(end, old);
+            }
+        }
+        while (it != pieces.end() && it->first < end) {
+            const Piece old = it->second;
+            it = pieces.erase(it);
+            if (old.end > end) {
+                pieces.emplace(end, old);
+                break;
+            }
+        }
+        pieces[start] = Piece{end, span.color.rgb()};
+    }
+    return pieces;
+}
+
+} // namespace
+
+std::vector<TemporaryColorSpan> colorRuns(qsizetype textLength, const std::optional<QColor>& base,
+                                          const std::vector<HighlightSpan>& spans) {
+    std::vector<TemporaryColorSpan> runs;
+    if (textLength <= 0)
+        return runs;
+    const bool hasBase = base && base->isValid();
+    const QRgb baseColor = hasBase ? base->rgb() : 0;
+    qsizetype covered = 0; // the end of the text that runs describe so far
+    auto push = [&](qsizetype start, qsizetype end, QRgb color) {
+        if (!runs.empty() && runs.back().location + runs.back().length == start &&
+            runs.back().color.rgb() == color)
+            runs.back().length = int(end - runs.back().location);
+        else
+            runs.push_back({int(start), int(end - start), QColor::fromRgb(color)});
+        covered = end;
+    };
+    // A run, after the base colour over the gap before it.
+    auto append = [&](qsizetype start, qsizetype end, QRgb color) {
+        if (hasBase && start > covered)
+            push(covered, start, baseColor);
+        push(start, end, color);
+    };
+    // Is there one span that starts before the end of an earlier one?
+    bool apart = true;
+    qsizetype lastEnd = 0;
+    for (const HighlightSpan& span : spans) {
+        if (!inside(span, textLength))
+            continue;
+        if (span.location < lastEnd) {
+            apart = false;
+            break;
+        }
+        lastEnd = span.end();
+    }
+    if (apart) {
+        runs.reserve(hasBase ? spans.size() * 2 + 1 : spans.size());
+        for (const HighlightSpan& span : spans)
+            if (inside(span, textLength))
+                append(span.location, span.end(), span.color.rgb());
+    } else {
+        for (const auto& [start, piece] : paint(textLength, spans))
+            append(start, piece.end, piece.color);
+    }
+    if (hasBase && covered < textLength)
+        append(covered, textLength, baseColor);
+    return runs;
+}
+
+} // namespace HighlightText

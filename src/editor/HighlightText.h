@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TemporaryColors.h"
+
+#include "syntax/HighlightSpan.h"
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The widget-free arithmetic of a highlight pass: which text is coloured, what
+// the script job sees, and the colour runs laid over the text.
+namespace HighlightText {
+
+// Texts of at most this many UTF-16 units are re-coloured at every edit; longer
+// ones once editing pauses for deferredHighlightDelay milliseconds.
+inline constexpr qsizetype immediateLimit = 65536;
+inline constexpr int deferredHighlightDelay = 140;
+// The script highlighter sees at most this many UTF-16 units of the text.
+inline constexpr qsizetype snapshotLimit = 160000;
+
+// The text a pass colours: the document's raw text (paragraph breaks stored as
+// U+2029) with every paragraph break as a line feed. Same length, same offsets.
+QString passText(const QString& rawText);
+
+// The text handed to the script highlighter: the first `limit` units of
+// `text` (all of it when shorter), with every unpaired surrogate, including
+// the half of a pair cut at the limit, replaced by U+FFFD. Each replacement
+// is one unit for one unit, so offsets are those of the whole text.
+QString scriptSnapshot(const QString& text, qsizetype limit = snapshotLimit);
+
+// The display colours of a text of `textLength` units: `base` over the whole
+// text (when set), then each span's colour over its range in list order, a
+// later span replacing an earlier one where they overlap. A span that does not
+// lie inside the text (negative start, empty, or ending past the text) or has
+// no valid colour is dropped. The result is sorted, without overlaps, and
+// neighbouring runs of one colour are joined.
+std::vector<TemporaryColorSpan> colorRuns(qsizetype textLength, const std::optional<QColor>& base,
+                                          const std::vector<HighlightSpan>& spans);
+
+} // namespace HighlightText

@@ -1,0 +1,642 @@
+// When an editor window re-colours its text and how the colours arrive:
+// immediate and deferred passes, the syntax pop-up, the script highlighter's
+// jobs and their staleness checks, and colours staying out of the document.
+
+#include "support/TestEnvironment.h"
+
+#include "editor/EditorController.h"
+#include "editor/EditorTextView.h"
+#include "editor/EditorWindows.h"
+#include "editor/HighlightScheduler.h"
+#include "editor/HighlightText.h"
+#include "editor/TemporaryColors.h"
+
+#include "documents/DocumentTypes.h"
+#include "documents/QuorvelDocument.h"
+#include "documents/QuorvelDocumentController.h"
+#include "platform/ScriptedAlerts.h"
+#include "platform/SerialQueue.h"
+#include "platform/TabFrame.h"
+#include "platform/WorkItem.h"
+#include "syntax/RegexHighlighter.h"
+#include "syntax/SyntaxBridge.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Time for deferred passes, moved on by the test.
+struct FakeClock {
+    qint64 now = 0;
+    std::vector<std::pair<qint64, std::shared_ptr<WorkItem>>> items;
+
+    HighlightScheduler::DelayedStart start() {
+        return [this](const std::shared_ptr<WorkItem>& item, int ms) {
+            items.emplace_back(now + ms, item);
+        };
+    }
+    void advance(qint64 ms) {
+        const qint64 until = now + ms;
+        while (true) {
+            auto due =
+                std::min_element(items.begin(), items.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (due == items.end() || due->first > until)
+                break;
+            now = due->first;
+            auto item = due->second;
+            items.erase(due);
+            item->perform();
+        }
+        now = until;
+    }
+};
+
+// A script highlighter that answers one span [0, 4) in a colour of its own per
+// call, and that can hold each call until the test lets it finish.
+class ScriptedEngine : public std::enable_shared_from_this<ScriptedEngine> {
+public:
+    static QColor colorOfCall(int call) { return QColor::fromRgb(0xC00000 + call); }
+
+    HighlightScheduler::ExtendedEngine engine() {
+        auto self = shared_from_this();
+        return [self](const QString& text, const QString& id, const EditorPalette&) {
+            return self->run(text, id);
+        };
+    }
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    // Lets calls finish until `count` calls in all have finished.
+    void release(int count) {
+        std::lock_guard lock(mutex_);
+        released_ = count;
+        changed_.notify_all();
+    }
+    int calls() const {
+        std::lock_guard lock(mutex_);
+        return int(texts_.size());
+    }
+    QString textOfCall(int call) const {
+        std::lock_guard lock(mutex_);
+        return texts_.at(call);
+    }
+    QString idOfCall(int call) const {
+        std::lock_guard lock(mutex_);
+        return ids_.at(call);
+    }
+
+private:
+    std::vector<HighlightSpan> run(const QString& text, const QString& id) {
+        std::unique_lock lock(mutex_);
+        const int call = int(texts_.size());
+        texts_.push_back(text);
+        ids_.push_back(id);
+        changed_.wait(lock, [&] { return !held_ || released_ > call; });
+        return {HighlightSpan{0, 4, Role::keyword, colorOfCall(call)}};
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<QString> texts_;
+    std::vector<QString> ids_;
+    bool held_ = false;
+    int released_ = 0;
+};
+
+QString repeatedTo(const QString& unit, qsizetype length) {
+    QString text;
+    while (text.size() < length)
+        text += unit;
+    text.truncate(length);
+    return text;
+}
+
+const QString swiftLine = QStringLiteral("let value = 42 // a comment\n");
+const QString cLine =
+    QStringLiteral("#include <stdio.h>\nint main(void) { return 0; } /* done */\n");
+
+class HighlightSchedulerTest : public QuorvelTest {
+protected:
+    void SetUp() override {
+        QuorvelTest::SetUp();
+        alerts = std::make_unique<ScriptedAlerts>();
+        documents = std::make_unique<QuorvelDocumentController>();
+        installEditorWindows();
+    }
+    void TearDown() override {
+        if (engine)
+            engine->release(1 << 30);
+        drainScriptJobs();
+        untitled.reset();
+        text.reset();
+        documents.reset();
+        for (TabFrame* frame : TabFrame::tabFrames())
+            delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainScriptJobs();
+        alerts.reset();
+        QuorvelTest::TearDown();
+    }
+
+    // A window without a document (an untitled text).
+    void openText(const QString& contents) {
+        untitled.reset();
+        text = std::make_unique<QTextDocument>();
+        text->setPlainText(contents);
+        text->clearUndoRedoStacks();
+        untitled = std::make_unique<EditorController>(text.get(), QStringLiteral("Untitled"));
+        editor = untitled.get();
+        editor->window()->resize(900, 600);
+        editor->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->window()));
+    }
+    // The window of a file opened through the document controller.
+    QuorvelDocument* openFile(const QString& name, const QByteArray& contents) {
+        const QString path = writeFile(name, contents);
+        QuorvelDocument* opened = nullptr;
+        documents->openDocumentWithContentsOfURL(
+            QUrl::fromLocalFile(path), true, [&](Document* document, bool, const Error&) {
+                opened = qobject_cast<QuorvelDocument*>(document);
+            });
+        EXPECT_TRUE(opened);
+        if (!opened)
+            return nullptr;
+        editor = qobject_cast<EditorController*>(opened->windowControllers().value(0));
+        EXPECT_TRUE(editor);
+        return opened;
+    }
+
+    HighlightScheduler& scheduler() const { return *editor->highlightScheduler(); }
+    EditorTextView* view() const { return editor->textView(); }
+    TemporaryColors& colors() const { return view()->temporaryColors(); }
+    qint64 revision() const { return scheduler().syntaxRevision(); }
+    QColor color(Role role) const { return colorForRole(editor->theme().palette, role); }
+    std::optional<QColor> colorAt(int position) const { return colors().foregroundAt(position); }
+    QString statusText() const { return editor->syntaxStatus()->text(); }
+    QString tooltip() const { return editor->language()->toolTip(); }
+
+    void useFakeClock() { scheduler().setDelayedStart(clock.start()); }
+    void useScriptedEngine(bool held) {
+        engine = std::make_shared<ScriptedEngine>();
+        if (held)
+            engine->hold();
+        scheduler().setExtendedEngine(engine->engine());
+    }
+    // Chooses an item of the syntax pop-up as the user does.
+    void choose(const QString& title) {
+        QComboBox* popUp = editor->language();
+        const int index = popUp->findText(title, Qt::MatchExactly);
+        ASSERT_GE(index, 0) << title.toStdString();
+        popUp->setCurrentIndex(index);
+        Q_EMIT popUp->activated(index);
+    }
+    void moveCaretTo(int position) {
+        QTextCursor cursor = view()->textCursor();
+        cursor.setPosition(position);
+        view()->setTextCursor(cursor);
+    }
+    // Waits for the queued script jobs and runs their completions.
+    static void drainScriptJobs() {
+        syntaxQueue().sync([] {});
+        QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+    }
+    // The runs a pass in `language` lays over the current text.
+    std::vector<TemporaryColors::Run> expectedRuns(const QString& language) const {
+        const QString current = HighlightText::passText(view()->rawText());
+        std::vector<TemporaryColors::Run> runs;
+        for (const TemporaryColorSpan& s : HighlightText::colorRuns(
+                 current.size(), colors().defaultForeground(),
+                 regexHighlightSpans(current, language, editor->theme().palette)))
+            runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+        return runs;
+    }
+    bool onlyDefaultColour() const {
+        for (const TemporaryColors::Run& run : colors().runs())
+            if (QColor::fromRgb(run.color) != color(Role::foreground))
+                return false;
+        return true;
+    }
+
+    std::unique_ptr<ScriptedAlerts> alerts;
+    std::unique_ptr<QuorvelDocumentController> documents;
+    std::unique_ptr<QTextDocument> text;
+    std::unique_ptr<EditorController> untitled;
+    EditorController* editor = nullptr;
+    FakeClock clock;
+    std::shared_ptr<ScriptedEngine> engine;
+};
+
+TEST_F(HighlightSchedulerTest, UpTo65536UnitsAtOnceLongerAfterAPause) {
+    openText(repeatedTo(swiftLine, 65535));
+    choose(QStringLiteral("Swift"));
+    useFakeClock();
+    moveCaretTo(65535);
+    const qint64 start = revision();
+
+    QTest::keyClick(view(), Qt::Key_X); // 65,536 units: coloured at once
+    ASSERT_EQ(view()->textLength(), 65536);
+    EXPECT_EQ(revision(), start + 1);
+    EXPECT_FALSE(scheduler().hasDeferredPass());
+
+    moveCaretTo(0);
+    QTest::keyClicks(view(), QStringLiteral("v")); // 65,537 units: waits
+    ASSERT_EQ(view()->textLength(), 65537);
+    EXPECT_EQ(revision(), start + 1);
+    EXPECT_TRUE(scheduler().hasDeferredPass());
+    EXPECT_EQ(colorAt(0), color(Role::foreground)); // fresh text: the default colour
+    clock.advance(139);
+    EXPECT_EQ(revision(), start + 1);
+    clock.advance(1);
+    EXPECT_EQ(revision(), start + 2);
+    EXPECT_FALSE(scheduler().hasDeferredPass());
+    EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("Swift")));
+
+    // Back to 65,536 units while a pass waits: coloured at once, and the
+    // waiting pass is dropped.
+    QTest::keyClick(view(), Qt::Key_W);
+    EXPECT_EQ(revision(), start + 2);
+    QTest::keyClick(view(), Qt::Key_Backspace);
+    EXPECT_EQ(revision(), start + 2);
+    QTest::keyClick(view(), Qt::Key_Backspace);
+    ASSERT_EQ(view()->textLength(), 65536);
+    EXPECT_EQ(revision(), start + 3);
+    EXPECT_FALSE(scheduler().hasDeferredPass());
+    clock.advance(1000);
+    EXPECT_EQ(revision(), start + 3);
+    EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("Swift")));
+}
+
+TEST_F(HighlightSchedulerTest, TenKeystrokes50msApartGiveOnePass) {
+    openText(repeatedTo(swiftLine, 70000));
+    useFakeClock();
+    moveCaretTo(0);
+    const qint64 start = revision();
+    for (QChar c : QStringLiteral("let abcde ")) {
+        QTest::keyClicks(view(), QString(c));
+        clock.advance(50);
+    }
+    EXPECT_EQ(revision(), start);
+    EXPECT_EQ(colorAt(0), color(Role::foreground));
+    clock.advance(89); // 139 ms after the last keystroke
+    EXPECT_EQ(revision(), start);
+    clock.advance(1);
+    EXPECT_EQ(revision(), start + 1);
+    clock.advance(5000);
+    EXPECT_EQ(revision(), start + 1);
+    EXPECT_EQ(statusText(), QStringLiteral("Plain Text"));
+}
+
+TEST_F(HighlightSchedulerTest, TenKeystrokesWithRealTimersGiveOnePassAfterThePause) {
+    openText(repeatedTo(swiftLine, 70000));
+    choose(QStringLiteral("Swift"));
+    moveCaretTo(0);
+    const qint64 start = revision();
+    QElapsedTimer gap;
+    qint64 longestGap = 0;
+    gap.start();
+    for (QChar c : QStringLiteral("let abcde ")) {
+        longestGap = std::max(longestGap, gap.restart());
+        QTest::keyClicks(view(), QString(c));
+        QTest::qWait(50);
+    }
+    const bool passBeforeEnd = revision() != start;
+    const bool fresh = colorAt(0) == color(Role::foreground);
+    if (longestGap > 120)
+        GTEST_SKIP() << "the machine is too busy for 50 ms keystrokes (" << longestGap << " ms)";
+    EXPECT_FALSE(passBeforeEnd);
+    EXPECT_TRUE(fresh);
+    ASSERT_TRUE(waitUntil([&] { return revision() != start; }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(revision(), start + 1);
+    EXPECT_EQ(colorAt(0), color(Role::keyword)); // "let" typed at the start
+    EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("Swift")));
+}
+
+TEST_F(HighlightSchedulerTest, PopUpChoiceRecoloursAtOnce) {
+    openText(repeatedTo(cLine, 100000));
+    useFakeClock();
+    QComboBox* popUp = editor->language();
+    EXPECT_EQ(popUp->count(), 87);
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(popUp->accessibleName(), QStringLiteral("Syntax language"));
+    EXPECT_EQ(statusText(), QStringLiteral("C / C++ \u00B7 Automatic"));
+    EXPECT_EQ(tooltip(), QStringLiteral("Automatic syntax: C / C++"));
+    EXPECT_EQ(colorAt(cLine.indexOf(u"int")), color(Role::keyword));
+    EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("C / C++")));
+
+    const qint64 start = revision();
+    choose(QStringLiteral("Plain Text"));
+    EXPECT_EQ(revision(), start + 1);
+    EXPECT_TRUE(onlyDefaultColour());
+    EXPECT_EQ(colorAt(99999), color(Role::foreground));
+    EXPECT_EQ(statusText(), QStringLiteral("Plain Text"));
+    EXPECT_EQ(tooltip(), QStringLiteral("Plain Text"));
+
+    choose(QStringLiteral("Markdown"));
+    EXPECT_EQ(statusText(), QStringLiteral("Markdown"));
+    EXPECT_EQ(tooltip(), QStringLiteral("Markdown"));
+    EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("Markdown")));
+    EXPECT_NE(colors().runs(), expectedRuns(QStringLiteral("C / C++")));
+
+    choose(QStringLiteral("Automatic"));
+    EXPECT_EQ(statusText(), QStringLiteral("C / C++ \u00B7 Automatic"));
+    EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("C / C++")));
+
+    // The item already selected runs a pass too; so does the keyboard.
+    const qint64 before = revision();
+    choose(QStringLiteral("Automatic"));
+    EXPECT_EQ(revision(), before + 1);
+    QTest::keyClick(popUp, Qt::Key_Down);
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Plain Text"));
+    EXPECT_EQ(revision(), before + 2);
+    EXPECT_TRUE(onlyDefaultColour());
+    EXPECT_EQ(clock.items.size(), 0u);
+}
+
+TEST_F(HighlightSchedulerTest, WindowTextsFollowTheFileAndTheChoice) {
+    QuorvelDocument* document =
+        openFile(QStringLiteral("main.swift"), "let answer = 42 // the answer\n");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(editor->language()->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(statusText(), QStringLiteral("Swift \u00B7 Automatic"));
+    EXPECT_EQ(tooltip(), QStringLiteral("Automatic syntax: Swift"));
+    EXPECT_EQ(colorAt(0), color(Role::keyword));
+    EXPECT_EQ(colorAt(16), color(Role::comment));
+
+    choose(QStringLiteral("Markdown"));
+    EXPECT_EQ(statusText(), QStringLiteral("Markdown"));
+    EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("Markdown")));
+
+    // A save under another name keeps an explicit choice and re-resolves
+    // detection.
+    Error error;
+    const QString python = testHome() + QStringLiteral("/main.py");
+    ASSERT_TRUE(document->saveToURL(QUrl::fromLocalFile(python), DocumentTypes::PlainText,
+                                    SaveOperation::SaveAs, &error));
+    EXPECT_EQ(statusText(), QStringLiteral("Markdown"));
+    choose(QStringLiteral("Automatic"));
+    EXPECT_EQ(statusText(), QStringLiteral("Python \u00B7 Automatic"));
+    const qint64 before = revision();
+    ASSERT_TRUE(document->saveToURL(QUrl::fromLocalFile(testHome() + QStringLiteral("/main.rs")),
+                                    DocumentTypes::PlainText, SaveOperation::SaveAs, &error));
+    EXPECT_EQ(revision(), before + 1);
+    EXPECT_EQ(statusText(), QStringLiteral("Rust \u00B7 Automatic"));
+    EXPECT_EQ(tooltip(), QStringLiteral("Automatic syntax: Rust"));
+
+    // The choice ends with the window: opened again, the file starts at
+    // "Automatic".
+    choose(QStringLiteral("Go"));
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drainScriptJobs();
+    ASSERT_TRUE(openFile(QStringLiteral("main.rs"), "fn main() {}\n"));
+    EXPECT_EQ(editor->language()->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(statusText(), QStringLiteral("Rust \u00B7 Automatic"));
+}
+
+TEST_F(HighlightSchedulerTest, UntitledAndEmptyTexts) {
+    openText(QStringLiteral("hello world\n"));
+    EXPECT_EQ(statusText(), QStringLiteral("Plain Text"));
+    EXPECT_EQ(tooltip(), QStringLiteral("Automatic syntax: Plain Text"));
+    EXPECT_TRUE(onlyDefaultColour());
+
+    // A signature typed into an untitled text changes its language.
+    moveCaretTo(0);
+    QTest::keyClicks(view(), QStringLiteral("#!/usr/bin/env python3"));
+    QTest::keyClick(view(), Qt::Key_Return);
+    EXPECT_EQ(statusText(), QStringLiteral("Python \u00B7 Automatic"));
+
+    openText(QString());
+    const qint64 before = revision();
+    choose(QStringLiteral("Rust"));
+    EXPECT_EQ(revision(), before + 1);
+    EXPECT_EQ(statusText(), QStringLiteral("Rust"));
+    EXPECT_EQ(tooltip(), QStringLiteral("Rust"));
+    EXPECT_TRUE(colors().runs().empty());
+    choose(QStringLiteral("Automatic"));
+    EXPECT_EQ(statusText(), QStringLiteral("Plain Text"));
+    EXPECT_EQ(tooltip(), QStringLiteral("Automatic syntax: Plain Text"));
+}
+
+TEST_F(HighlightSchedulerTest, ARereadTextIsColouredAtOnce) {
+    const QByteArray swift = repeatedTo(swiftLine, 80000).toUtf8();
+    QuorvelDocument* document = openFile(QStringLiteral("long.swift"), swift);
+    ASSERT_TRUE(document);
+    useFakeClock();
+    QByteArray changed = swift;
+    changed.replace(0, 3, "var");
+    writeFile(QStringLiteral("long.swift"), changed);
+    const qint64 before = revision();
+    Error error;
+    ASSERT_TRUE(document->readFromURL(document->fileURL(), DocumentTypes::PlainText, &error));
+    EXPECT_GT(revision(), before);
+    EXPECT_EQ(colorAt(0), color(Role::keyword));
+    EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("Swift")));
+}
+
+TEST_F(HighlightSchedulerTest, SupersededScriptJobsAreDiscarded) {
+    openText(QStringLiteral("alpha beta gamma delta\n"));
+    useScriptedEngine(true);
+
+    choose(QStringLiteral("Go")); // job 1 runs and is held
+    EXPECT_TRUE(scheduler().hasScriptJob());
+    EXPECT_EQ(statusText(), QStringLiteral("Go"));
+    EXPECT_TRUE(onlyDefaultColour()); // the default colour until the job ends
+    ASSERT_TRUE(waitUntil([&] { return engine->calls() == 1; }));
+    EXPECT_EQ(engine->idOfCall(0), QStringLiteral("go"));
+    EXPECT_EQ(engine->textOfCall(0), QStringLiteral("alpha beta gamma delta\n"));
+
+    editor->highlight(); // job 2 waits behind job 1
+    editor->highlight(); // job 3 replaces job 2, which never starts
+    engine->release(1);
+    ASSERT_TRUE(waitUntil([&] { return engine->calls() == 2; }));
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+    EXPECT_TRUE(onlyDefaultColour()) << "the result of job 1 was applied";
+    EXPECT_TRUE(scheduler().hasScriptJob());
+
+    engine->release(2);
+    drainScriptJobs();
+    EXPECT_EQ(engine->calls(), 2);
+    EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(1));
+    EXPECT_EQ(colorAt(4), color(Role::foreground));
+    EXPECT_FALSE(scheduler().hasScriptJob());
+}
+
+TEST_F(HighlightSchedulerTest, TypingDuringAScriptJobDropsItsResult) {
+    // A short text is re-coloured at once (a newer revision); a long one after
+    // a pause, so only the text comparison catches the change.
+    for (qsizetype length : {qsizetype(200), qsizetype(70000)}) {
+        SCOPED_TRACE(length);
+        openText(repeatedTo(QStringLiteral("alpha beta gamma\n"), length));
+        useFakeClock();
+        useScriptedEngine(true);
+        choose(QStringLiteral("Go"));
+        ASSERT_TRUE(waitUntil([&] { return engine->calls() == 1; }));
+        moveCaretTo(0);
+        QTest::keyClicks(view(), QStringLiteral("x"));
+        engine->release(1);
+        // Job 1 has posted its result when the next job starts (short text)
+        // or when the queue is idle (long text, whose pass still waits).
+        if (length <= 65536)
+            ASSERT_TRUE(waitUntil([&] { return engine->calls() == 2; }));
+        else
+            syntaxQueue().sync([] {});
+        QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+        EXPECT_TRUE(onlyDefaultColour()) << "a stale result was applied";
+
+        clock.advance(140);
+        ASSERT_TRUE(waitUntil([&] { return engine->calls() == 2; }));
+        EXPECT_EQ(engine->textOfCall(1).left(6), QStringLiteral("xalpha"));
+        engine->release(2);
+        ASSERT_TRUE(waitUntil([&] { return colorAt(0) == ScriptedEngine::colorOfCall(1); }));
+        EXPECT_FALSE(scheduler().hasScriptJob());
+    }
+}
+
+TEST_F(HighlightSchedulerTest, AClosedWindowsJobAppliesNothing) {
+    auto hasColour = [this](const QColor& colour) {
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+            for (const QTextLayout::FormatRange& range : block.layout()->formats())
+                if (range.format.foreground().color() == colour)
+                    return true;
+        return false;
+    };
+    // The window closes; its controller stays until the document goes.
+    openText(QStringLiteral("alpha beta\n"));
+    useScriptedEngine(true);
+    choose(QStringLiteral("Go"));
+    ASSERT_TRUE(waitUntil([&] { return engine->calls() == 1; }));
+    QPointer<EditorTextView> closedView = view();
+    editor->closeWindow();
+    engine->release(1);
+    syntaxQueue().sync([] {});
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall); // not the deletions yet
+    ASSERT_TRUE(closedView);
+    EXPECT_FALSE(closedView->temporaryColors().foregroundAt(0) == ScriptedEngine::colorOfCall(0));
+    EXPECT_FALSE(hasColour(ScriptedEngine::colorOfCall(0)));
+    // A pass of the closed window does nothing either.
+    editor->highlight();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closedView);
+
+    // The controller goes away while its job runs.
+    openText(QStringLiteral("gamma delta\n"));
+    useScriptedEngine(true);
+    choose(QStringLiteral("Go"));
+    ASSERT_TRUE(waitUntil([&] { return engine->calls() == 1; }));
+    untitled.reset();
+    editor = nullptr;
+    engine->release(1);
+    drainScriptJobs();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(hasColour(ScriptedEngine::colorOfCall(0)));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("gamma delta\n"));
+}
+
+TEST_F(HighlightSchedulerTest, ALongGoFileIsColouredUpTo160000Units) {
+    if (!QFileInfo(syntaxResourceFolder() + u'/' + QLatin1String(highlightLibraryResource))
+             .isFile())
+        GTEST_SKIP() << "no highlight.js resource in " << syntaxResourceFolder().toStdString();
+    const QString snippet = QStringLiteral("// Package demo shows colours.\n"
+                                           "package main\n\n"
+                                           "import \"fmt\"\n\n"
+                                           "func main() {\n"
+                                           "\tcount := 42 // the answer\n"
+                                           "\tfmt.Println(\"hello\", count)\n"
+                                           "}\n");
+    QString go;
+    while (go.size() + snippet.size() < 159000)
+        go += snippet;
+    // A comment whose emoji is cut in half by the 160,000-unit limit.
+    const qsizetype commentStart = go.size();
+    go += QStringLiteral("// ");
+    go += QString(159999 - go.size(), u'x');
+    go += QStringLiteral("\U0001F600 and more words after the limit\n");
+    while (go.size() < 200000)
+        go += snippet;
+    go.truncate(200000);
+    ASSERT_TRUE(openFile(QStringLiteral("big.go"), go.toUtf8()));
+    ASSERT_EQ(view()->textLength(), 200000);
+    EXPECT_EQ(statusText(), QStringLiteral("Go \u00B7 Automatic"));
+
+    ASSERT_TRUE(waitUntil([&] { return !scheduler().hasScriptJob(); }, 60000));
+    const QColor foreground = color(Role::foreground);
+    EXPECT_EQ(colorAt(0), color(Role::comment));
+    EXPECT_EQ(colorAt(snippet.indexOf(u"package")), color(Role::keyword));
+    EXPECT_EQ(colorAt(snippet.indexOf(u"\"hello\"") + 1), color(Role::string));
+    const qsizetype lastSnippet = go.lastIndexOf(snippet, commentStart);
+    EXPECT_EQ(colorAt(lastSnippet + snippet.indexOf(u"func")), color(Role::keyword));
+    EXPECT_EQ(colorAt(commentStart), color(Role::comment));
+    EXPECT_EQ(colorAt(159998), color(Role::comment));
+    for (const TemporaryColors::Run& run : colors().runs()) {
+        if (run.end > 160000) {
+            EXPECT_GE(run.start, 160000);
+            EXPECT_EQ(QColor::fromRgb(run.color), foreground);
+        }
+    }
+    for (int position : {160000, 160001, 160050, 180000, 199999})
+        EXPECT_EQ(colorAt(position), foreground) << position;
+}
+
+TEST_F(HighlightSchedulerTest, ColoursStayOutOfUndoAndSavedBytes) {
+    QuorvelDocument* swift = openFile(QStringLiteral("main.swift"), "let answer = 42\n");
+    ASSERT_TRUE(swift);
+    QTextDocument* contents = swift->contents();
+    EXPECT_EQ(colorAt(0), color(Role::keyword));
+    EXPECT_FALSE(contents->isUndoAvailable());
+    EXPECT_FALSE(swift->isDocumentEdited());
+    moveCaretTo(16);
+    QTest::keyClicks(view(), QStringLiteral("var x = \"s\""));
+    EXPECT_EQ(colorAt(16), color(Role::keyword));
+    EXPECT_EQ(colorAt(24), color(Role::string));
+    Error error;
+    ASSERT_TRUE(
+        swift->saveToURL(swift->fileURL(), DocumentTypes::PlainText, SaveOperation::Save, &error));
+    QFile saved(swift->fileURL().toLocalFile());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("let answer = 42\nvar x = \"s\""));
+    const QString keywordName = color(Role::keyword).name();
+    EXPECT_FALSE(contents->toHtml().contains(keywordName, Qt::CaseInsensitive));
+    while (contents->isUndoAvailable())
+        contents->undo();
+    EXPECT_EQ(contents->toPlainText(), QStringLiteral("let answer = 42\n"));
+    EXPECT_FALSE(contents->toHtml().contains(keywordName, Qt::CaseInsensitive));
+
+    // Rich text keeps its own formatting and gains none from the colours.
+    QuorvelDocument* rich =
+        openFile(QStringLiteral("notes.rtf"), "{\\rtf1\\ansi let answer = \"text\" // note\\par}");
+    ASSERT_TRUE(rich);
+    choose(QStringLiteral("Swift"));
+    EXPECT_EQ(colorAt(0), color(Role::keyword));
+    EXPECT_FALSE(rich->contents()->isUndoAvailable());
+    EXPECT_FALSE(rich->isDocumentEdited());
+    QByteArray rtf;
+    ASSERT_TRUE(rich->dataOfType(DocumentTypes::RichText, &rtf, &error));
+    for (Role role : {Role::keyword, Role::string, Role::comment}) {
+        const QColor c = color(role);
+        const QByteArray entry = QStringLiteral("\\red%1\\green%2\\blue%3")
+                                     .arg(c.red())
+                                     .arg(c.green())
+                                     .arg(c.blue())
+                                     .toLatin1();
+        EXPECT_FALSE(rtf.contains(entry)) << roleLabel(role).toStdString() << "\n"
+                                          << rtf.toStdString();
+    }
+}
+
+} // namespace
