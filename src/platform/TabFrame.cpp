@@ -417,10 +417,14 @@ bool TabFrame::eventFilter(QObject* watched, QEvent* event) {
             }
             QPointer<QWidget> page = pressedPage_;
             pressedPage_.clear();
-            // Released well above or below the bar: the tab was dragged out.
+            // Released well away from the bar (or over another frame): the tab
+            // was dragged out.
             const int margin = 2 * bar->height();
+            const QRect zone = bar->rect().adjusted(-margin, -margin, margin, margin);
+            const QPoint globalAt = mouse->globalPosition().toPoint();
+            auto* over = qobject_cast<TabFrame*>(QApplication::topLevelAt(globalAt));
             if (page && mouse->button() == Qt::LeftButton &&
-                (at.y() < -margin || at.y() > bar->height() + margin)) {
+                (!zone.contains(at) || (over && over != this))) {
                 const QPoint global = mouse->globalPosition().toPoint();
                 // Let the bar finish its own drag first.
                 QTimer::singleShot(0, this, [this, page, global] {

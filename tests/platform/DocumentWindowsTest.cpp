@@ -247,4 +247,31 @@ TEST_F(DocumentWindowsTest, ClosingAFrameOfSavedDocumentsClosesItAtOnce) {
     EXPECT_TRUE(alerts->shown().isEmpty());
 }
 
+TEST_F(DocumentWindowsTest, ATabDroppedOnAnotherFrameJoinsIt) {
+    NoteDocument* a = open(writeFile(QStringLiteral("a.txt"), "a"));
+    NoteDocument* b = open(writeFile(QStringLiteral("b.txt"), "b"));
+    TabFrame* left = TabFrame::frameOf(a->window());
+    TabFrame* right = left->moveTabToNewWindow(b->window());
+    NoteDocument* c = open(writeFile(QStringLiteral("c.txt"), "c"));
+    ASSERT_EQ(right->windows(), pagesOf({b, c}));
+    left->setGeometry(0, 0, 300, 200);
+    right->setGeometry(400, 0, 300, 200);
+    left->show();
+    right->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(right));
+    QTabBar* bar = right->tabBar();
+    ASSERT_TRUE(bar->isVisible());
+    // Drag c sideways onto the left frame, level with the bars.
+    const QPoint start = bar->tabRect(1).center();
+    const QPoint target = bar->mapFromGlobal(left->mapToGlobal(QPoint(150, 100)));
+    QTest::mousePress(bar, Qt::LeftButton, {}, start);
+    QTest::mouseMove(bar, target);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, target);
+    ASSERT_TRUE(waitUntil([&] { return TabFrame::frameOf(c->window()) == left; }));
+    EXPECT_EQ(left->windows(), pagesOf({a, c}));
+    EXPECT_EQ(right->windows(), pagesOf({b}));
+    EXPECT_EQ(TabFrame::keyWindow(), c->window());
+    EXPECT_EQ(TabFrame::tabFrames().size(), 2);
+}
+
 } // namespace
