@@ -33,7 +33,7 @@ qint64 defaultMaximumReadSize() {
 
 qint64 maxReadSize = defaultMaximumReadSize();
 
-// Error codes of the Cocoa error domain that documents report.
+// Codes of Error::CocoaDomain that documents report.
 enum : int {
     FileNoSuchFileError = 4,
     FileReadUnknownError = 256,
