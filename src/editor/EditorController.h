@@ -17,6 +17,7 @@
 class EditingRibbon;
 class EditorTextView;
 class EditorWorkspaceView;
+class HighlightScheduler;
 class FindBar;
 class LineRuler;
 class QCheckBox;
@@ -76,10 +77,12 @@ public:
 
     void applyTheme(const EditorTheme& theme);
 
-    // A highlight pass: runs the installed highlighter (none yet means none).
+    // A highlight pass: the installed highlighter when one is set, otherwise
+    // the window's HighlightScheduler pass. The syntax pop-up's action.
     void highlight();
     void setHighlighter(std::function<void(EditorController&)> highlighter);
-    qint64 syntaxRevision() const { return syntaxRevision_; }
+    HighlightScheduler* highlightScheduler() const { return scheduler_; }
+    qint64 syntaxRevision() const;
 
     void showConsole();
 
@@ -95,6 +98,10 @@ public:
 
 Q_SIGNALS:
     void textDidChange();
+
+protected:
+    // A pass for the document's file; later ones when the file changes.
+    void documentDidChange() override;
 
 private:
     void makeEditingRibbon();
@@ -121,7 +128,8 @@ private:
     QVBoxLayout* paneLayout_ = nullptr;
     QPointer<QWidget> runToolbar_;
     FindBar* findBar_ = nullptr;
-    qint64 syntaxRevision_ = 0;
+    HighlightScheduler* scheduler_ = nullptr;
+    QMetaObject::Connection fileURLConnection_;
     std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;
 };
