@@ -15,6 +15,7 @@
 
 #include "platform/Responder.h"
 #include "themes/BuiltInThemes.h"
+#include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
 
 #include <QAction>
@@ -245,6 +246,15 @@ TEST_F(EditorControllerTest, ThemeColoursTheWindowAndTheBand) {
     EXPECT_EQ(passes, 1); // applying a theme ends with a highlight pass
     QTest::keyClick(view(), Qt::Key_A);
     EXPECT_EQ(passes, 2); // and so does every text change
+}
+
+TEST_F(EditorControllerTest, ActivatingAThemeRecoloursOpenWindows) {
+    open(QStringLiteral("x"));
+    const EditorTheme dark = *ThemeStore::themeWithId(QStringLiteral("Dracula"));
+    ThemeAppliers::applyToAll(dark);
+    EXPECT_EQ(controller->theme().id, QStringLiteral("Dracula"));
+    EXPECT_EQ(view()->palette().color(QPalette::Base),
+              colorForRole(dark.palette, Role::background));
 }
 
 TEST_F(EditorControllerTest, HighlightColoursStayOutOfUndoAndSavedText) {
