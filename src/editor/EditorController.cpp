@@ -5,9 +5,11 @@
 #include "EditorTextView.h"
 #include "EditorWorkspaceView.h"
 #include "FindBar.h"
+#include "HighlightScheduler.h"
 #include "LineRuler.h"
 #include "ProjectSplitView.h"
 #include "StatusText.h"
+#include "SyntaxSelection.h"
 #include "TemporaryColors.h"
 
 #include "documents/DocumentReading.h"
@@ -111,6 +113,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
 
     // The text view over the document.
     textView_ = new EditorTextView(text);
+    scheduler_ = new HighlightScheduler(*this);
 
     // The window: a page the frame shows as a tab.
     page_ = new QWidget;
@@ -190,6 +193,7 @@ void EditorController::textReplaced() {
         return;
     ruler_->rebuildLineStarts(textView_->rawText());
     updateStatus();
+    highlight();
 }
 
 void EditorController::makeEditingRibbon() {
@@ -209,7 +213,8 @@ void EditorController::makeEditingRibbon() {
     size_->setFixedWidth(59);
     size_->setAccessibleName(QStringLiteral("Font size"));
 
-    language_->addItem(QStringLiteral("Automatic"));
+    language_->addItems(SyntaxSelection::popUpItems());
+    connect(language_, &QComboBox::activated, this, [this] { highlight(); });
     language_->setAccessibleName(QStringLiteral("Syntax language"));
     wrap_->setChecked(true);
 
@@ -346,7 +351,7 @@ void EditorController::updateStatus() {
 void EditorController::textChanged() {
     // The gutter's line table already followed the change (contentsChange).
     updateStatus();
-    highlight();
+    scheduler_->textDidChange();
     Q_EMIT textDidChange();
 }
 
@@ -410,6 +415,23 @@ void EditorController::highlight() {
         return;
     if (highlighter_)
         highlighter_(*this);
+    else
+        scheduler_->highlight();
+}
+
+qint64 EditorController::syntaxRevision() const {
+    return scheduler_->syntaxRevision();
+}
+
+void EditorController::documentDidChange() {
+    disconnect(fileURLConnection_);
+    if (Document* document = this->document())
+        fileURLConnection_ = connect(document, &Document::fileURLChanged, this, [this] {
+            // A rename or a save under another name can change the language.
+            if (this->document() && this->document()->windowControllers().value(0) == this)
+                highlight();
+        });
+    highlight();
 }
 
 void EditorController::setHighlighter(std::function<void(EditorController&)> highlighter) {
