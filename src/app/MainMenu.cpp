@@ -106,6 +106,12 @@ const std::vector<MenuSpec>& mainMenuTable() {
             item("Minimize", "performMiniaturize:", "m"),
             item("Zoom", "performZoom:", ""),
             item("Bring All to Front", "arrangeInFront:", ""),
+            // Tab commands of the frames; their keys (Ctrl+PgUp/PgDn) live on the frames.
+            separator(),
+            item("Show Previous Tab", "selectPreviousTab:", ""),
+            item("Show Next Tab", "selectNextTab:", ""),
+            item("Move Tab to New Window", "moveTabToNewWindow:", ""),
+            item("Merge All Windows", "mergeAllWindows:", ""),
         }},
     };
     // clang-format on

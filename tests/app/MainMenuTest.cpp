@@ -40,6 +40,8 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Zoom In", "Ctrl+="},           {"Zoom Out", "Ctrl+-"},
         {"Actual Size", "Ctrl+0"},       {"Minimize", "Ctrl+M"},
         {"Zoom", ""},                    {"Bring All to Front", ""},
+        {"Show Previous Tab", ""},       {"Show Next Tab", ""},
+        {"Move Tab to New Window", ""},  {"Merge All Windows", ""},
     };
     std::vector<const MenuItemSpec*> items;
     QStringList menus;
