@@ -333,8 +333,8 @@ struct CharProps {
 struct CharPropsHash {
     std::size_t operator()(const CharProps& c) const noexcept {
         std::size_t h = std::size_t(c.font) * 31 + std::size_t(c.halfPoints);
-        h = h * 131 + std::size_t(c.foreground + 1);
-        h = h * 131 + std::size_t(c.background + 1);
+        h = h * 131 + (std::size_t(c.foreground) + 1);
+        h = h * 131 + (std::size_t(c.background) + 1);
         h = h * 17 + c.underline;
         h = h * 7 + c.vertical;
         return h * 16 + (c.bold ? 1 : 0) + (c.italic ? 2 : 0) + (c.strike ? 4 : 0) +
