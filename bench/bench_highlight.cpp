@@ -1,0 +1,189 @@
+// Speed of one whole synchronous highlight pass of an editor window: reading
+// the text, resolving the language, the regular-expression spans, and laying
+// the colours over the text (base colour plus spans, per block).
+//
+// Text: 65,536 UTF-16 units of C++ (tests/syntax/data/sample.cpp repeated), the
+// largest text that is re-coloured at every edit.
+//
+//   Spans              regexHighlightSpans alone: the reference.
+//   Pass/steady        EditorController::highlight() when the colours come out
+//                      as they already are (what a pass after a keystroke mostly
+//                      finds: only the edited block's colours change).
+//   Pass/all_blocks    the same pass when every block's colours change (the
+//                      default colour alternates between two values), as after
+//                      opening a file or choosing another language. Layout that
+//                      the change asks for happens later and is not counted.
+//   Pass/automatic     Pass/steady with "Automatic" selected on an untitled
+//                      text: detection by content on every pass.
+//   Keystroke/1, /0    one character deleted in the middle and typed again
+//                      (two edits, each with its pass), with and without the
+//                      highlight pass; per edit.
+//
+// At the end the program prints each pass against the reference and the
+// 8 ms goal for the whole synchronous pass.
+//
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "editor/EditorController.h"
+#include "editor/EditorTextView.h"
+#include "editor/TemporaryColors.h"
+#include "syntax/RegexHighlighter.h"
+#include "themes/BuiltInThemes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr qsizetype passLength = 65536;
+
+// The C++ sample before its trailing constructs that never close.
+QString cppText() {
+    QFile sample(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/sample.cpp"));
+    QString unit =
+        sample.open(QIODevice::ReadOnly) ? QString::fromUtf8(sample.readAll()) : QString();
+    const qsizetype marker = unit.lastIndexOf(QStringLiteral("UNCLOSED"));
+    if (marker >= 0)
+        unit.truncate(unit.lastIndexOf(u'\n', marker) + 1);
+    if (unit.isEmpty())
+        unit = QStringLiteral("int main() {\n    return 0; // nothing\n}\n");
+    QString text;
+    while (text.size() < passLength)
+        text += unit;
+    text.truncate(passLength);
+    return text;
+}
+
+struct Window {
+    std::unique_ptr<QTextDocument> document;
+    std::unique_ptr<EditorController> controller;
+
+    explicit Window(const QString& selection) {
+        document = std::make_unique<QTextDocument>();
+        document->setPlainText(cppText());
+        controller = std::make_unique<EditorController>(document.get(), QStringLiteral("b.cpp"));
+        QComboBox* popUp = controller->language();
+        popUp->setCurrentIndex(popUp->findText(selection));
+        controller->window()->resize(1000, 700);
+        controller->window()->show();
+        controller->highlight();
+        QCoreApplication::processEvents();
+    }
+};
+
+void Spans(benchmark::State& state) {
+    const QString text = cppText();
+    const EditorPalette palette = defaultTheme().palette;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const auto spans = regexHighlightSpans(text, QStringLiteral("C / C++"), palette);
+        count = spans.size();
+        benchmark::DoNotOptimize(spans.data());
+    }
+    state.counters["spans"] = double(count);
+}
+
+void Pass(benchmark::State& state) {
+    const int mode = int(state.range(0)); // 0 steady, 1 all blocks, 2 automatic
+    Window window(mode == 2 ? QStringLiteral("Automatic") : QStringLiteral("C / C++"));
+    EditorController& controller = *window.controller;
+    TemporaryColors& colors = controller.textView()->temporaryColors();
+    const QColor base = *colors.defaultForeground();
+    const QColor other = QColor::fromRgb(base.rgb() ^ 0x010101);
+    bool flip = false;
+    for (auto _ : state) {
+        if (mode == 1) {
+            state.PauseTiming();
+            flip = !flip;
+            colors.setDefaultForeground(flip ? other : base);
+            state.ResumeTiming();
+        }
+        controller.highlight();
+    }
+    state.counters["runs"] = double(colors.runs().size());
+}
+
+void Keystroke(benchmark::State& state) {
+    const bool highlighting = state.range(0) != 0;
+    Window window(QStringLiteral("C / C++"));
+    EditorController& controller = *window.controller;
+    if (!highlighting)
+        controller.setHighlighter([](EditorController&) {});
+    EditorTextView* view = controller.textView();
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(int(passLength / 2));
+    view->setTextCursor(cursor);
+    const qint64 before = controller.syntaxRevision();
+    // Deleting first keeps the text at or under 65,536 units: both edits are
+    // coloured at once.
+    for (auto _ : state) {
+        cursor.deletePreviousChar();
+        QCoreApplication::processEvents();
+        cursor.insertText(QStringLiteral("x"));
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.counters["passes_per_edit"] =
+        double(controller.syntaxRevision() - before) / double(2 * state.iterations());
+}
+
+BENCHMARK(Spans)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Pass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Keystroke)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto reference = reporter.seconds.find("Spans/real_time");
+    if (reference != reporter.seconds.end() && reference->second > 0) {
+        std::printf("\n%-16s %10s %10s %8s\n", "65,536 units C++", "ms", "spans ms", "ratio");
+        const std::pair<const char*, const char*> passes[] = {
+            {"steady", "Pass/0/real_time"},
+            {"all blocks", "Pass/1/real_time"},
+            {"automatic", "Pass/2/real_time"},
+        };
+        for (const auto& [label, name] : passes) {
+            const auto m = reporter.seconds.find(name);
+            if (m == reporter.seconds.end())
+                continue;
+            const double ms = m->second * 1e3;
+            std::printf("%-16s %10.3f %10.3f %8.2f  goal 8 ms: %s\n", label, ms,
+                        reference->second * 1e3, m->second / reference->second,
+                        ms <= 8 ? "ok" : "OVER");
+        }
+        const auto on = reporter.seconds.find("Keystroke/1/real_time");
+        const auto off = reporter.seconds.find("Keystroke/0/real_time");
+        if (on != reporter.seconds.end() && off != reporter.seconds.end() && off->second > 0)
+            std::printf("%-16s %10.3f %10.3f %8.2f  (per edit, with / without the pass)\n",
+                        "keystroke", on->second * 1e3 / 2, off->second * 1e3 / 2,
+                        on->second / off->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
