@@ -1162,7 +1162,11 @@ void Parser::emitText(QStringView text) {
                 entry.nameComplete = true;
                 break;
             }
-            if (c.unicode() >= 0x20 && entry.name.size() < 1000)
+            // Names are cut at 1000 units, never inside a surrogate pair.
+            const qsizetype limit = c.isHighSurrogate() ? 999 : 1000;
+            const bool orphan = c.isLowSurrogate() &&
+                                (entry.name.isEmpty() || !entry.name.back().isHighSurrogate());
+            if (c.unicode() >= 0x20 && entry.name.size() < limit && !orphan)
                 entry.name.append(c);
         }
         return;

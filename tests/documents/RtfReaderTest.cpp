@@ -254,6 +254,20 @@ TEST_F(RtfReaderTest, FontNamesWithoutSemicolon) {
                                                "  [Symbol 12pt] \u2022\n"));
 }
 
+TEST_F(RtfReaderTest, LongFontNamesAreCut) {
+    // At 1000 UTF-16 units, and not inside a surrogate pair.
+    const QByteArray name = QByteArray(999, 'n') + "\\u-10179?\\u-8704?";
+    const auto document = read("{\\rtf1{\\fonttbl{\\f0 " + name + ";}}\\f0 x}");
+    const QStringList families = document->begin()
+                                     .begin()
+                                     .fragment()
+                                     .charFormat()
+                                     .property(QTextFormat::FontFamilies)
+                                     .toStringList();
+    ASSERT_EQ(families.size(), 1);
+    EXPECT_EQ(families.front(), QString(999, u'n'));
+}
+
 TEST_F(RtfReaderTest, ParagraphFormatting) {
     const auto document = read(wrap("\\pard\\qc centred\\par"
                                     "\\pard\\li720\\fi-360\\ri144\\sb120\\sa240 hanging\\par"
