@@ -6,8 +6,12 @@
 // if it rebuilt the gutter's line table from the whole text. At the end the program prints each
 // ratio with its goal:
 //
-//   Editor/64K  / Bare/64K     65,536 UTF-16 units of C++; goal at most 2
+//   Editor/64K  / Bare/64K     65,535 UTF-16 units of C++ (65,536 once the
+//                              character is typed); goal at most 2
 //                              (and at most 8 ms per keystroke).
+//   EditorCpp/64K / Bare/64K   the same with C / C++ chosen, so that every
+//                              keystroke runs a highlight pass; same goal.
+//   EditorCpp/1M / Bare/1M     reported (its pass waits for a 140 ms pause).
 //   Editor/1M   / Bare/1M      1,048,576 units of C++; reported.
 //   Editor/Hex  / Bare/Hex     a 2 MiB file in hexadecimal mode, 6,291,455
 //                              characters; reported.
@@ -23,6 +27,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTextBlock>
@@ -66,7 +71,7 @@ const QString& textFor(int kind) {
     auto it = texts.find(kind);
     if (it == texts.end())
         it = texts
-                 .emplace(kind, kind == 0   ? cppText(65536)
+                 .emplace(kind, kind == 0   ? cppText(65535)
                                 : kind == 1 ? cppText(1048576)
                                             : hexText())
                  .first;
@@ -79,13 +84,22 @@ void finishLayout(QTextDocument* doc) {
     QApplication::processEvents();
 }
 
-void typeCharacter(QWidget* target) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+void pressKey(QWidget* target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &release);
     // Idle: every posted reaction, the repaint included.
     QApplication::processEvents();
+}
+
+// One timed keystroke; the character is taken back untimed, so the text keeps
+// its size over the run.
+void typeCharacter(benchmark::State& state, QWidget* target) {
+    pressKey(target, Qt::Key_X, QStringLiteral("x"));
+    state.PauseTiming();
+    pressKey(target, Qt::Key_Backspace, {});
+    state.ResumeTiming();
 }
 
 void placeCaretInTheMiddle(QTextEdit* edit) {
@@ -107,23 +121,42 @@ void Bare(benchmark::State& state) {
     placeCaretInTheMiddle(&edit);
     QApplication::processEvents();
     for (auto _ : state)
-        typeCharacter(&edit);
+        typeCharacter(state, &edit);
     state.counters["units"] = double(text.size());
 }
 
-void Editor(benchmark::State& state) {
+void runEditor(benchmark::State& state, const QString& language) {
     const QString& text = textFor(int(state.range(0)));
     QTextDocument doc;
     doc.setPlainText(text);
     EditorController controller(&doc, QStringLiteral("bench"));
+    if (!language.isEmpty()) {
+        controller.language()->setCurrentText(language);
+        controller.highlight();
+    }
     controller.window()->resize(1000 + 219, 700 + 120);
     controller.window()->show();
     finishLayout(&doc);
     placeCaretInTheMiddle(controller.textView());
     QApplication::processEvents();
+    const qint64 firstRevision = controller.syntaxRevision();
     for (auto _ : state)
-        typeCharacter(controller.textView());
+        typeCharacter(state, controller.textView());
     state.counters["units"] = double(text.size());
+    // Highlight passes started per timed keystroke (the untimed Backspace
+    // starts as many).
+    state.counters["passes"] =
+        double(controller.syntaxRevision() - firstRevision) / double(2 * state.iterations());
+}
+
+// The text's language left to detection (the text alone, no file name).
+void Editor(benchmark::State& state) {
+    runEditor(state, {});
+}
+// C / C++ chosen in the syntax pop-up: every keystroke includes a highlight
+// pass (at once up to 65,536 units, 140 ms after the typing otherwise).
+void EditorCpp(benchmark::State& state) {
+    runEditor(state, QStringLiteral("C / C++"));
 }
 
 // What a full rescan of the text costs (the raw text and a new line table, as
@@ -144,6 +177,7 @@ void FullRescan(benchmark::State& state) {
 BENCHMARK(FullRescan)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Bare)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Editor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EditorCpp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the runs as usual and keeps each one's time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -174,6 +208,8 @@ int main(int argc, char** argv) {
         double limitMs;
     } ratios[] = {
         {"64K C++", "Editor/0/real_time", "Bare/0/real_time", 2.0, 8.0},
+        {"64K C++ hl", "EditorCpp/0/real_time", "Bare/0/real_time", 2.0, 8.0},
+        {"1M C++ hl", "EditorCpp/1/real_time", "Bare/1/real_time", 0, 0},
         {"1M C++", "Editor/1/real_time", "Bare/1/real_time", 0, 0},
         {"2 MiB hex", "Editor/2/real_time", "Bare/2/real_time", 0, 0},
     };

@@ -118,14 +118,19 @@ void TemporaryColors::contentsChange(int position, int removed, int added) {
 
 void TemporaryColors::applyToRange(int from, int to) {
     QTextBlock block = document_->findBlock(from);
+    if (!block.isValid())
+        return;
+    int start = block.position();
     int dirtyFrom = -1;
     int dirtyTo = -1;
-    while (block.isValid() && block.position() <= to) {
-        if (applyToBlock(block)) {
+    while (block.isValid() && start <= to) {
+        const int end = start + block.length();
+        if (applyToBlock(block, start, end)) {
             if (dirtyFrom < 0)
-                dirtyFrom = block.position();
-            dirtyTo = block.position() + block.length();
+                dirtyFrom = start;
+            dirtyTo = end;
         }
+        start = end;
         block = block.next();
     }
     if (dirtyFrom >= 0) {
@@ -134,16 +139,34 @@ void TemporaryColors::applyToRange(int from, int to) {
     }
 }
 
-bool TemporaryColors::applyToBlock(const QTextBlock& block) {
+bool TemporaryColors::applyToBlock(const QTextBlock& block, int start, int end) {
     QTextLayout* layout = block.layout();
     if (!layout)
         return false;
-    const int start = block.position();
-    const int end = start + block.length();
+    auto first = std::upper_bound(runs_.begin(), runs_.end(), start,
+                                  [](int p, const Run& r) { return p < r.end; });
+    // Compare with what the layout holds before building anything: after an
+    // edit almost every block keeps its colours.
+    const QList<QTextLayout::FormatRange> old = layout->formats();
+    qsizetype index = 0;
+    bool same = true;
+    for (auto it = first; it != runs_.end() && it->start < end; ++it) {
+        const int s = std::max(it->start, start);
+        const int e = std::min(it->end, end);
+        if (s >= e)
+            continue;
+        if (index >= old.size() || old[index].start != s - start || old[index].length != e - s ||
+            old[index].format.foreground().color().rgb() != it->color) {
+            same = false;
+            break;
+        }
+        ++index;
+    }
+    if (same && index == old.size())
+        return false;
+
     QList<QTextLayout::FormatRange> formats;
-    auto it = std::upper_bound(runs_.begin(), runs_.end(), start,
-                               [](int p, const Run& r) { return p < r.end; });
-    for (; it != runs_.end() && it->start < end; ++it) {
+    for (auto it = first; it != runs_.end() && it->start < end; ++it) {
         const int s = std::max(it->start, start);
         const int e = std::min(it->end, end);
         if (s >= e)
@@ -153,15 +176,6 @@ bool TemporaryColors::applyToBlock(const QTextBlock& block) {
         range.length = e - s;
         range.format.setForeground(QColor::fromRgb(it->color));
         formats.append(range);
-    }
-    const QList<QTextLayout::FormatRange> old = layout->formats();
-    if (old.size() == formats.size()) {
-        bool same = true;
-        for (qsizetype i = 0; same && i < old.size(); ++i)
-            same = old[i].start == formats[i].start && old[i].length == formats[i].length &&
-                   old[i].format.foreground() == formats[i].format.foreground();
-        if (same)
-            return false;
     }
     layout->setFormats(formats);
     return true;

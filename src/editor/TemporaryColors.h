@@ -50,8 +50,9 @@ public:
 
 private:
     void contentsChange(int position, int removed, int added);
-    // Writes the runs over `block` into its layout; true when they changed.
-    bool applyToBlock(const QTextBlock& block);
+    // Writes the runs over `block` (at [start, end)) into its layout; true
+    // when they changed.
+    bool applyToBlock(const QTextBlock& block, int start, int end);
     void applyToRange(int from, int to);
 
     QPointer<QTextDocument> document_;
