@@ -20,11 +20,17 @@ constexpr unsigned CmdOptShift = MenuModifier::Command | MenuModifier::Option | 
 
 MenuItemSpec item(const char* title, const char* action, const char* key, unsigned modifiers = Cmd,
                   int tag = 0, bool hidden = false) {
-    return MenuItemSpec{QString::fromUtf8(title), QString::fromUtf8(action), QString::fromUtf8(key),
-                        modifiers, tag, hidden};
+    return MenuItemSpec{QString::fromUtf8(title),
+                        QString::fromUtf8(action),
+                        QString::fromUtf8(key),
+                        modifiers,
+                        tag,
+                        hidden};
 }
 
-MenuItemSpec separator() { return MenuItemSpec{{}, {}, {}, 0, 0, false}; }
+MenuItemSpec separator() {
+    return MenuItemSpec{{}, {}, {}, 0, 0, false};
+}
 
 const char* const TitleProperty = "quorvelTitle";
 const char* const ShortcutProperty = "quorvelShortcut";
@@ -118,7 +124,8 @@ const std::vector<MenuSpec>& mainMenuTable() {
     return table;
 }
 
-MainMenu::MainMenu(QObject* parent) : QObject(parent) {
+MainMenu::MainMenu(QObject* parent)
+    : QObject(parent) {
     for (const MenuSpec& spec : mainMenuTable()) {
         auto* menu = new QMenu(spec.title);
         menu->setObjectName(spec.title);
@@ -244,7 +251,8 @@ void MainMenu::rebuildWindowList() {
     windowListActions_.append(menu->addSeparator());
     QWidget* active = QApplication::activeWindow();
     for (Frame* frame : frames) {
-        QAction* a = menu->addAction(frame->windowTitle().replace(QStringLiteral("[*]"), QString()));
+        QAction* a =
+            menu->addAction(frame->windowTitle().replace(QStringLiteral("[*]"), QString()));
         a->setCheckable(true);
         a->setChecked(frame == active);
         connect(a, &QAction::triggered, frame, [frame] {

@@ -89,9 +89,12 @@ namespace PreferenceImport {
 
 const QStringList& importedKeys() {
     static const QStringList keys{
-        QStringLiteral("EditorTheme"),          QStringLiteral("CustomEditorThemes"),
-        QStringLiteral("SavedEditorWorkspace"), QStringLiteral("DefaultProjectClosed"),
-        QStringLiteral("ProjectFolderBookmarks"), QStringLiteral("ProjectFolderBookmark"),
+        QStringLiteral("EditorTheme"),
+        QStringLiteral("CustomEditorThemes"),
+        QStringLiteral("SavedEditorWorkspace"),
+        QStringLiteral("DefaultProjectClosed"),
+        QStringLiteral("ProjectFolderBookmarks"),
+        QStringLiteral("ProjectFolderBookmark"),
         QStringLiteral("ExpandedProjectFolders"),
     };
     return keys;

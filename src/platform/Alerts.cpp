@@ -14,7 +14,9 @@ Alerts& Alerts::current() {
     return installed ? *installed : dialogs;
 }
 
-void Alerts::install(Alerts* alerts) { installed = alerts; }
+void Alerts::install(Alerts* alerts) {
+    installed = alerts;
+}
 
 void Alerts::presentError(const Error& error, QWidget* window, std::function<void()> completion) {
     AlertRequest request;

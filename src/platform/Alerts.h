@@ -15,7 +15,7 @@ enum class AlertStyle { Informational, Warning, Critical };
 struct AlertRequest {
     QString messageText;
     QString informativeText;
-    QStringList buttons;      // empty means a single "OK"
+    QStringList buttons; // empty means a single "OK"
     AlertStyle style = AlertStyle::Warning;
     QWidget* window = nullptr; // window-modal on this window, application-modal without one
 };

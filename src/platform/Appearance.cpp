@@ -81,6 +81,8 @@ void applyToWindow(QWidget* window, bool light) {
     window->setPalette(light ? lightPalette() : darkPalette());
 }
 
-bool applicationIsLight() { return currentIsLight; }
+bool applicationIsLight() {
+    return currentIsLight;
+}
 
 } // namespace Appearance

@@ -5,7 +5,9 @@
 
 namespace Bundle {
 
-QString identifier() { return QStringLiteral("ved.evorodazevi.Quorvel"); }
+QString identifier() {
+    return QStringLiteral("ved.evorodazevi.Quorvel");
+}
 
 std::optional<QString> legacyContainerDataFolder() {
     const QString id = identifier();

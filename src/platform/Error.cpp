@@ -4,14 +4,16 @@ Error::Error(QString domain, int code, QString localizedDescription, QString rec
     : domain_(std::move(domain))
     , code_(code)
     , description_(std::move(localizedDescription))
-    , recovery_(std::move(recoverySuggestion)) {}
+    , recovery_(std::move(recoverySuggestion)) {
+}
 
 Error::Error(const Error& other)
     : domain_(other.domain_)
     , code_(other.code_)
     , description_(other.description_)
     , recovery_(other.recovery_)
-    , underlying_(other.underlying_ ? std::make_unique<Error>(*other.underlying_) : nullptr) {}
+    , underlying_(other.underlying_ ? std::make_unique<Error>(*other.underlying_) : nullptr) {
+}
 
 Error& Error::operator=(const Error& other) {
     if (this != &other) {

@@ -11,8 +11,7 @@ public:
     static inline const QString CocoaDomain = QStringLiteral("NSCocoaErrorDomain");
 
     Error() = default;
-    Error(QString domain, int code, QString localizedDescription,
-          QString recoverySuggestion = {});
+    Error(QString domain, int code, QString localizedDescription, QString recoverySuggestion = {});
 
     const QString& domain() const { return domain_; }
     int code() const { return code_; }

@@ -11,15 +11,22 @@ std::function<void(Frame*)>& decorator() {
 }
 } // namespace
 
-Frame::Frame(QWidget* parent) : QMainWindow(parent) {
+Frame::Frame(QWidget* parent)
+    : QMainWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     openFrames().append(this);
     if (decorator())
         decorator()(this);
 }
 
-Frame::~Frame() { openFrames().removeAll(this); }
+Frame::~Frame() {
+    openFrames().removeAll(this);
+}
 
-QList<Frame*> Frame::frames() { return openFrames(); }
+QList<Frame*> Frame::frames() {
+    return openFrames();
+}
 
-void Frame::setDecorator(std::function<void(Frame*)> d) { decorator() = std::move(d); }
+void Frame::setDecorator(std::function<void(Frame*)> d) {
+    decorator() = std::move(d);
+}

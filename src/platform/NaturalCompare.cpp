@@ -30,7 +30,8 @@ int naturalCompare(const QString& a, const QString& b) {
                 ++ie;
             while (je < b.size() && b[je].isDigit())
                 ++je;
-            if (int c = compareDigitRuns(QStringView(a).mid(i, ie - i), QStringView(b).mid(j, je - j)))
+            if (int c =
+                    compareDigitRuns(QStringView(a).mid(i, ie - i), QStringView(b).mid(j, je - j)))
                 return c < 0 ? -1 : 1;
             i = ie;
             j = je;

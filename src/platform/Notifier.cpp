@@ -5,7 +5,9 @@ Notifier& Notifier::shared() {
     return instance;
 }
 
-void Notifier::post(const QString& name, const QVariant& object) { Q_EMIT posted(name, object); }
+void Notifier::post(const QString& name, const QVariant& object) {
+    Q_EMIT posted(name, object);
+}
 
 QMetaObject::Connection Notifier::observe(const QString& name, QObject* context,
                                           std::function<void(const QVariant&)> handler) {

@@ -11,7 +11,9 @@
 #include <QTextEdit>
 #include <QWidget>
 
-bool Responder::validate(const QString&, QAction*) const { return true; }
+bool Responder::validate(const QString&, QAction*) const {
+    return true;
+}
 
 namespace {
 
@@ -24,8 +26,8 @@ Responder* appResponder = nullptr;
 
 const QStringList& textActions() {
     static const QStringList list{
-        QStringLiteral("undo:"),  QStringLiteral("redo:"),  QStringLiteral("cut:"),
-        QStringLiteral("copy:"),  QStringLiteral("paste:"), QStringLiteral("pasteAsPlainText:"),
+        QStringLiteral("undo:"),      QStringLiteral("redo:"),  QStringLiteral("cut:"),
+        QStringLiteral("copy:"),      QStringLiteral("paste:"), QStringLiteral("pasteAsPlainText:"),
         QStringLiteral("selectAll:"),
     };
     return list;
@@ -129,13 +131,21 @@ void attach(QWidget* widget, Responder* responder) {
     QObject::connect(widget, &QObject::destroyed, [widget] { attachments().remove(widget); });
 }
 
-void detach(QWidget* widget) { attachments().remove(widget); }
+void detach(QWidget* widget) {
+    attachments().remove(widget);
+}
 
-Responder* attached(QWidget* widget) { return attachments().value(widget, nullptr); }
+Responder* attached(QWidget* widget) {
+    return attachments().value(widget, nullptr);
+}
 
-void setApplicationResponder(Responder* responder) { appResponder = responder; }
+void setApplicationResponder(Responder* responder) {
+    appResponder = responder;
+}
 
-Responder* applicationResponder() { return appResponder; }
+Responder* applicationResponder() {
+    return appResponder;
+}
 
 Responder* textResponderFor(QWidget* widget) {
     if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||

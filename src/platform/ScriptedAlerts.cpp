@@ -1,10 +1,16 @@
 #include "ScriptedAlerts.h"
 
-ScriptedAlerts::ScriptedAlerts() { Alerts::install(this); }
+ScriptedAlerts::ScriptedAlerts() {
+    Alerts::install(this);
+}
 
-ScriptedAlerts::~ScriptedAlerts() { Alerts::install(nullptr); }
+ScriptedAlerts::~ScriptedAlerts() {
+    Alerts::install(nullptr);
+}
 
-void ScriptedAlerts::answer(const QString& buttonTitle) { answers_.push_back(buttonTitle); }
+void ScriptedAlerts::answer(const QString& buttonTitle) {
+    answers_.push_back(buttonTitle);
+}
 
 void ScriptedAlerts::runAlert(const AlertRequest& request, std::function<void(int)> completion) {
     shown_.append(request);

@@ -16,7 +16,9 @@ SerialQueue& SerialQueue::named(const QString& label) {
     return *slot;
 }
 
-SerialQueue::SerialQueue(QString label) : label_(std::move(label)) {}
+SerialQueue::SerialQueue(QString label)
+    : label_(std::move(label)) {
+}
 
 SerialQueue::~SerialQueue() {
     if (thread_) {
@@ -51,4 +53,6 @@ void SerialQueue::sync(const std::function<void()>& work) {
     QMetaObject::invokeMethod(receiver_, work, Qt::BlockingQueuedConnection);
 }
 
-bool SerialQueue::isCurrent() const { return thread_ && QThread::currentThread() == thread_; }
+bool SerialQueue::isCurrent() const {
+    return thread_ && QThread::currentThread() == thread_;
+}

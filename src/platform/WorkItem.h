@@ -18,7 +18,8 @@ public:
     void perform();
 
 private:
-    explicit WorkItem(std::function<void()> work) : work_(std::move(work)) {}
+    explicit WorkItem(std::function<void()> work)
+        : work_(std::move(work)) {}
     std::function<void()> work_;
     bool cancelled_ = false;
     bool ran_ = false;

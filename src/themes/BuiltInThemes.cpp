@@ -12,11 +12,9 @@ EditorTheme make(const char* name, bool light, std::uint32_t background, std::ui
     t.id = t.name = QString::fromUtf8(name);
     t.isLight = light;
     t.palette.colors = {
-        {Role::background, background}, {Role::foreground, foreground},
-        {Role::gutter, gutter},         {Role::divider, divider},
-        {Role::selection, selection},   {Role::comment, comment},
-        {Role::string, string},         {Role::number, number},
-        {Role::keyword, keyword},
+        {Role::background, background}, {Role::foreground, foreground}, {Role::gutter, gutter},
+        {Role::divider, divider},       {Role::selection, selection},   {Role::comment, comment},
+        {Role::string, string},         {Role::number, number},         {Role::keyword, keyword},
     };
     return t;
 }
@@ -42,8 +40,8 @@ const std::vector<EditorTheme>& builtInThemes() {
 }
 
 const EditorTheme& defaultTheme() {
-    static const EditorTheme& theme = *std::find_if(
-        builtInThemes().begin(), builtInThemes().end(), [](const EditorTheme& t) { return t.isLight; });
+    static const EditorTheme& theme = *std::find_if(builtInThemes().begin(), builtInThemes().end(),
+                                                    [](const EditorTheme& t) { return t.isLight; });
     return theme;
 }
 

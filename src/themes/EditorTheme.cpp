@@ -22,7 +22,8 @@ std::optional<EditorTheme> EditorTheme::fromJson(const QJsonValue& value) {
     const QJsonValue isLight = o.value(QStringLiteral("isLight"));
     if (!id.isString() || !name.isString() || !isLight.isBool())
         return std::nullopt;
-    std::optional<EditorPalette> palette = EditorPalette::fromJson(o.value(QStringLiteral("palette")));
+    std::optional<EditorPalette> palette =
+        EditorPalette::fromJson(o.value(QStringLiteral("palette")));
     if (!palette)
         return std::nullopt;
     return EditorTheme{id.toString(), name.toString(), isLight.toBool(), std::move(*palette)};

@@ -20,8 +20,8 @@ enum class Role {
 };
 
 inline constexpr std::array<Role, 9> allRoles{
-    Role::background, Role::foreground, Role::gutter,  Role::divider, Role::selection,
-    Role::comment,    Role::string,     Role::number,  Role::keyword,
+    Role::background, Role::foreground, Role::gutter, Role::divider, Role::selection,
+    Role::comment,    Role::string,     Role::number, Role::keyword,
 };
 
 QString roleLabel(Role role);

@@ -21,27 +21,46 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         const char* shortcut;
     };
     const Row rows[] = {
-        {"About Quorvel+", ""},          {"Hide Quorvel+", "Ctrl+H"},
-        {"Quit Quorvel+", "Ctrl+Q"},     {"New", "Ctrl+N"},
-        {"Open…", "Ctrl+O"},             {"Close", "Ctrl+W"},
-        {"Save", "Ctrl+S"},              {"Save As…", "Ctrl+Alt+Shift+S"},
-        {"Revert to Saved", ""},         {"Undo", "Ctrl+Z"},
-        {"Redo", "Ctrl+Shift+Z"},        {"Cut", "Ctrl+X"},
-        {"Copy", "Ctrl+C"},              {"Paste", "Ctrl+V"},
+        {"About Quorvel+", ""},
+        {"Hide Quorvel+", "Ctrl+H"},
+        {"Quit Quorvel+", "Ctrl+Q"},
+        {"New", "Ctrl+N"},
+        {"Open…", "Ctrl+O"},
+        {"Close", "Ctrl+W"},
+        {"Save", "Ctrl+S"},
+        {"Save As…", "Ctrl+Alt+Shift+S"},
+        {"Revert to Saved", ""},
+        {"Undo", "Ctrl+Z"},
+        {"Redo", "Ctrl+Shift+Z"},
+        {"Cut", "Ctrl+X"},
+        {"Copy", "Ctrl+C"},
+        {"Paste", "Ctrl+V"},
         {"Paste and Match Style", "Ctrl+Alt+Shift+V"},
-        {"Select All", "Ctrl+A"},        {"Find…", "Ctrl+F"},
+        {"Select All", "Ctrl+A"},
+        {"Find…", "Ctrl+F"},
         {"Find and Replace…", "Ctrl+Alt+F"},
-        {"Find Next", "Ctrl+G"},         {"Find Previous", "Ctrl+Shift+G"},
-        {"Bold", "Ctrl+B"},              {"Italic", "Ctrl+I"},
-        {"Underline", "Ctrl+U"},         {"Run File", "Ctrl+R"},
-        {"Run Project", "Ctrl+Shift+R"}, {"Run Tests", "Ctrl+U"},
-        {"Custom Command…", ""},         {"Stop", "Ctrl+."},
-        {"Show Console", ""},            {"Zoom In", "Ctrl++"},
-        {"Zoom In", "Ctrl+="},           {"Zoom Out", "Ctrl+-"},
-        {"Actual Size", "Ctrl+0"},       {"Minimize", "Ctrl+M"},
-        {"Zoom", ""},                    {"Bring All to Front", ""},
-        {"Show Previous Tab", ""},       {"Show Next Tab", ""},
-        {"Move Tab to New Window", ""},  {"Merge All Windows", ""},
+        {"Find Next", "Ctrl+G"},
+        {"Find Previous", "Ctrl+Shift+G"},
+        {"Bold", "Ctrl+B"},
+        {"Italic", "Ctrl+I"},
+        {"Underline", "Ctrl+U"},
+        {"Run File", "Ctrl+R"},
+        {"Run Project", "Ctrl+Shift+R"},
+        {"Run Tests", "Ctrl+U"},
+        {"Custom Command…", ""},
+        {"Stop", "Ctrl+."},
+        {"Show Console", ""},
+        {"Zoom In", "Ctrl++"},
+        {"Zoom In", "Ctrl+="},
+        {"Zoom Out", "Ctrl+-"},
+        {"Actual Size", "Ctrl+0"},
+        {"Minimize", "Ctrl+M"},
+        {"Zoom", ""},
+        {"Bring All to Front", ""},
+        {"Show Previous Tab", ""},
+        {"Show Next Tab", ""},
+        {"Move Tab to New Window", ""},
+        {"Merge All Windows", ""},
     };
     std::vector<const MenuItemSpec*> items;
     QStringList menus;
@@ -73,7 +92,8 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
 
 class CommandRecorder : public Responder {
 public:
-    explicit CommandRecorder(QStringList actions) : actions_(std::move(actions)) {}
+    explicit CommandRecorder(QStringList actions)
+        : actions_(std::move(actions)) {}
     bool respondsTo(const QString& a) const override { return actions_.contains(a); }
     void perform(const QString& a, QAction*) override { performed.append(a); }
     QStringList performed;

@@ -28,9 +28,10 @@ protected:
 };
 
 TEST_F(PreferenceImportTest, LegacyFileLivesInTheOldContainer) {
-    EXPECT_EQ(legacyPath(), QDir::homePath() +
-                                QStringLiteral("/Library/Containers/ved.evorodazevi.Quorvel/Data/"
-                                               "Library/Preferences/ved.evorodazevi.Quorvel.plist"));
+    EXPECT_EQ(legacyPath(),
+              QDir::homePath() +
+                  QStringLiteral("/Library/Containers/ved.evorodazevi.Quorvel/Data/"
+                                 "Library/Preferences/ved.evorodazevi.Quorvel.plist"));
 }
 
 TEST_F(PreferenceImportTest, CopiesAbsentKeysOnceAndKeepsPresentOnes) {

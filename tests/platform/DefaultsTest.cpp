@@ -17,7 +17,8 @@ TEST_F(DefaultsTest, ValuesSurviveAFreshStoreOnTheSameFile) {
         d.setObject(QStringLiteral("Name"), QStringLiteral("Dracula"));
         d.setObject(QStringLiteral("Blob"), QByteArray("\x00\x01[]{}\xff", 7));
         d.setObject(QStringLiteral("One"), QVariantList{QStringLiteral("/a, b")});
-        d.setObject(QStringLiteral("Two"), QStringList{QStringLiteral("/x"), QStringLiteral("/y,z")});
+        d.setObject(QStringLiteral("Two"),
+                    QStringList{QStringLiteral("/x"), QStringLiteral("/y,z")});
     }
     Defaults d(path);
     EXPECT_TRUE(d.boolForKey(QStringLiteral("Flag")));
@@ -57,7 +58,8 @@ TEST_F(DefaultsTest, AHandEditedFileWithGarbageDoesNotBreakReading) {
 }
 
 TEST_F(DefaultsTest, StandardStoreLivesUnderTheConfigFolder) {
-    EXPECT_TRUE(Defaults::standardFilePath().startsWith(testHome() + QStringLiteral("/.xdg-config/")))
+    EXPECT_TRUE(
+        Defaults::standardFilePath().startsWith(testHome() + QStringLiteral("/.xdg-config/")))
         << Defaults::standardFilePath().toStdString();
 }
 

@@ -12,7 +12,8 @@ namespace {
 class Recorder : public Responder {
 public:
     explicit Recorder(QStringList actions, bool valid = true)
-        : actions_(std::move(actions)), valid_(valid) {}
+        : actions_(std::move(actions))
+        , valid_(valid) {}
     bool respondsTo(const QString& a) const override { return actions_.contains(a); }
     bool validate(const QString&, QAction*) const override { return valid_; }
     void perform(const QString& a, QAction*) override { performed.append(a); }

@@ -11,13 +11,16 @@
 
 #include <functional>
 
-QString testHome() { return qEnvironmentVariable("HOME"); }
+QString testHome() {
+    return qEnvironmentVariable("HOME");
+}
 
 void QuorvelTest::SetUp() {
     Defaults::standard().removeAll();
     // Everything but the XDG folders (and the defaults inside them) starts empty.
     QDir home(testHome());
-    for (const QFileInfo& entry : home.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)) {
+    for (const QFileInfo& entry :
+         home.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)) {
         if (entry.fileName().startsWith(u".xdg-"))
             continue;
         if (entry.isDir() && !entry.isSymLink())
@@ -27,7 +30,9 @@ void QuorvelTest::SetUp() {
     }
 }
 
-void QuorvelTest::TearDown() { Defaults::standard().removeAll(); }
+void QuorvelTest::TearDown() {
+    Defaults::standard().removeAll();
+}
 
 bool QuorvelTest::waitUntil(const std::function<bool()>& predicate, int ms) {
     QDeadlineTimer deadline(ms);

@@ -51,7 +51,8 @@ TEST(EditorTheme, PairOrderDoesNotMatterAndALaterDuplicateWins) {
 }
 
 TEST(EditorTheme, MalformedListsFailAsAWhole) {
-    const char* good = R"({"id":"x","name":"X","isLight":false,"palette":{"colors":["Numbers",5]}})";
+    const char* good =
+        R"({"id":"x","name":"X","isLight":false,"palette":{"colors":["Numbers",5]}})";
     const char* cases[] = {
         "",
         "not json",
@@ -104,7 +105,8 @@ TEST(EditorPalette, PackedColorRoundsHalfAwayFromZeroAndClamps) {
 
 TEST(EditorPalette, DerivedColors) {
     EditorPalette p;
-    p.colors = {{Role::foreground, 0xFFFFFF}, {Role::gutter, 0x000000}, {Role::selection, 0x3E4451}};
+    p.colors = {
+        {Role::foreground, 0xFFFFFF}, {Role::gutter, 0x000000}, {Role::selection, 0x3E4451}};
     const QColor secondary = secondaryTextColor(p);
     EXPECT_EQ(secondary.red(), 194);
     EXPECT_EQ(secondary.green(), 194);
@@ -117,11 +119,16 @@ TEST(EditorPalette, DerivedColors) {
 TEST(BuiltInThemes, TableValuesAndDefault) {
     const auto& themes = builtInThemes();
     ASSERT_EQ(themes.size(), 10u);
-    const QStringList names{QStringLiteral("Catppuccin (Mocha)"), QStringLiteral("Tokyo Night"),
-                            QStringLiteral("Dracula"),            QStringLiteral("Ayu (Dark)"),
-                            QStringLiteral("Dainty (Dark)"),      QStringLiteral("GitHub Theme (Light)"),
-                            QStringLiteral("Atom One Dark"),      QStringLiteral("Houston"),
-                            QStringLiteral("Night Owl"),          QStringLiteral("Matcha")};
+    const QStringList names{QStringLiteral("Catppuccin (Mocha)"),
+                            QStringLiteral("Tokyo Night"),
+                            QStringLiteral("Dracula"),
+                            QStringLiteral("Ayu (Dark)"),
+                            QStringLiteral("Dainty (Dark)"),
+                            QStringLiteral("GitHub Theme (Light)"),
+                            QStringLiteral("Atom One Dark"),
+                            QStringLiteral("Houston"),
+                            QStringLiteral("Night Owl"),
+                            QStringLiteral("Matcha")};
     for (std::size_t i = 0; i < themes.size(); ++i) {
         EXPECT_EQ(themes[i].name, names[qsizetype(i)]);
         EXPECT_EQ(themes[i].id, themes[i].name);
@@ -134,8 +141,10 @@ TEST(BuiltInThemes, TableValuesAndDefault) {
     EXPECT_EQ(themes[5].palette.colors.at(Role::keyword), 0xCF222Eu);
     EXPECT_EQ(themes[7].palette.colors.at(Role::keyword), 0x00DAEFu);
     EXPECT_EQ(themes[8].palette.colors.at(Role::gutter), 0x000C1Du);
-    EXPECT_EQ(themes[9].palette.colors.at(Role::comment), themes[9].palette.colors.at(Role::number));
-    EXPECT_EQ(themes[2].palette.colors.at(Role::divider), themes[2].palette.colors.at(Role::selection));
+    EXPECT_EQ(themes[9].palette.colors.at(Role::comment),
+              themes[9].palette.colors.at(Role::number));
+    EXPECT_EQ(themes[2].palette.colors.at(Role::divider),
+              themes[2].palette.colors.at(Role::selection));
     EXPECT_EQ(defaultTheme().id, QStringLiteral("GitHub Theme (Light)"));
     EXPECT_EQ(currentThemeId(QStringLiteral("One Dark")), QStringLiteral("Atom One Dark"));
     EXPECT_EQ(currentThemeId(QStringLiteral("Solarized Dark")), QStringLiteral("Ayu (Dark)"));
