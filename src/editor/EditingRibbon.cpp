@@ -1,9 +1,12 @@
 #include "EditingRibbon.h"
 
+#include "RibbonIcons.h"
+
 #include "themes/ThemeStore.h"
 #include "themes/ThemeStyling.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -72,13 +75,13 @@ int EditingRibbon::heightForWidth(int width) const {
 
 void EditingRibbon::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layoutGroups();
-    const int wanted = int(preferredHeight(width()));
-    if (minimumHeight() != wanted || maximumHeight() != wanted)
-        setFixedHeight(wanted);
+    // The window fits the height (resizeRibbon); only a new width moves groups.
+    if (width() != laidOutWidth_)
+        layoutGroups();
 }
 
 void EditingRibbon::layoutGroups() {
+    laidOutWidth_ = width();
     const auto sizes = groupSizes();
     double y = RibbonLayout::VerticalInset;
     for (const RibbonLayout::Row& row : RibbonLayout::rows(sizes, width())) {
@@ -120,6 +123,12 @@ void EditingRibbon::applyPalette() {
                 combo->setPalette(pal);
             } else {
                 styleControl(control, palette_);
+                if (qobject_cast<QCheckBox*>(control)) {
+                    // A check box draws its title in the window text colour.
+                    QPalette pal = control->palette();
+                    pal.setColor(QPalette::WindowText, colorForRole(palette_, Role::foreground));
+                    control->setPalette(pal);
+                }
                 const QString symbol = control->property(SymbolProperty).toString();
                 if (auto* button = qobject_cast<QAbstractButton*>(control);
                     button && !symbol.isEmpty())
@@ -130,113 +139,8 @@ void EditingRibbon::applyPalette() {
     update();
 }
 
-namespace {
-
-// Line art on a 16 × 16 grid, drawn at twice the resolution.
-void drawSymbol(QPainter& p, const QString& symbol, const QColor& color) {
-    QPen pen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    auto lines = [&](std::initializer_list<std::pair<double, double>> spans) {
-        double y = 3.5;
-        for (const auto& [x1, x2] : spans) {
-            p.drawLine(QPointF(x1, y), QPointF(x2, y));
-            y += 3;
-        }
-    };
-    auto letter = [&](const QString& text, bool bold, bool italic, bool underline, bool strike) {
-        QFont f(QStringLiteral("DejaVu Serif"));
-        f.setStyleHint(QFont::Serif);
-        f.setPixelSize(13);
-        f.setBold(bold);
-        f.setItalic(italic);
-        f.setUnderline(underline);
-        f.setStrikeOut(strike);
-        p.setFont(f);
-        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, text);
-    };
-    if (symbol == u"bold") {
-        letter(QStringLiteral("B"), true, false, false, false);
-    } else if (symbol == u"italic") {
-        letter(QStringLiteral("I"), false, true, false, false);
-    } else if (symbol == u"underline") {
-        letter(QStringLiteral("U"), false, false, true, false);
-    } else if (symbol == u"strikethrough") {
-        letter(QStringLiteral("S"), false, false, false, true);
-    } else if (symbol == u"textformat") {
-        letter(QStringLiteral("T"), false, false, false, false);
-        p.drawLine(QPointF(3, 14), QPointF(13, 2));
-    } else if (symbol == u"text.alignleft") {
-        lines({{2, 14}, {2, 10}, {2, 14}, {2, 9}});
-    } else if (symbol == u"text.aligncenter") {
-        lines({{2, 14}, {4, 12}, {2, 14}, {5, 11}});
-    } else if (symbol == u"text.alignright") {
-        lines({{2, 14}, {6, 14}, {2, 14}, {7, 14}});
-    } else if (symbol == u"text.justify") {
-        lines({{2, 14}, {2, 14}, {2, 14}, {2, 14}});
-    } else if (symbol == u"decrease.indent" || symbol == u"increase.indent") {
-        lines({{2, 14}, {8, 14}, {8, 14}, {2, 14}});
-        QPolygonF arrow = symbol == u"increase.indent"
-                              ? QPolygonF{QPointF(2, 6), QPointF(5.5, 8), QPointF(2, 10)}
-                              : QPolygonF{QPointF(5.5, 6), QPointF(2, 8), QPointF(5.5, 10)};
-        p.setBrush(color);
-        p.drawPolygon(arrow);
-    } else if (symbol == u"list.bullet") {
-        p.setBrush(color);
-        for (double y : {3.5, 8.0, 12.5}) {
-            p.drawEllipse(QPointF(3, y), 1.0, 1.0);
-            p.drawLine(QPointF(6.5, y), QPointF(14, y));
-        }
-    } else if (symbol == u"list.number") {
-        QFont f;
-        f.setPixelSize(5);
-        f.setBold(true);
-        p.setFont(f);
-        int n = 1;
-        for (double y : {3.5, 8.0, 12.5}) {
-            p.drawText(QRectF(0, y - 3, 5, 6), Qt::AlignCenter, QString::number(n++));
-            p.drawLine(QPointF(6.5, y), QPointF(14, y));
-        }
-    } else if (symbol == u"magnifyingglass") {
-        p.drawEllipse(QPointF(6.5, 6.5), 4.2, 4.2);
-        pen.setWidthF(2);
-        p.setPen(pen);
-        p.drawLine(QPointF(9.8, 9.8), QPointF(14, 14));
-    }
-}
-
-const QStringList& knownSymbols() {
-    static const QStringList list{
-        QStringLiteral("bold"),
-        QStringLiteral("italic"),
-        QStringLiteral("underline"),
-        QStringLiteral("strikethrough"),
-        QStringLiteral("textformat"),
-        QStringLiteral("text.alignleft"),
-        QStringLiteral("text.aligncenter"),
-        QStringLiteral("text.alignright"),
-        QStringLiteral("text.justify"),
-        QStringLiteral("decrease.indent"),
-        QStringLiteral("increase.indent"),
-        QStringLiteral("list.bullet"),
-        QStringLiteral("list.number"),
-        QStringLiteral("magnifyingglass"),
-    };
-    return list;
-}
-
-} // namespace
-
 QIcon symbolIcon(const QString& symbol, const QColor& color) {
-    if (!knownSymbols().contains(symbol))
-        return {};
-    QPixmap pixmap(32, 32);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(p, symbol, color);
-    p.end();
-    return QIcon(pixmap);
+    return RibbonIcons::symbolIcon(symbol, color);
 }
 
 QAbstractButton* makeSymbolButton(const QString& symbol, const QString& text, QWidget* parent) {

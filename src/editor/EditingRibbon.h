@@ -48,6 +48,7 @@ private:
 
     EditorPalette palette_;
     std::vector<QWidget*> groups_;
+    int laidOutWidth_ = -1;
 };
 
 // The ribbon's image for a system symbol name, drawn in `color`; a null icon

@@ -1,10 +1,12 @@
 #include "EditorController.h"
 
+#include "ColorWell.h"
 #include "EditingRibbon.h"
 #include "EditorGeometry.h"
 #include "EditorTextView.h"
 #include "EditorWorkspaceView.h"
 #include "FindBar.h"
+#include "FormattingCommands.h"
 #include "HighlightScheduler.h"
 #include "LineRuler.h"
 #include "ProjectSplitView.h"
@@ -25,14 +27,17 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -64,27 +69,6 @@ QLabel* groupLabel(const QString& text) {
     auto* label = new QLabel(text);
     label->setFont(uiFont(11, QFont::DemiBold));
     return label;
-}
-
-QToolButton* makeColorWell() {
-    auto* well = new QToolButton;
-    well->setToolTip(QStringLiteral("Highlight color"));
-    well->setAccessibleName(QStringLiteral("Highlight color"));
-    well->setAutoRaise(true);
-    QPixmap swatch(16, 12);
-    swatch.fill(Qt::transparent);
-    {
-        QPainter p(&swatch);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QColor(0, 0, 0, 90));
-        p.setBrush(QColor(0xFF, 0xD6, 0x0A)); // the system yellow
-        p.drawRoundedRect(QRectF(0.5, 0.5, 15, 11), 2, 2);
-    }
-    well->setIcon(QIcon(swatch));
-    well->setIconSize(swatch.size());
-    well->setFixedWidth(27);
-    well->setProperty("quorvelColor", QColor(0xFF, 0xD6, 0x0A));
-    return well;
 }
 
 } // namespace
@@ -174,6 +158,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
 
     // The controller owns the page and answers its commands.
     setWindow(page_);
+    page_->installEventFilter(this);
     if (!document())
         page_->setWindowTitle(title);
     page_->setFocusProxy(textView_);
@@ -218,29 +203,52 @@ void EditorController::makeEditingRibbon() {
     language_->setAccessibleName(QStringLiteral("Syntax language"));
     wrap_->setChecked(true);
 
-    auto symbol = [](const char* name, const char* text) {
-        return static_cast<QWidget*>(
-            makeSymbolButton(QString::fromLatin1(name), QString::fromUtf8(text)));
+    // Each symbol button sends its command like a menu item would.
+    auto symbol = [this](const char* name, const char* text, const char* action) {
+        QAbstractButton* button =
+            makeSymbolButton(QString::fromLatin1(name), QString::fromUtf8(text));
+        const QString command = QString::fromLatin1(action);
+        connect(button, &QAbstractButton::clicked, this, [this, command] {
+            if (respondsTo(command))
+                perform(command, nullptr);
+        });
+        return static_cast<QWidget*>(button);
     };
     for (QWidget* w : std::initializer_list<QWidget*>{family_, size_, language_, wrap_})
         w->setFont(uiFont(12, QFont::Normal));
 
+    connect(family_, &QComboBox::activated, this,
+            [this] { performFormatting(QStringLiteral("changeFamily")); });
+    // A size is applied when one is chosen from the list or typed and confirmed.
+    connect(size_, &QComboBox::activated, this,
+            [this] { performFormatting(QStringLiteral("changeSize")); });
+    connect(size_->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { performFormatting(QStringLiteral("changeSize")); });
+    connect(wrap_, &QCheckBox::toggled, this, [this] { toggleWrap(); });
+
+    highlightWell_ = new ColorWell(QColor(0xFF, 0xD6, 0x0A)); // the system yellow
+    highlightWell_->setToolTip(QStringLiteral("Highlight color"));
+    highlightWell_->setAccessibleName(QStringLiteral("Highlight color"));
+    connect(highlightWell_, &ColorWell::colorPicked, this,
+            [this] { performFormatting(QStringLiteral("changeBackground:")); });
+
     std::vector<std::vector<QWidget*>> groups{
         {groupLabel(QStringLiteral("Font")), family_, size_},
-        {symbol("bold", "Bold"), symbol("italic", "Italic"), symbol("underline", "Underline"),
-         symbol("strikethrough", "Strikethrough"), makeColorWell(),
-         symbol("textformat", "Clear formatting")},
-        {groupLabel(QStringLiteral("Paragraph")), symbol("text.alignleft", "Align left"),
-         symbol("text.aligncenter", "Align center"), symbol("text.alignright", "Align right"),
-         symbol("text.justify", "Justify"), symbol("decrease.indent", "Decrease indent"),
-         symbol("increase.indent", "Increase indent"), symbol("list.bullet", "Toggle bullets"),
-         symbol("list.number", "Toggle numbering")},
-        {groupLabel(QStringLiteral("Syntax")), language_, wrap_},
+        {symbol("bold", "Bold", "bold"), symbol("italic", "Italic", "italic"),
+         symbol("underline", "Underline", "underline"),
+         symbol("strikethrough", "Strikethrough", "strike"), highlightWell_,
+         symbol("textformat", "Clear formatting", "clearFormatting")},
+        {groupLabel(QStringLiteral("Paragraph")), symbol("text.alignleft", "Align left", "left"),
+         symbol("text.aligncenter", "Align center", "center"),
+         symbol("text.alignright", "Align right", "right"),
+         symbol("text.justify", "Justify", "justify"),
+         symbol("decrease.indent", "Decrease indent", "outdent"),
+         symbol("increase.indent", "Increase indent", "increaseIndent"),
+         symbol("list.bullet", "Toggle bullets", "bullets"),
+         symbol("list.number", "Toggle numbering", "numbering")},
+        {groupLabel(QStringLiteral("Syntax")), language_, wrap_,
+         symbol("magnifyingglass", "Find and replace", "find")},
     };
-    QAbstractButton* findButton =
-        makeSymbolButton(QStringLiteral("magnifyingglass"), QStringLiteral("Find and replace"));
-    connect(findButton, &QAbstractButton::clicked, this, [this] { performTextFinderAction(12); });
-    groups.back().push_back(findButton);
     ribbon_ = new EditingRibbon(groups);
 }
 
@@ -444,8 +452,45 @@ void EditorController::showConsole() {
     workspace_->setConsoleShown(true);
 }
 
+namespace {
+const QStringList& formattingActions() {
+    static const QStringList actions{
+        QStringLiteral("changeFamily"),
+        QStringLiteral("changeSize"),
+        QStringLiteral("bold"),
+        QStringLiteral("italic"),
+        QStringLiteral("underline"),
+        QStringLiteral("strike"),
+        QStringLiteral("changeBackground:"),
+        QStringLiteral("clearFormatting"),
+        QStringLiteral("left"),
+        QStringLiteral("center"),
+        QStringLiteral("right"),
+        QStringLiteral("justify"),
+        QStringLiteral("increaseIndent"),
+        QStringLiteral("outdent"),
+        QStringLiteral("bullets"),
+        QStringLiteral("numbering"),
+    };
+    return actions;
+}
+const QStringList& viewActions() {
+    static const QStringList actions{
+        QStringLiteral("zoomIn"),
+        QStringLiteral("zoomOut"),
+        QStringLiteral("resetZoom"),
+        QStringLiteral("toggleWrap"),
+        QStringLiteral("scrolled"),
+        QStringLiteral("resizeRibbon"),
+        QStringLiteral("revealCurrentFile"),
+    };
+    return actions;
+}
+} // namespace
+
 bool EditorController::respondsTo(const QString& action) const {
-    return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole";
+    return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
+           formattingActions().contains(action) || viewActions().contains(action);
 }
 
 bool EditorController::validate(const QString&, QAction*) const {
@@ -459,6 +504,125 @@ void EditorController::perform(const QString& action, QAction* sender) {
         performTextFinderAction(12);
     else if (action == u"showConsole")
         showConsole();
+    else if (action == u"zoomIn")
+        zoomIn();
+    else if (action == u"zoomOut")
+        zoomOut();
+    else if (action == u"resetZoom")
+        resetZoom();
+    else if (action == u"toggleWrap")
+        toggleWrap();
+    else if (action == u"scrolled")
+        fitTextWidth();
+    else if (action == u"resizeRibbon")
+        resizeRibbon();
+    else if (action == u"revealCurrentFile")
+        revealCurrentFile();
+    else
+        performFormatting(action);
+}
+
+bool EditorController::performFormatting(const QString& action) {
+    using namespace FormattingCommands;
+    if (!page_ || !formattingActions().contains(action))
+        return false;
+    QTextEdit* view = textView_;
+    if (action == u"changeFamily") {
+        changeFamily(view, family_->currentIndex() >= 0 ? family_->currentText() : QString());
+    } else if (action == u"changeSize") {
+        changeSize(view, size_->currentText()); // a rejected text shows the size again below
+    } else if (action == u"bold") {
+        toggleFontTrait(view, Bold);
+    } else if (action == u"italic") {
+        toggleFontTrait(view, Italic);
+    } else if (action == u"underline") {
+        toggleLineStyle(view, LineStyle::Underline);
+    } else if (action == u"strike") {
+        toggleLineStyle(view, LineStyle::Strikethrough);
+    } else if (action == u"changeBackground:") {
+        setBackground(view, highlightWell_->color());
+    } else if (action == u"clearFormatting") {
+        clearFormatting(view);
+    } else if (action == u"left") {
+        align(view, Qt::AlignLeft);
+    } else if (action == u"center") {
+        align(view, Qt::AlignHCenter);
+    } else if (action == u"right") {
+        align(view, Qt::AlignRight);
+    } else if (action == u"justify") {
+        align(view, Qt::AlignJustify);
+    } else if (action == u"increaseIndent" || action == u"outdent") {
+        adjustIndent(view, action == u"outdent" ? -IndentStep : IndentStep);
+    } else if (action == u"bullets" || action == u"numbering") {
+        toggleList(view, action == u"numbering");
+    }
+    updateStatus();
+    return true;
+}
+
+double EditorController::zoom() const {
+    return page_ ? textView_->magnification() : 1.0;
+}
+
+void EditorController::setZoom(double zoom) {
+    if (!page_)
+        return;
+    zoom = std::min(std::max(zoom, EditorTextView::MinimumMagnification),
+                    EditorTextView::MaximumMagnification);
+    if (std::abs(zoom - textView_->magnification()) <= 0.001)
+        return;
+    textView_->setMagnification(zoom);
+    fitTextWidth();
+    textView_->ensureCursorVisible();
+}
+
+void EditorController::zoomIn() {
+    setZoom(zoom() + 0.1);
+}
+
+void EditorController::zoomOut() {
+    setZoom(zoom() - 0.1);
+}
+
+void EditorController::resetZoom() {
+    setZoom(1.0);
+}
+
+void EditorController::toggleWrap() {
+    if (!page_)
+        return;
+    textView_->setWrapping(wrap_->isChecked());
+    if (ruler_)
+        ruler_->update();
+}
+
+void EditorController::fitTextWidth() {
+    if (!page_)
+        return;
+    textView_->fitTextWidth();
+    if (ruler_)
+        ruler_->update();
+}
+
+void EditorController::resizeRibbon() {
+    if (!page_ || !ribbon_)
+        return;
+    const double h = ribbon_->preferredHeight(page_->width());
+    if (std::abs(h - ribbon_->height()) > 0.5)
+        ribbon_->setFixedHeight(int(h));
+}
+
+void EditorController::revealCurrentFile() {
+    // The project sidebar that would show the file is not part of the window yet.
+}
+
+bool EditorController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            resizeRibbon();
+    }
+    return WindowController::eventFilter(watched, event);
 }
 
 void EditorController::performTextFinderAction(int tag) {

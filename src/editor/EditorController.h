@@ -18,6 +18,7 @@ class EditingRibbon;
 class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
+class ColorWell;
 class FindBar;
 class LineRuler;
 class QCheckBox;
@@ -86,6 +87,26 @@ public:
 
     void showConsole();
 
+    // The formatting commands of the ribbon and the Format menu ("bold",
+    // "changeSize", "bullets", ...), by action name; false for another name.
+    bool performFormatting(const QString& action);
+    ColorWell* highlightWell() const { return page_ ? highlightWell_ : nullptr; }
+
+    // View commands. The magnification is display-only (0.5 … 3.0).
+    double zoom() const;
+    void setZoom(double zoom);
+    void zoomIn();
+    void zoomOut();
+    void resetZoom();
+    // Applies the wrap check box's state.
+    void toggleWrap();
+    // Narrows the text to the visible width when wrapping; the gutter follows.
+    void fitTextWidth();
+    // Fits the ribbon's height to the window's width.
+    void resizeRibbon();
+    // Selects the document's file in the project sidebar (none exists yet).
+    void revealCurrentFile();
+
     // Responder
     bool respondsTo(const QString& action) const override;
     bool validate(const QString& action, QAction* item) const override;
@@ -100,6 +121,7 @@ Q_SIGNALS:
     void textDidChange();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A pass for the document's file; later ones when the file changes.
     void documentDidChange() override;
 
@@ -122,6 +144,7 @@ private:
     QComboBox* size_ = nullptr;
     QComboBox* language_ = nullptr;
     QCheckBox* wrap_ = nullptr;
+    ColorWell* highlightWell_ = nullptr;
     LineRuler* ruler_ = nullptr;
     EditorWorkspaceView* workspace_ = nullptr;
     QWidget* editorPane_ = nullptr;

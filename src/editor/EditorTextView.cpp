@@ -4,6 +4,7 @@
 #include "TemporaryColors.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 // Paints under the (transparent) viewport: the background, the active-line
 // band and the match marks, across the whole text area including the insets.
@@ -54,6 +56,17 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     connect(this, &QTextEdit::selectionChanged, this, &EditorTextView::refreshDecorations);
     connect(this->document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
             &EditorTextView::layoutUpdated);
+    // The text control sizes the scroll bars for unmagnified text; magnified
+    // text needs its own ranges and its own way of keeping the caret in view.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { adjustMagnifiedScrollBars(); });
+    connect(this->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            this, [this] { adjustMagnifiedScrollBars(); });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (magnification_ != 1.0)
+            QMetaObject::invokeMethod(this, &EditorTextView::revealMagnifiedCursor,
+                                      Qt::QueuedConnection);
+    });
     updateMargins();
 }
 
@@ -102,6 +115,8 @@ void EditorTextView::updateMargins() {
 void EditorTextView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     updateMargins();
+    fitTextWidth();
+    adjustMagnifiedScrollBars();
 }
 
 void EditorTextView::scrollContentsBy(int dx, int dy) {
@@ -140,7 +155,8 @@ void EditorTextView::layoutUpdated(const QRectF& documentRect) {
         rect = area;
     } else {
         const double top = viewport()->geometry().top() - verticalScrollBar()->value();
-        rect = QRectF(area.left(), documentRect.top() + top, area.width(), documentRect.height())
+        rect = QRectF(area.left(), documentRect.top() * magnification_ + top, area.width(),
+                      documentRect.height() * magnification_)
                    .intersected(area);
     }
     if (rect.isEmpty())
@@ -166,22 +182,18 @@ QRectF EditorTextView::lineRect(int position) const {
         return {};
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const QRectF blockRect = layout->blockBoundingRect(block);
-    const QPointF offset(viewport()->geometry().left() - horizontalScrollBar()->value(),
-                         viewport()->geometry().top() - verticalScrollBar()->value());
     const QTextLayout* textLayout = block.layout();
     QTextLine line;
     if (textLayout)
         line = textLayout->lineForTextPosition(position - block.position());
     if (!line.isValid())
-        return QRectF(blockRect.left(), blockRect.top(), blockRect.width(), blockRect.height())
-            .translated(offset);
-    return QRectF(blockRect.left() + line.x(), blockRect.top() + line.y(), line.width(),
-                  line.height())
-        .translated(offset);
+        return documentToView(blockRect);
+    return documentToView(QRectF(blockRect.left() + line.x(), blockRect.top() + line.y(),
+                                 line.width(), line.height()));
 }
 
 int EditorTextView::firstVisiblePosition() const {
-    const QTextCursor c = cursorForPosition(QPoint(0, 0));
+    const QTextCursor c = cursorForPosition(toTextViewport(QPointF(0, 0)).toPoint());
     const QTextLayout* l = c.block().layout();
     const QTextLine line = l ? l->lineForTextPosition(c.positionInBlock()) : QTextLine();
     return c.block().position() + (line.isValid() ? line.textStart() : 0);
@@ -222,12 +234,11 @@ void EditorTextView::paintUnderlay(QPainter& p, const QRect& clip) {
     // Only the matches between the first and last visible characters.
     const int first = firstVisiblePosition();
     const QRect vp = viewport()->rect();
-    const int last = cursorForPosition(QPoint(vp.right(), vp.bottom())).position();
+    const int last =
+        cursorForPosition(toTextViewport(QPointF(vp.right(), vp.bottom())).toPoint()).position();
     auto it = std::lower_bound(matches_.begin(), matches_.end(), first - matchLength_);
     const QColor mark(0xFF, 0xC8, 0x0A, 0x70);
     const QTextDocument* doc = document();
-    const QPointF viewportOffset(viewport()->geometry().left() - horizontalScrollBar()->value(),
-                                 viewport()->geometry().top() - verticalScrollBar()->value());
     for (; it != matches_.end() && *it <= last; ++it) {
         const int start = *it;
         const int end = start + matchLength_;
@@ -250,11 +261,189 @@ void EditorTextView::paintUnderlay(QPainter& p, const QRect& clip) {
                 const QRectF r(blockRect.left() + std::min(x1, x2), blockRect.top() + line.y(),
                                std::abs(x2 - x1), line.height());
                 QPainterPath path;
-                path.addRoundedRect(r.translated(viewportOffset + origin).adjusted(-1, 0, 1, 0), 3,
+                path.addRoundedRect(documentToView(r).translated(origin).adjusted(-1, 0, 1, 0), 3,
                                     3);
                 p.fillPath(path, mark);
             }
             block = block.next();
         }
     }
+}
+
+QRectF EditorTextView::documentToView(const QRectF& rect) const {
+    const double z = magnification_;
+    const QPointF offset(viewport()->geometry().left() - horizontalScrollBar()->value(),
+                         viewport()->geometry().top() - verticalScrollBar()->value());
+    return QRectF(rect.left() * z, rect.top() * z, rect.width() * z, rect.height() * z)
+        .translated(offset);
+}
+
+QPointF EditorTextView::toTextViewport(const QPointF& viewportPoint) const {
+    if (magnification_ == 1.0)
+        return viewportPoint;
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return (viewportPoint + offset) / magnification_ - offset;
+}
+
+double EditorTextView::visibleTextWidth() const {
+    return viewport()->width() / magnification_;
+}
+
+void EditorTextView::setMagnification(double magnification) {
+    magnification = std::clamp(magnification, MinimumMagnification, MaximumMagnification);
+    if (magnification == magnification_)
+        return;
+    // Keep the middle of the visible text in the middle.
+    const QPointF centre = toTextViewport(QPointF(viewport()->rect().center())) +
+                           QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    magnification_ = magnification;
+    applyWrapMode();
+    adjustMagnifiedScrollBars();
+    horizontalScrollBar()->setValue(int(centre.x() * magnification_ - viewport()->width() / 2.0));
+    verticalScrollBar()->setValue(int(centre.y() * magnification_ - viewport()->height() / 2.0));
+    viewport()->update();
+    underlay_->update();
+    if (ruler_)
+        ruler_->update();
+}
+
+void EditorTextView::setWrapping(bool wrapping) {
+    if (wrapping_ == wrapping)
+        return;
+    wrapping_ = wrapping;
+    applyWrapMode();
+}
+
+void EditorTextView::applyWrapMode() {
+    setHorizontalScrollBarPolicy(wrapping_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (!wrapping_) {
+        setLineWrapMode(QTextEdit::NoWrap);
+    } else if (magnification_ == 1.0) {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+    } else {
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(std::max(1, int(visibleTextWidth())));
+    }
+    adjustMagnifiedScrollBars();
+    if (ruler_)
+        ruler_->update();
+}
+
+void EditorTextView::fitTextWidth() {
+    if (!wrapping_ || magnification_ == 1.0)
+        return; // at 1.0 the text control follows the viewport's width itself
+    const double w = visibleTextWidth();
+    if (w > 0 && std::abs(w - lineWrapColumnOrWidth()) > 0.5)
+        setLineWrapColumnOrWidth(std::max(1, int(w)));
+}
+
+void EditorTextView::adjustMagnifiedScrollBars() {
+    if (magnification_ == 1.0 || adjustingScrollBars_)
+        return;
+    adjustingScrollBars_ = true;
+    const QSizeF size = document()->documentLayout()->documentSize() * magnification_;
+    const QSize vp = viewport()->size();
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(size.height())) - vp.height()));
+    verticalScrollBar()->setPageStep(vp.height());
+    horizontalScrollBar()->setRange(
+        0, wrapping_ ? 0 : std::max(0, int(std::ceil(size.width())) - vp.width()));
+    horizontalScrollBar()->setPageStep(vp.width());
+    adjustingScrollBars_ = false;
+}
+
+void EditorTextView::revealMagnifiedCursor() {
+    if (magnification_ == 1.0)
+        return;
+    // cursorRect is in unmagnified viewport coordinates.
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF text = QRectF(cursorRect()).translated(offset);
+    const QRectF shown(text.topLeft() * magnification_, text.size() * magnification_);
+    const QRect vp = viewport()->rect();
+    QScrollBar* v = verticalScrollBar();
+    if (shown.top() < v->value())
+        v->setValue(int(shown.top()));
+    else if (shown.bottom() > v->value() + vp.height())
+        v->setValue(int(std::ceil(shown.bottom() - vp.height())));
+    QScrollBar* h = horizontalScrollBar();
+    if (shown.left() < h->value())
+        h->setValue(int(shown.left()));
+    else if (shown.right() > h->value() + vp.width())
+        h->setValue(int(std::ceil(shown.right() - vp.width())));
+}
+
+bool EditorTextView::viewportEvent(QEvent* event) {
+    // The text control asks for repaints of unmagnified rectangles; magnified
+    // text is repainted whole.
+    if (magnification_ != 1.0 && event->type() == QEvent::Paint &&
+        static_cast<QPaintEvent*>(event)->rect() != viewport()->rect()) {
+        viewport()->update();
+        return true;
+    }
+    return QTextEdit::viewportEvent(event);
+}
+
+void EditorTextView::paintEvent(QPaintEvent* event) {
+    if (magnification_ == 1.0) {
+        QTextEdit::paintEvent(event);
+        return;
+    }
+    QPainter p(viewport());
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    p.translate(-offset);
+    p.scale(magnification_, magnification_);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    const QRectF exposed = QRectF(event->rect()).translated(offset);
+    context.clip = QRectF(exposed.topLeft() / magnification_, exposed.size() / magnification_);
+    const QTextCursor cursor = textCursor();
+    if (hasFocus() && !isReadOnly())
+        context.cursorPosition = cursor.position();
+    if (cursor.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = cursor;
+        selection.format.setBackground(palette().brush(QPalette::Highlight));
+        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    p.setClipRect(context.clip);
+    document()->documentLayout()->draw(&p, context);
+}
+
+namespace {
+QMouseEvent mappedEvent(const QMouseEvent* event, const QPointF& position) {
+    return QMouseEvent(event->type(), position, event->scenePosition(), event->globalPosition(),
+                       event->button(), event->buttons(), event->modifiers());
+}
+} // namespace
+
+void EditorTextView::mousePressEvent(QMouseEvent* event) {
+    if (magnification_ == 1.0)
+        return QTextEdit::mousePressEvent(event);
+    QMouseEvent mapped = mappedEvent(event, toTextViewport(event->position()));
+    QTextEdit::mousePressEvent(&mapped);
+    event->setAccepted(mapped.isAccepted());
+}
+
+void EditorTextView::mouseMoveEvent(QMouseEvent* event) {
+    if (magnification_ == 1.0)
+        return QTextEdit::mouseMoveEvent(event);
+    QMouseEvent mapped = mappedEvent(event, toTextViewport(event->position()));
+    QTextEdit::mouseMoveEvent(&mapped);
+    event->setAccepted(mapped.isAccepted());
+}
+
+void EditorTextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (magnification_ == 1.0)
+        return QTextEdit::mouseReleaseEvent(event);
+    QMouseEvent mapped = mappedEvent(event, toTextViewport(event->position()));
+    QTextEdit::mouseReleaseEvent(&mapped);
+    event->setAccepted(mapped.isAccepted());
+}
+
+void EditorTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (magnification_ == 1.0)
+        return QTextEdit::mouseDoubleClickEvent(event);
+    QMouseEvent mapped = mappedEvent(event, toTextViewport(event->position()));
+    QTextEdit::mouseDoubleClickEvent(&mapped);
+    event->setAccepted(mapped.isAccepted());
 }

@@ -26,6 +26,9 @@ public:
     static constexpr double BandInset = 8;
     static constexpr double BandRadius = 4;
 
+    static constexpr double MinimumMagnification = 0.5;
+    static constexpr double MaximumMagnification = 3.0;
+
     explicit EditorTextView(QTextDocument* document, QWidget* parent = nullptr);
     ~EditorTextView() override;
 
@@ -57,12 +60,35 @@ public:
     // non-empty selection or when the line is scrolled out of sight.
     std::optional<QRectF> activeLineBand() const;
 
+    // Display-only magnification of the text: the document's fonts stay as
+    // they are; the text is drawn scaled, and wraps at the visible width in
+    // text coordinates (the viewport's width divided by the magnification).
+    double magnification() const { return magnification_; }
+    void setMagnification(double magnification);
+    // Wrapping at the visible width, or lines as long as they are with a
+    // horizontal scroller.
+    bool wrapping() const { return wrapping_; }
+    void setWrapping(bool wrapping);
+    // Wraps at the current visible width (when wrapping).
+    void fitTextWidth();
+    // A viewport point in the unmagnified viewport coordinates the text
+    // control works in.
+    QPointF toTextViewport(const QPointF& viewportPoint) const;
+    // The text width the lines wrap at (when wrapping).
+    double visibleTextWidth() const;
+
     // The viewport's margins are protected in Qt; the view sets them itself.
     void updateMargins();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     class Underlay;
@@ -70,6 +96,11 @@ private:
     void paintUnderlay(QPainter& painter, const QRect& clip);
     void refreshDecorations();
     void layoutUpdated(const QRectF& documentRect);
+    void applyWrapMode();
+    void adjustMagnifiedScrollBars();
+    void revealMagnifiedCursor();
+    // A rectangle of the document's layout in view coordinates.
+    QRectF documentToView(const QRectF& rect) const;
 
     Underlay* underlay_ = nullptr;
     LineRuler* ruler_ = nullptr; // a child of this view
@@ -79,6 +110,9 @@ private:
     int matchLength_ = 0;
     std::optional<QRectF> lastBand_;
     int lastCaretLine_ = 0;
+    double magnification_ = 1.0;
+    bool wrapping_ = true;
+    bool adjustingScrollBars_ = false;
     mutable QString rawText_;
     mutable bool rawDirty_ = true;
 };

@@ -1,0 +1,95 @@
+#include "RibbonIcons.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QPixmap>
+#include <QStandardPaths>
+
+#include <utility>
+
+namespace RibbonIcons {
+
+namespace {
+
+// Ribbon symbol → freedesktop icon name. The one place the names live.
+const std::pair<const char*, const char*> IconNames[] = {
+    {"bold", "format-text-bold"},
+    {"italic", "format-text-italic"},
+    {"underline", "format-text-underline"},
+    {"strikethrough", "format-text-strikethrough"},
+    {"textformat", "edit-clear-all"},
+    {"text.alignleft", "format-justify-left"},
+    {"text.aligncenter", "format-justify-center"},
+    {"text.alignright", "format-justify-right"},
+    {"text.justify", "format-justify-fill"},
+    {"decrease.indent", "format-indent-less"},
+    {"increase.indent", "format-indent-more"},
+    {"list.bullet", "view-list-bullet"},
+    {"list.number", "view-list-ordered"},
+    {"magnifyingglass", "edit-find"},
+};
+
+// Without a desktop session Qt looks only in "hicolor", which has no action
+// icons; use the common full theme when it is installed.
+void ensureFallbackTheme() {
+    static const bool done = [] {
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor") {
+            for (const QString& base : QIcon::themeSearchPaths()) {
+                if (QDir(base + QStringLiteral("/Adwaita")).exists()) {
+                    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+                    break;
+                }
+            }
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+QPixmap tinted(const QIcon& icon, int size, qreal ratio, const QColor& color) {
+    QPixmap source = icon.pixmap(QSize(size, size), ratio);
+    if (source.isNull())
+        return source;
+    QPixmap out(source.size());
+    out.setDevicePixelRatio(source.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, source);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRect(QPoint(0, 0), source.size()), color);
+    p.end();
+    return out;
+}
+
+} // namespace
+
+QString themeIconName(const QString& symbol) {
+    for (const auto& [name, icon] : IconNames)
+        if (symbol == QLatin1String(name))
+            return QString::fromLatin1(icon);
+    return {};
+}
+
+QIcon symbolIcon(const QString& symbol, const QColor& color) {
+    const QString name = themeIconName(symbol);
+    if (name.isEmpty())
+        return {};
+    ensureFallbackTheme();
+    // The monochrome variant first; the full-colour one is tinted the same way.
+    for (const QString& candidate : QStringList{name + QStringLiteral("-symbolic"), name}) {
+        const QIcon themed = QIcon::fromTheme(candidate);
+        if (themed.isNull())
+            continue;
+        QIcon icon;
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QPixmap pixmap = tinted(themed, 16, ratio, color);
+            if (!pixmap.isNull())
+                icon.addPixmap(pixmap);
+        }
+        if (!icon.isNull())
+            return icon;
+    }
+    return {};
+}
+
+} // namespace RibbonIcons

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+// The ribbon's symbol names and the icon-theme icons that show them.
+namespace RibbonIcons {
+
+// The icon-theme name for a ribbon symbol ("bold" → "format-text-bold"), or
+// an empty string for a symbol the ribbon does not know.
+QString themeIconName(const QString& symbol);
+
+// The theme's icon for `symbol`, drawn in `color` (the symbol's shape tinted,
+// so it reads on light and dark backgrounds); a null icon when the symbol is
+// unknown or the icon theme has no image for it.
+QIcon symbolIcon(const QString& symbol, const QColor& color);
+
+} // namespace RibbonIcons
