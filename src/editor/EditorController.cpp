@@ -1,6 +1,5 @@
 #include "EditorController.h"
 
-#include "ColorWell.h"
 #include "EditingRibbon.h"
 #include "EditorGeometry.h"
 #include "EditorTextView.h"
@@ -16,6 +15,7 @@
 
 #include "documents/DocumentReading.h"
 #include "platform/Appearance.h"
+#include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
 #include "themes/ThemeStyling.h"
@@ -229,7 +229,9 @@ void EditorController::makeEditingRibbon() {
     highlightWell_ = new ColorWell(QColor(0xFF, 0xD6, 0x0A)); // the system yellow
     highlightWell_->setToolTip(QStringLiteral("Highlight color"));
     highlightWell_->setAccessibleName(QStringLiteral("Highlight color"));
-    connect(highlightWell_, &ColorWell::colorPicked, this,
+    highlightWell_->setFixedSize(27, 20);
+    // Each colour picked in the well's panel is applied.
+    connect(highlightWell_, &ColorWell::colorChanged, this,
             [this] { performFormatting(QStringLiteral("changeBackground:")); });
 
     std::vector<std::vector<QWidget*>> groups{

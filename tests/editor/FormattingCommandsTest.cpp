@@ -1,12 +1,12 @@
 #include "support/TestEnvironment.h"
 
 #include "documents/DocumentReading.h"
-#include "editor/ColorWell.h"
 #include "editor/EditingRibbon.h"
 #include "editor/EditorController.h"
 #include "editor/EditorTextView.h"
 #include "editor/FormattingCommands.h"
 #include "platform/Responder.h"
+#include "themes/ColorWell.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -197,9 +197,9 @@ TEST_F(FormattingCommandsTest, LineStylesToggleFromTheFirstCharacter) {
 TEST_F(FormattingCommandsTest, HighlightColourComesFromTheWellAndClearFormattingRemovesIt) {
     open(QStringLiteral("one\ntwo\n"));
     select(0, 3);
-    controller->highlightWell()->pick(QColor(0x33, 0xCC, 0x66)); // each pick is applied
+    controller->highlightWell()->setColor(QColor(0x33, 0xCC, 0x66)); // each pick is applied
     EXPECT_EQ(at(1).background().color(), QColor(0x33, 0xCC, 0x66));
-    controller->highlightWell()->pick(QColor(0xFF, 0x00, 0x00));
+    controller->highlightWell()->setColor(QColor(0xFF, 0x00, 0x00));
     EXPECT_EQ(at(1).background().color(), QColor(0xFF, 0x00, 0x00));
     command("increaseIndent");
     command("center");
