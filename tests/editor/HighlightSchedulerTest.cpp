@@ -36,20 +36,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HIGHLIGHT_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(HIGHLIGHT_TEST_ASAN)
-// JavaScriptCore keeps a few small allocations of its own where the leak
-// checker cannot see them; they are not the editor's. In this test program
-// only the long Go file runs the engine.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjavascriptcoregtk-4.1.so\n";
-}
-#endif
-
 namespace {
 
 // Time for deferred passes, moved on by the test.

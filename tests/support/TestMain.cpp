@@ -10,6 +10,21 @@
 
 #include <cstdlib>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUORVEL_TEST_ASAN)
+// JavaScriptCore keeps a few small allocations of its own past the release of a
+// context, where the leak checker cannot see them (a bare context that runs
+// highlight.js shows the same); they are not the editor's. Any test program may
+// run the engine through an editor window.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjavascriptcoregtk-4.1.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quorvel-test-XXXXXX"));
     if (!home.isValid())

@@ -14,21 +14,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRIDGE_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(BRIDGE_TEST_ASAN)
-// JavaScriptCore keeps a few small allocations of its own past the release of
-// a context, where the leak checker cannot see them (a bare context that runs
-// highlight.js shows the same); they are not the editor's. This test program
-// is the one that runs the engine.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjavascriptcoregtk-4.1.so\n";
-}
-#endif
-
 namespace {
 
 // Stands in for highlight.min.js: proves it ran first and with its own URL.
