@@ -45,6 +45,7 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     setUndoRedoEnabled(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // wrapping: no horizontal scroller
     colors_ = new TemporaryColors(this->document(), this);
     connect(this->document(), &QTextDocument::contentsChange, this, [this] { rawDirty_ = true; });
 
@@ -122,6 +123,7 @@ void EditorTextView::resizeEvent(QResizeEvent* event) {
 void EditorTextView::scrollContentsBy(int dx, int dy) {
     QTextEdit::scrollContentsBy(dx, dy);
     lastBand_ = activeLineBand();
+    lastBandKnown_ = true;
     underlay_->update();
     if (ruler_)
         ruler_->update();
@@ -131,12 +133,20 @@ void EditorTextView::refreshDecorations() {
     // Only the old and the new band need painting; the gutter only when the
     // caret moved to another line (its number changes colour).
     const std::optional<QRectF> band = activeLineBand();
-    QRectF dirty = band.value_or(QRectF());
-    if (lastBand_)
-        dirty = dirty.isNull() ? *lastBand_ : dirty.united(*lastBand_);
-    lastBand_ = band;
-    if (!dirty.isNull())
-        underlay_->update(dirty.translated(-underlay_->geometry().topLeft()).toAlignedRect());
+    if (!lastBandKnown_) {
+        // Where the band was painted before (the first paint, a relayout) is
+        // not known: repaint the whole area once.
+        lastBandKnown_ = true;
+        lastBand_ = band;
+        underlay_->update();
+    } else {
+        QRectF dirty = band.value_or(QRectF());
+        if (lastBand_)
+            dirty = dirty.isNull() ? *lastBand_ : dirty.united(*lastBand_);
+        lastBand_ = band;
+        if (!dirty.isNull())
+            underlay_->update(dirty.translated(-underlay_->geometry().topLeft()).toAlignedRect());
+    }
     if (ruler_) {
         const int line = ruler_->lineNumber(textCursor().selectionStart()).first;
         if (line != lastCaretLine_) {

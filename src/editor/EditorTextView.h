@@ -109,6 +109,7 @@ private:
     std::vector<int> matches_;
     int matchLength_ = 0;
     std::optional<QRectF> lastBand_;
+    bool lastBandKnown_ = false;
     int lastCaretLine_ = 0;
     double magnification_ = 1.0;
     bool wrapping_ = true;
