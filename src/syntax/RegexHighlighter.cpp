@@ -175,8 +175,6 @@ struct CompiledLanguage {
     std::array<bool, 128> keywordInitials{};
 };
 
-using SpanSink = std::vector<HighlightSpan>;
-
 struct Colors {
     std::array<QColor, 4> byRole;
 
@@ -212,21 +210,26 @@ void allowStackFor(icu::RegexMatcher& matcher, qsizetype textLength) {
     matcher.setStackLimit(int32_t(limit), status);
 }
 
-// The ordinary left-to-right scan of one expression over the whole text.
+// The ordinary left-to-right scan of one expression, from `start` (0 for the whole
+// text) to the end of the text or until `sink` returns false.
+template <typename Sink>
 void wholeScan(const Scanner& scanner, const icu::UnicodeString& input, const Colors& colors,
-               SpanSink& spans) {
+               qsizetype start, Sink&& sink) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(scanner.pattern->matcher(input, status));
     if (U_FAILURE(status) || !matcher)
         return;
     allowStackFor(*matcher, input.length());
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        const int64_t start = matcher->start64(status);
+    bool found = matcher->find(start, status);
+    while (found && U_SUCCESS(status)) {
+        const int64_t matchStart = matcher->start64(status);
         const int64_t end = matcher->end64(status);
         if (U_FAILURE(status))
             break;
         const Role role = scanner.role(*matcher);
-        spans.push_back(HighlightSpan{start, end - start, role, colors[role]});
+        if (!sink(HighlightSpan{matchStart, end - matchStart, role, colors[role]}))
+            return;
+        found = matcher->find(status);
     }
 }
 
@@ -247,8 +250,13 @@ bool isAsciiWordUnit(char16_t c) {
 // (else \b fails), and only when the run of ASCII word characters from there is a
 // keyword (else the closing \b fails). ICU itself decides those candidates, with its
 // own word boundaries, by matching the keyword group at that position.
+//
+// It starts at `start` (0 for the whole text) and stops early when `sink` returns
+// false.
+template <typename Sink>
 void keywordSplitScan(const CompiledLanguage& language, const QString& text,
-                      const icu::UnicodeString& input, const Colors& colors, SpanSink& spans) {
+                      const icu::UnicodeString& input, const Colors& colors, qsizetype start,
+                      Sink&& sink) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> leading(language.leading->pattern->matcher(input, status));
     std::unique_ptr<icu::RegexMatcher> keyword(language.keywordGroup->matcher(input, status));
@@ -258,6 +266,7 @@ void keywordSplitScan(const CompiledLanguage& language, const QString& text,
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype length = text.size();
 
+    // False when the sink asked to stop.
     auto keywordsBefore = [&](qsizetype from, qsizetype limit) {
         qsizetype p = from;
         while (p < limit) {
@@ -277,8 +286,8 @@ void keywordSplitScan(const CompiledLanguage& language, const QString& text,
                 if (keyword->lookingAt(p, matchStatus) && U_SUCCESS(matchStatus)) {
                     const int64_t end = keyword->end64(matchStatus);
                     if (U_SUCCESS(matchStatus) && end > p) {
-                        spans.push_back(
-                            HighlightSpan{p, end - p, Role::keyword, colors[Role::keyword]});
+                        if (!sink(HighlightSpan{p, end - p, Role::keyword, colors[Role::keyword]}))
+                            return false;
                         p = end;
                         continue;
                     }
@@ -288,18 +297,23 @@ void keywordSplitScan(const CompiledLanguage& language, const QString& text,
             // follows an ASCII word character.
             p = runEnd;
         }
+        return true;
     };
 
-    qsizetype position = 0;
-    while (leading->find(status) && U_SUCCESS(status)) {
-        const int64_t start = leading->start64(status);
+    qsizetype position = start;
+    bool found = leading->find(start, status);
+    while (found && U_SUCCESS(status)) {
+        const int64_t matchStart = leading->start64(status);
         const int64_t end = leading->end64(status);
         if (U_FAILURE(status))
             break;
-        keywordsBefore(position, start);
+        if (!keywordsBefore(position, matchStart))
+            return;
         const Role role = language.leading->role(*leading);
-        spans.push_back(HighlightSpan{start, end - start, role, colors[role]});
+        if (!sink(HighlightSpan{matchStart, end - matchStart, role, colors[role]}))
+            return;
         position = end;
+        found = leading->find(status);
     }
     keywordsBefore(position, length);
 }
@@ -383,10 +397,14 @@ std::vector<HighlightSpan> spansOf(const QString& text, const QString& language,
     const Colors colors(palette);
     const icu::UnicodeString input = SyntaxText::alias(text);
     spans.reserve(std::size_t(text.size() / 12));
+    auto collect = [&spans](const HighlightSpan& span) {
+        spans.push_back(span);
+        return true;
+    };
     if (compiled.leading && !wholeExpression)
-        keywordSplitScan(compiled, text, input, colors, spans);
+        keywordSplitScan(compiled, text, input, colors, 0, collect);
     else
-        wholeScan(compiled.whole, input, colors, spans);
+        wholeScan(compiled.whole, input, colors, 0, collect);
     return spans;
 }
 
@@ -419,4 +437,23 @@ std::vector<HighlightSpan> regexHighlightSpansOfWholeExpression(const QString& t
                                                                 const QString& language,
                                                                 const EditorPalette& palette) {
     return spansOf(text, language, palette, true);
+}
+
+bool regexHighlightSpansFrom(const QString& text, const QString& language,
+                             const EditorPalette& palette, qsizetype start,
+                             const std::function<bool(const HighlightSpan&)>& sink) {
+    const auto& patterns = highlightPatterns();
+    const auto it = patterns.find(language);
+    if (it == patterns.end() || start < 0 || start > text.size())
+        return false;
+    if (start == text.size())
+        return true;
+    const CompiledLanguage& compiled = it->second;
+    const Colors colors(palette);
+    const icu::UnicodeString input = SyntaxText::alias(text);
+    if (compiled.leading)
+        keywordSplitScan(compiled, text, input, colors, start, sink);
+    else
+        wholeScan(compiled.whole, input, colors, start, sink);
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // The in-process highlighter of the twelve built-in languages: one ICU expression
@@ -27,6 +28,16 @@ std::vector<HighlightSpan> regexHighlightSpans(const QString& text, const QStrin
 std::vector<HighlightSpan> regexHighlightSpansOfWholeExpression(const QString& text,
                                                                 const QString& language,
                                                                 const EditorPalette& palette);
+
+// The same scan as regexHighlightSpans started at `start` instead of the text's
+// start: each span found from there on, in text order, goes to `sink` until it
+// returns false. The spans are those of the whole scan only where that scan was at
+// rest at `start`: between two of its spans, where nothing it read before `start`
+// reached past it. False (and nothing scanned) for a language without an
+// expression or a start outside the text.
+bool regexHighlightSpansFrom(const QString& text, const QString& language,
+                             const EditorPalette& palette, qsizetype start,
+                             const std::function<bool(const HighlightSpan&)>& sink);
 
 // Whether `language` has a compiled expression.
 bool hasRegexHighlighter(const QString& language);

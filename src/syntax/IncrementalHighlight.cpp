@@ -1,0 +1,122 @@
+#include "IncrementalHighlight.h"
+
+#include "RegexHighlighter.h"
+
+#include <algorithm>
+
+namespace {
+
+// Up to this length the matcher's stack allowance is its fixed default, so a match
+// depends only on the text it reads.
+constexpr qsizetype longestFollowedText = (8 << 20) / 96;
+
+bool followsEdits(const QString& language) {
+    return language != u"HTML" && language != u"XML" && hasRegexHighlighter(language);
+}
+
+// The first span whose end is past `position` (spans are in order and do not
+// overlap, so their ends are in order too).
+std::vector<HighlightSpan>::const_iterator firstEndingAfter(const std::vector<HighlightSpan>& spans,
+                                                            qsizetype position) {
+    return std::upper_bound(
+        spans.begin(), spans.end(), position,
+        [](qsizetype value, const HighlightSpan& span) { return value < span.end(); });
+}
+
+} // namespace
+
+std::vector<HighlightSpan>
+incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>& oldSpans,
+                          const TextEdit& edit, const QString& newText, const QString& language,
+                          const EditorPalette& palette, IncrementalScanReport* report) {
+    IncrementalScanReport ignored;
+    IncrementalScanReport& outcome = report ? *report : ignored;
+    outcome = IncrementalScanReport{};
+    const qsizetype newLength = newText.size();
+    const bool fits = edit.position >= 0 && edit.removed >= 0 && edit.added >= 0 &&
+                      edit.position + edit.removed <= oldLength &&
+                      oldLength - edit.removed + edit.added == newLength &&
+                      (oldSpans.empty() || oldSpans.back().end() <= oldLength);
+    if (!fits || !followsEdits(language) || oldLength > longestFollowedText ||
+        newLength > longestFollowedText) {
+        outcome.wholeScan = true;
+        outcome.rescanTo = newLength;
+        return regexHighlightSpans(newText, language, palette);
+    }
+
+    const qsizetype delta = edit.added - edit.removed;
+    const qsizetype newEditEnd = edit.position + edit.added;
+    const char16_t* units = reinterpret_cast<const char16_t*>(newText.utf16());
+
+    // The last rest point of the old scan at or before the edit: just after a line
+    // feed before the edit that no old span covers, else the text's start.
+    qsizetype restart = 0;
+    auto kept = oldSpans.begin();
+    for (qsizetype n = std::min(edit.position, newLength) - 1; n >= 0;) {
+        if (units[n] != u'\n') {
+            --n;
+            continue;
+        }
+        const auto covering = firstEndingAfter(oldSpans, n);
+        if (covering != oldSpans.end() && covering->location <= n) {
+            n = covering->location - 1;
+            continue;
+        }
+        restart = n + 1;
+        kept = covering;
+        break;
+    }
+
+    std::vector<HighlightSpan> spans(oldSpans.begin(), kept);
+    outcome.rescanFrom = restart;
+    outcome.rescanTo = newLength;
+
+    // The first line feed in [from, to) of the new text, past the edit, that no old
+    // span covers either; the old spans after it are appended shifted.
+    bool resynced = false;
+    auto resyncIn = [&](qsizetype from, qsizetype to) {
+        for (qsizetype m = std::max(from, newEditEnd); m < to; ++m) {
+            if (units[m] != u'\n')
+                continue;
+            const qsizetype old = m - delta;
+            const auto covering = firstEndingAfter(oldSpans, old);
+            if (covering != oldSpans.end() && covering->location <= old) {
+                m = covering->end() + delta - 1;
+                continue;
+            }
+            for (auto it = covering; it != oldSpans.end(); ++it) {
+                HighlightSpan shifted = *it;
+                shifted.location += delta;
+                spans.push_back(shifted);
+            }
+            outcome.rescanTo = m + 1;
+            return true;
+        }
+        return false;
+    };
+
+    qsizetype lastEnd = restart;
+    regexHighlightSpansFrom(newText, language, palette, restart, [&](const HighlightSpan& span) {
+        if (span.location > newEditEnd && resyncIn(lastEnd, span.location)) {
+            resynced = true;
+            return false;
+        }
+        spans.push_back(span);
+        lastEnd = span.end();
+        return true;
+    });
+    (void)resynced;
+    return spans;
+}
+
+TextEdit differingRange(const QString& oldText, const QString& newText) {
+    const qsizetype shorter = std::min(oldText.size(), newText.size());
+    const char16_t* a = reinterpret_cast<const char16_t*>(oldText.utf16());
+    const char16_t* b = reinterpret_cast<const char16_t*>(newText.utf16());
+    qsizetype prefix = std::mismatch(a, a + shorter, b).first - a;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           a[oldText.size() - 1 - suffix] == b[newText.size() - 1 - suffix])
+        ++suffix;
+    return TextEdit{prefix, oldText.size() - prefix - suffix, newText.size() - prefix - suffix};
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "HighlightSpan.h"
+#include "themes/EditorPalette.h"
+
+#include <QString>
+
+#include <vector>
+
+// Re-colouring after an edit without scanning the whole text again.
+//
+// The built-in highlighter scans leftmost-first, so between two matches its only
+// state is its position. At a line feed that no span covers, nothing the scan
+// read before it reaches past it: line comments, quoted strings, numbers,
+// keywords, headings and their failed attempts all stop at a line feed, and a
+// construct that crosses one (block comment, triple-quoted or backtick string,
+// code fence) is a span that covers it. Nothing it reads after it reaches back
+// before it either: a word boundary or line start just after a line feed is
+// decided by the line feed alone. So the scan from such a rest point depends only
+// on the text from there on.
+//
+// After an edit the scan restarts at the last rest point of the old spans before
+// the edit (the old spans before it stand), and stops at the first line feed past
+// the edit that is a rest point of both the new scan and the old one: from there
+// the text is the old text shifted, so the rest are the old spans shifted.
+//
+// HTML and XML are scanned whole: an unclosed quote there is tried against the
+// whole rest of the text, so a quote typed far away can change a span before the
+// edit.
+
+// One replacement in a text: `removed` units at `position` gave way to `added`.
+struct TextEdit {
+    qsizetype position = 0;
+    qsizetype removed = 0;
+    qsizetype added = 0;
+};
+
+// What incrementalHighlightSpans did (for tests and measurement).
+struct IncrementalScanReport {
+    bool wholeScan = false;   // it fell back to scanning the whole text
+    qsizetype rescanFrom = 0; // where the new scan started
+    qsizetype rescanTo = 0;   // where it found the old spans again (the text's end if never)
+};
+
+// The spans of `newText` in `language` and `palette`: exactly those of
+// regexHighlightSpans(newText, language, palette), found from `oldSpans` (that
+// function's spans of the text before `edit`, in the same language and palette,
+// `oldLength` units long) by scanning only around the edit. Falls back to the
+// whole scan for a language it cannot follow, an edit that does not fit the
+// lengths, or a text longer than 87,381 units (past that the matcher's stack
+// allowance grows with the text's length, and a match's outcome with it).
+std::vector<HighlightSpan>
+incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>& oldSpans,
+                          const TextEdit& edit, const QString& newText, const QString& language,
+                          const EditorPalette& palette, IncrementalScanReport* report = nullptr);
+
+// The one edit that turns `oldText` into `newText`: their common start and common
+// end (not overlapping) stay, what is between them was replaced.
+TextEdit differingRange(const QString& oldText, const QString& newText);
