@@ -75,8 +75,11 @@ QIcon symbolIcon(const QString& symbol, const QColor& color) {
     if (name.isEmpty())
         return {};
     ensureFallbackTheme();
-    // The monochrome variant first; the full-colour one is tinted the same way.
-    for (const QString& candidate : QStringList{name + QStringLiteral("-symbolic"), name}) {
+    // The monochrome variant first (as drawn, or as the theme's pre-rendered
+    // "-symbolic.symbolic" images), then the full-colour one, tinted the same way.
+    const QStringList candidates{name + QStringLiteral("-symbolic"),
+                                 name + QStringLiteral("-symbolic.symbolic"), name};
+    for (const QString& candidate : candidates) {
         const QIcon themed = QIcon::fromTheme(candidate);
         if (themed.isNull())
             continue;
