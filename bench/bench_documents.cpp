@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -166,18 +168,6 @@ BENCHMARK(RenderReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderHex)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseHex)->Unit(benchmark::kMillisecond);
-
-// Prints the runs as usual and keeps each one's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 
