@@ -575,7 +575,7 @@ void EditorController::setZoom(double zoom) {
         return;
     textView_->setMagnification(zoom);
     fitTextWidth();
-    textView_->ensureCursorVisible();
+    textView_->scrollCaretIntoView();
 }
 
 void EditorController::zoomIn() {

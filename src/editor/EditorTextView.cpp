@@ -361,6 +361,13 @@ void EditorTextView::adjustMagnifiedScrollBars() {
     adjustingScrollBars_ = false;
 }
 
+void EditorTextView::scrollCaretIntoView() {
+    if (magnification_ == 1.0)
+        ensureCursorVisible();
+    else
+        revealMagnifiedCursor();
+}
+
 void EditorTextView::revealMagnifiedCursor() {
     if (magnification_ == 1.0)
         return;

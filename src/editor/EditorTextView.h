@@ -74,6 +74,8 @@ public:
     // A viewport point in the unmagnified viewport coordinates the text
     // control works in.
     QPointF toTextViewport(const QPointF& viewportPoint) const;
+    // Scrolls the caret (the selection's moving end) into view, magnified or not.
+    void scrollCaretIntoView();
     // The text width the lines wrap at (when wrapping).
     double visibleTextWidth() const;
 

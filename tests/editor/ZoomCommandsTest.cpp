@@ -125,6 +125,24 @@ TEST_F(ZoomCommandsTest, ZoomIsDisplayOnlyAndWrapsAtTheVisibleTextWidth) {
     EXPECT_EQ(document->toHtml(), html);
 }
 
+TEST_F(ZoomCommandsTest, ZoomingKeepsTheCaretInView) {
+    QString text;
+    for (int i = 1; i <= 200; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    open(text);
+    QTextCursor end = view()->textCursor();
+    end.movePosition(QTextCursor::End);
+    view()->setTextCursor(end);
+    QApplication::processEvents();
+    const QRectF area = view()->viewport()->geometry();
+    for (const double zoom : {2.0, 3.0, 0.5, 1.0}) {
+        controller->setZoom(zoom);
+        QApplication::processEvents();
+        const QRectF caretLine = view()->lineRect(end.position());
+        EXPECT_TRUE(area.contains(caretLine.center())) << zoom;
+    }
+}
+
 TEST_F(ZoomCommandsTest, AClickInMagnifiedTextPlacesTheCaretUnderThePointer) {
     open(QStringLiteral("abcdefghij\nsecond line"));
     controller->setZoom(2.0);
