@@ -10,6 +10,7 @@
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/WorkItem.h"
+#include "syntax/IncrementalHighlight.h"
 #include "syntax/LanguageCatalog.h"
 #include "syntax/LanguageDetection.h"
 #include "syntax/RegexHighlighter.h"
@@ -106,11 +107,15 @@ void HighlightScheduler::highlight() {
     if (QLabel* status = controller_.syntaxStatus())
         status->setText(SyntaxSelection::statusText(selection, language_));
 
-    if (text.isEmpty())
+    lastPassWasIncremental_ = false;
+    if (text.isEmpty()) {
+        lastBuiltInPass_.reset();
         return;
+    }
     const EditorPalette palette = controller_.theme().palette;
 
     if (const std::optional<QString> id = extendedLanguageID(language_)) {
+        lastBuiltInPass_.reset();
         // The default colour now; the script's colours when its job ends.
         apply(text.size(), {});
         auto job = std::make_shared<ScriptJob>();
@@ -130,7 +135,27 @@ void HighlightScheduler::highlight() {
         });
         return;
     }
-    apply(text.size(), regexHighlightSpans(text, language_, palette));
+    apply(text.size(), builtInSpans(text, palette));
+}
+
+const std::vector<HighlightSpan>& HighlightScheduler::builtInSpans(const QString& text,
+                                                                   const EditorPalette& palette) {
+    std::vector<HighlightSpan> spans;
+    // The text is compared with the previous pass's rather than followed through
+    // the document's change signals: what differs between the two is exactly the
+    // edit, however many changes came in between.
+    if (lastBuiltInPass_ && lastBuiltInPass_->language == language_ &&
+        lastBuiltInPass_->palette == palette) {
+        IncrementalScanReport report;
+        spans = incrementalHighlightSpans(lastBuiltInPass_->text.size(), lastBuiltInPass_->spans,
+                                          differingRange(lastBuiltInPass_->text, text), text,
+                                          language_, palette, &report);
+        lastPassWasIncremental_ = !report.wholeScan;
+    } else {
+        spans = regexHighlightSpans(text, language_, palette);
+    }
+    lastBuiltInPass_ = BuiltInPass{text, language_, palette, std::move(spans)};
+    return lastBuiltInPass_->spans;
 }
 
 void HighlightScheduler::apply(qsizetype textLength, const std::vector<HighlightSpan>& spans) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class EditorController;
@@ -51,6 +52,9 @@ public:
     bool hasDeferredPass() const;
     // A script job of the newest pass is queued or running.
     bool hasScriptJob() const { return extendedSyntaxJob_ != nullptr; }
+    // How the latest built-in pass found its spans: by rescanning around the edit
+    // since the pass before (incrementalHighlightSpans), or over the whole text.
+    bool lastPassWasIncremental() const { return lastPassWasIncremental_; }
 
     // The script highlighter: extendedHighlightSpans unless replaced. It is
     // called on the syntax queue.
@@ -73,6 +77,10 @@ private:
     void apply(qsizetype textLength, const std::vector<HighlightSpan>& spans);
     void finishScriptJob(qint64 revision, const QString& text,
                          const std::vector<HighlightSpan>& spans);
+    // The built-in highlighter's spans of `text`: from those of the previous pass
+    // when it coloured a text in the same language and palette, else a whole scan.
+    const std::vector<HighlightSpan>& builtInSpans(const QString& text,
+                                                   const EditorPalette& palette);
 
     EditorController& controller_;
     std::shared_ptr<WorkItem> highlightJob_;
@@ -81,4 +89,15 @@ private:
     QString language_;
     ExtendedEngine engine_;
     DelayedStart delayedStart_;
+
+    // The latest built-in pass: the text it coloured, in which language and
+    // palette, and its spans. Cleared by any other kind of pass.
+    struct BuiltInPass {
+        QString text;
+        QString language;
+        EditorPalette palette;
+        std::vector<HighlightSpan> spans;
+    };
+    std::optional<BuiltInPass> lastBuiltInPass_;
+    bool lastPassWasIncremental_ = false;
 };

@@ -593,6 +593,61 @@ TEST_F(HighlightSchedulerTest, ALongGoFileIsColouredUpTo160000Units) {
         EXPECT_EQ(colorAt(position), foreground) << position;
 }
 
+// Typing re-colours only around each edit; the colours must be those a fresh pass
+// over the whole text lays, whatever the keystroke opens or closes.
+TEST_F(HighlightSchedulerTest, TypingGivesTheColoursOfAWholePass) {
+    QFile sample(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/sample.cpp"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    openText(QString::fromUtf8(sample.readAll()).repeated(8));
+    choose(QStringLiteral("C / C++"));
+    const QString language = QStringLiteral("C / C++");
+    const int length = int(view()->textLength());
+    struct Step {
+        int position;
+        QString keys; // typed; "\b" is a backspace
+    };
+    const Step steps[] = {
+        {length / 2, QStringLiteral("/* open")},
+        {length / 2 + 7, QStringLiteral(" */")},
+        {length / 3, QStringLiteral("\"x")},
+        {length / 3 + 2, QStringLiteral("\b\b")},
+        {length / 4, QStringLiteral("// note\n")},
+        {length / 5, QStringLiteral("return 0x1F;\n")},
+        {10, QStringLiteral("\"\\\n")},
+        {0, QStringLiteral("/*")},
+        {2, QStringLiteral("\b\b")},
+        {length - 1, QStringLiteral("\nint x = 3.5e2;")},
+    };
+    int incremental = 0;
+    int keystrokes = 0;
+    for (const Step& step : steps) {
+        moveCaretTo(step.position);
+        for (QChar c : step.keys) {
+            if (c == u'\b')
+                QTest::keyClick(view(), Qt::Key_Backspace);
+            else if (c == u'\n')
+                QTest::keyClick(view(), Qt::Key_Return);
+            else
+                QTest::keyClicks(view(), QString(c));
+            ++keystrokes;
+            incremental += scheduler().lastPassWasIncremental();
+            ASSERT_EQ(colors().runs(), expectedRuns(language))
+                << "typing " << step.keys.toStdString() << " at " << step.position;
+        }
+    }
+    EXPECT_GT(incremental, keystrokes / 2);
+
+    // Another language and back: each pass still colours the whole text right.
+    choose(QStringLiteral("Python"));
+    EXPECT_FALSE(scheduler().lastPassWasIncremental());
+    EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("Python")));
+    QTest::keyClicks(view(), QStringLiteral("#"));
+    EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("Python")));
+    choose(QStringLiteral("C / C++"));
+    EXPECT_FALSE(scheduler().lastPassWasIncremental());
+    EXPECT_EQ(colors().runs(), expectedRuns(language));
+}
+
 TEST_F(HighlightSchedulerTest, ColoursStayOutOfUndoAndSavedBytes) {
     QuorvelDocument* swift = openFile(QStringLiteral("main.swift"), "let answer = 42\n");
     ASSERT_TRUE(swift);
