@@ -118,13 +118,19 @@ protected:
         const QString path = folder + u'/' + name + QStringLiteral(".rtf");
         EXPECT_TRUE(QFile::exists(path));
         EXPECT_FALSE(document->isDocumentEdited());
-        ResponderChain::attached(document->windowForSheet())
-            ->perform(QStringLiteral("performClose:"), nullptr);
+        bool closed = false;
+        editorOf(document)->performClose([&](bool didClose) { closed = didClose; });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(documents->documents().isEmpty());
         Document* reopened = nullptr;
-        documents->openDocumentWithContentsOfURL(
-            QUrl::fromLocalFile(path), true,
-            [&](Document* d, bool, const Error&) { reopened = d; });
+        bool wasOpen = true;
+        documents->openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true,
+                                                 [&](Document* d, bool alreadyOpen, const Error&) {
+                                                     reopened = d;
+                                                     wasOpen = alreadyOpen;
+                                                 });
+        EXPECT_FALSE(wasOpen); // read from the file, not the document still in memory
         return qobject_cast<QuorvelDocument*>(reopened);
     }
 
@@ -221,6 +227,31 @@ TEST_F(FormattingSaveTest, AnUntitledDocumentTypedBoldHighlightedAndCentredReope
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->contents()->toPlainText(), QStringLiteral("plain bold and marked"));
     EXPECT_EQ(looksOf(reopened->contents()), before);
+}
+
+TEST_F(FormattingSaveTest, APlainTextFileKeepsOnlyTheCharacters) {
+    const QString path = writeFile(QStringLiteral("notes/plain.txt"), "alpha\nbeta\n");
+    Document* opened = nullptr;
+    documents->openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true,
+                                             [&](Document* d, bool, const Error&) { opened = d; });
+    auto* document = qobject_cast<QuorvelDocument*>(opened);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->fileType(), DocumentTypes::PlainText);
+    EditorController* editor = editorOf(document);
+    ASSERT_TRUE(editor);
+    select(editor, 0, 10);
+    for (const char* action : {"bold", "underline", "center", "increaseIndent", "bullets"})
+        command(editor, action);
+    // The display changes like in rich text.
+    EXPECT_EQ(looksOf(document->contents())[2].traits, int(Bold));
+    EXPECT_EQ(document->contents()->toPlainText(), QStringLiteral("\u2022 alpha\n\u2022 beta\n"));
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->saveDocument();
+    for (const auto& shown : alerts->shown())
+        ADD_FAILURE() << shown.messageText.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xE2\x80\xA2 alpha\n\xE2\x80\xA2 beta\n"));
 }
 
 } // namespace
