@@ -6,6 +6,9 @@
 // largest text that is re-coloured at every edit.
 //
 //   Spans              regexHighlightSpans alone: the reference.
+//   EditSpans          incrementalHighlightSpans after one character deleted in
+//                      the middle and after it is typed again, from the spans
+//                      before each edit; per edit.
 //   Pass/steady        EditorController::highlight() when the colours come out
 //                      as they already are (what a pass after a keystroke mostly
 //                      finds: only the edited block's colours change).
@@ -26,6 +29,7 @@
 #include "editor/EditorController.h"
 #include "editor/EditorTextView.h"
 #include "editor/TemporaryColors.h"
+#include "syntax/IncrementalHighlight.h"
 #include "syntax/RegexHighlighter.h"
 #include "themes/BuiltInThemes.h"
 
@@ -94,6 +98,25 @@ void Spans(benchmark::State& state) {
     state.counters["spans"] = double(count);
 }
 
+void EditSpans(benchmark::State& state) {
+    const QString text = cppText();
+    const QString language = QStringLiteral("C / C++");
+    const EditorPalette palette = defaultTheme().palette;
+    const qsizetype middle = passLength / 2;
+    const QString shorter = QString(text).remove(middle, 1);
+    std::vector<HighlightSpan> spans = regexHighlightSpans(text, language, palette);
+    for (auto _ : state) {
+        std::vector<HighlightSpan> deleted = incrementalHighlightSpans(
+            text.size(), spans, TextEdit{middle, 1, 0}, shorter, language, palette);
+        spans = incrementalHighlightSpans(shorter.size(), deleted, TextEdit{middle, 0, 1}, text,
+                                          language, palette);
+        benchmark::DoNotOptimize(spans.data());
+    }
+    if (spans != regexHighlightSpans(text, language, palette))
+        state.SkipWithError("the spans after the edits differ from the whole scan's");
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
 void Pass(benchmark::State& state) {
     const int mode = int(state.range(0)); // 0 steady, 1 all blocks, 2 automatic
     Window window(mode == 2 ? QStringLiteral("Automatic") : QStringLiteral("C / C++"));
@@ -139,6 +162,7 @@ void Keystroke(benchmark::State& state) {
 }
 
 BENCHMARK(Spans)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EditSpans)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Pass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Keystroke)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -168,6 +192,11 @@ int main(int argc, char** argv) {
                         reference->second * 1e3, m->second / reference->second,
                         ms <= 8 ? "ok" : "OVER");
         }
+        const auto edit = reporter.seconds.find("EditSpans/real_time");
+        if (edit != reporter.seconds.end())
+            std::printf("%-16s %10.3f %10.3f %8.2f  (spans after an edit, per edit)\n",
+                        "edit spans", edit->second * 1e3 / 2, reference->second * 1e3,
+                        edit->second / 2 / reference->second);
         const auto on = reporter.seconds.find("Keystroke/1/real_time");
         const auto off = reporter.seconds.find("Keystroke/0/real_time");
         if (on != reporter.seconds.end() && off != reporter.seconds.end() && off->second > 0)
