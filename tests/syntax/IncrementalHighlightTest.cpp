@@ -37,13 +37,14 @@ const std::pair<const char*, const char*> samples[] = {
 // strings, line breaks of every kind, keywords, numbers, and the characters that
 // make word boundaries subtle.
 const char16_t* const snippets[] = {
-    u"\"",     u"'",       u"`",       u"\"\"\"", u"'''",     u"```",    u"/*",     u"*/",
-    u"//",     u"#",       u"# ",      u"<!--",   u"-->",     u"**",     u"\\",     u"\\\n",
-    u"\n",     u"\n\n",    u"\r\n",    u"\r",     u"\u2028",  u"\u0085", u" ",      u"\t",
-    u"if",     u"while",   u"return",  u"let",    u"fn",      u"self",   u"None",   u"done",
-    u"true",   u"0",       u"7",       u"0x1F",   u"3.14e+5", u"1.",     u"e",      u"x",
-    u"_",      u"<a>",     u"</b>",    u"/>",     u"=\"v\"",  u"\u0301", u"\u00E9", u"\u200D",
-    u"\u0663", u"\"abc\"", u"/* c */", u"// c\n", u"#{",      u"${a}",   u"{",      u"}",
+    u"\"",     u"'",      u"`",      u"\"\"\"",     u"'''",     u"```",     u"/*",      u"*/",
+    u"//",     u"#",      u"# ",     u"<!--",       u"-->",     u"**",      u"\\",      u"\\\n",
+    u"\n",     u"\n\n",   u"\r\n",   u"\r",         u"\u2028",  u"\u0085",  u" ",       u"\t",
+    u"if",     u"while",  u"return", u"let",        u"fn",      u"self",    u"None",    u"done",
+    u"true",   u"0",      u"7",      u"0x1F",       u"3.14e+5", u"1.",      u"e",       u"x",
+    u"_",      u"<a>",    u"</b>",   u"/>",         u"=\"v\"",  u"\u0301",  u"\u00E9",  u"\u200D",
+    u"\xD800", u"\u00AD", u"\uFEFF", u"\U0001F600", u"\u0663",  u"\"abc\"", u"/* c */", u"// c\n",
+    u"#{",     u"${a}",   u"{",      u"}",
 };
 
 struct RandomEdits {
