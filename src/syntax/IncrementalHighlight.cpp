@@ -67,13 +67,14 @@ incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>&
         break;
     }
 
-    std::vector<HighlightSpan> spans(oldSpans.begin(), kept);
+    std::vector<HighlightSpan> spans;
+    spans.reserve(oldSpans.size() + 64);
+    spans.assign(oldSpans.begin(), kept);
     outcome.rescanFrom = restart;
     outcome.rescanTo = newLength;
 
     // The first line feed in [from, to) of the new text, past the edit, that no old
     // span covers either; the old spans after it are appended shifted.
-    bool resynced = false;
     auto resyncIn = [&](qsizetype from, qsizetype to) {
         for (qsizetype m = std::max(from, newEditEnd); m < to; ++m) {
             if (units[m] != u'\n')
@@ -97,15 +98,12 @@ incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>&
 
     qsizetype lastEnd = restart;
     regexHighlightSpansFrom(newText, language, palette, restart, [&](const HighlightSpan& span) {
-        if (span.location > newEditEnd && resyncIn(lastEnd, span.location)) {
-            resynced = true;
+        if (span.location > newEditEnd && resyncIn(lastEnd, span.location))
             return false;
-        }
         spans.push_back(span);
         lastEnd = span.end();
         return true;
     });
-    (void)resynced;
     return spans;
 }
 
