@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 
 TemporaryColors::TemporaryColors(QTextDocument* document, QObject* parent)
     : QObject(parent)
@@ -70,8 +71,38 @@ void TemporaryColors::setForegrounds(const std::vector<TemporaryColorSpan>& span
         }
         runs.swap(painted);
     }
+    // Only the blocks where the old and new runs differ need their layouts
+    // rewritten: every other block's layout already holds its runs (edits keep
+    // the layouts of the blocks they touch in step in contentsChange).
+    const auto [from, to] = differingSpan(runs_, runs);
     runs_.swap(runs);
-    applyToRange(0, length);
+    if (from < to)
+        applyToRange(from, std::min(to, length));
+}
+
+std::pair<int, int> TemporaryColors::differingSpan(const std::vector<Run>& before,
+                                                   const std::vector<Run>& after) {
+    const size_t common = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < common && before[head] == after[head])
+        ++head;
+    if (head == before.size() && head == after.size())
+        return {0, 0};
+    size_t tail = 0;
+    while (tail < common - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    int from = std::numeric_limits<int>::max();
+    int to = 0;
+    // The first and last runs that differ bound the characters whose colour
+    // may have changed, on either side.
+    for (const std::vector<Run>* list : {&before, &after}) {
+        if (head < list->size() - tail) {
+            from = std::min(from, (*list)[head].start);
+            to = std::max(to, (*list)[list->size() - 1 - tail].end);
+        }
+    }
+    return {from, to};
 }
 
 void TemporaryColors::contentsChange(int position, int removed, int added) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTextBlock;
@@ -54,6 +55,10 @@ private:
     // when they changed.
     bool applyToBlock(const QTextBlock& block, int start, int end);
     void applyToRange(int from, int to);
+    // The characters [from, to) outside which two run lists agree; empty when
+    // the lists are equal.
+    static std::pair<int, int> differingSpan(const std::vector<Run>& before,
+                                             const std::vector<Run>& after);
 
     QPointer<QTextDocument> document_;
     std::optional<QColor> defaultForeground_;

@@ -1,0 +1,96 @@
+#include "support/TestEnvironment.h"
+
+#include "editor/TemporaryColors.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <random>
+
+namespace {
+
+class TemporaryColorsLayoutTest : public QuorvelTest {};
+
+// The colour of each character of a block (0 where none), as its layout paints it.
+std::vector<QRgb> layoutColors(const QTextBlock& block) {
+    std::vector<QRgb> out(size_t(block.length()), 0);
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
+        for (int i = r.start; i < r.start + r.length && i < block.length(); ++i)
+            out[size_t(i)] = r.format.foreground().color().rgb();
+    return out;
+}
+
+// The same from the runs (which may join or split ranges differently).
+std::vector<QRgb> expectedColors(const std::vector<TemporaryColors::Run>& runs,
+                                 const QTextBlock& block) {
+    const int start = block.position();
+    const int end = start + block.length();
+    std::vector<QRgb> out(size_t(block.length()), 0);
+    for (const TemporaryColors::Run& r : runs)
+        for (int i = std::max(r.start, start); i < std::min(r.end, end); ++i)
+            out[size_t(i - start)] = r.color;
+    return out;
+}
+
+} // namespace
+
+// Colours are rewritten only in the blocks whose runs changed; after any mix of
+// edits, undos and re-colourings of parts or all of the text, every block's
+// layout still holds exactly the runs over it.
+TEST_F(TemporaryColorsLayoutTest, EveryBlockHoldsItsRunsAfterRandomEditsAndRecolourings) {
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("alpha beta\ngamma\n\ndelta epsilon zeta\n").repeated(40));
+    TemporaryColors colors(&doc);
+    colors.setDefaultForeground(QColor(0x55, 0x55, 0x55));
+    const QColor palette[] = {QColor(0xCC, 0x11, 0x22), QColor(0x11, 0x22, 0xCC),
+                              QColor(0x11, 0xAA, 0x22), QColor(0x55, 0x55, 0x55)};
+    std::mt19937 random(1216);
+    std::vector<TemporaryColorSpan> spans;
+    auto recolour = [&](bool everywhere) {
+        const int length = doc.characterCount() - 1;
+        if (everywhere || spans.empty()) {
+            spans.clear();
+            for (int at = 0; at < length;) {
+                const int run = 1 + int(random() % 12);
+                spans.push_back({at, std::min(run, length - at), palette[random() % 4]});
+                at += run + int(random() % 3);
+            }
+        } else {
+            // Change a few spans in one place, as a pass after a keystroke does.
+            const size_t first = random() % spans.size();
+            for (size_t i = first; i < std::min(spans.size(), first + 3); ++i)
+                spans[i].color = palette[random() % 4];
+            if (random() % 3 == 0)
+                spans.erase(spans.begin() + long(first));
+            for (TemporaryColorSpan& s : spans)
+                s.length = std::clamp(s.length, 0, std::max(length - s.location, 0));
+        }
+        colors.setForegrounds(spans);
+    };
+    const QString insertions[] = {QStringLiteral("x"), QStringLiteral("\n"),
+                                  QStringLiteral("word\nmore\n"), QStringLiteral("  ")};
+    recolour(true);
+    for (int step = 0; step < 400; ++step) {
+        const int length = doc.characterCount() - 1;
+        const int choice = int(random() % 6);
+        QTextCursor c(&doc);
+        if (choice == 0 && doc.isUndoAvailable()) {
+            doc.undo();
+        } else if (choice <= 2 && length > 0) {
+            const int at = int(random() % quint32(length));
+            c.setPosition(at);
+            c.setPosition(std::min(length, at + 1 + int(random() % 6)), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        } else {
+            c.setPosition(int(random() % quint32(length + 1)));
+            c.insertText(insertions[random() % std::size(insertions)]);
+        }
+        if (random() % 4 != 0)
+            recolour(random() % 5 == 0);
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            ASSERT_EQ(layoutColors(b), expectedColors(colors.runs(), b))
+                << "step " << step << " block at " << b.position();
+    }
+}
