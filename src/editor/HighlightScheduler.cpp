@@ -101,7 +101,7 @@ void HighlightScheduler::highlight() {
     std::optional<DocumentLanguageFacts> facts;
     if (auto* document = qobject_cast<QuorvelDocument*>(controller_.document()))
         facts = DocumentLanguageFacts{document->fileURL(), document->readingMode().isHex()};
-    language_ = resolveLanguage(selection, facts, text);
+    language_ = resolveLanguage(selection, facts, text, &detectionCache_);
     if (popUp)
         popUp->setToolTip(SyntaxSelection::tooltip(selection, language_));
     if (QLabel* status = controller_.syntaxStatus())

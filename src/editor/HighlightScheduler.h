@@ -1,6 +1,7 @@
 #pragma once
 
 #include "syntax/HighlightSpan.h"
+#include "syntax/LanguageDetection.h"
 #include "themes/EditorPalette.h"
 
 #include <QObject>
@@ -99,5 +100,7 @@ private:
         std::vector<HighlightSpan> spans;
     };
     std::optional<BuiltInPass> lastBuiltInPass_;
+    // Content detection of the previous passes, for a text left to detection.
+    ContentDetectionCache detectionCache_;
     bool lastPassWasIncremental_ = false;
 };

@@ -180,8 +180,9 @@ QString detectionHead(const QString& text) {
     return text.first(graphemePrefixLength(text, detectionHeadCharacters)).trimmed();
 }
 
-std::optional<int> firstMatchingContentRule(const QString& text) {
-    const QString head = detectionHead(text);
+namespace {
+
+std::optional<int> firstRuleMatchingHead(const QString& head) {
     if (head.isEmpty())
         return std::nullopt;
     const icu::UnicodeString view = SyntaxText::alias(head);
@@ -190,6 +191,27 @@ std::optional<int> firstMatchingContentRule(const QString& text) {
             return compiled.rule.number;
     }
     return std::nullopt;
+}
+
+QString languageOfRule(const std::optional<int>& number) {
+    if (!number)
+        return plainTextLanguage;
+    for (const CompiledRule& compiled : compiledRules()) {
+        if (compiled.rule.number == *number)
+            return compiled.rule.language;
+    }
+    return plainTextLanguage;
+}
+
+// Units past the head's grapheme prefix that can still decide where its last
+// boundary falls (the rules look at one character after a boundary; a generous
+// margin costs nothing).
+constexpr qsizetype boundaryLookahead = 32;
+
+} // namespace
+
+std::optional<int> firstMatchingContentRule(const QString& text) {
+    return firstRuleMatchingHead(detectionHead(text));
 }
 
 bool contentRuleMatches(int number, const QString& text, RuleForm form) {
@@ -204,18 +226,29 @@ bool contentRuleMatches(int number, const QString& text, RuleForm form) {
 }
 
 QString detectLanguageFromContent(const QString& text) {
-    const std::optional<int> number = firstMatchingContentRule(text);
-    if (!number)
-        return plainTextLanguage;
-    for (const CompiledRule& compiled : compiledRules()) {
-        if (compiled.rule.number == *number)
-            return compiled.rule.language;
+    return languageOfRule(firstMatchingContentRule(text));
+}
+
+QString ContentDetectionCache::detect(const QString& text) {
+    // The text starts with the previous one's head and the characters after it
+    // that fix its last boundary: the head is the same.
+    if (valid_ && decisive_ && text.startsWith(start_))
+        return language_;
+    const qsizetype prefix = graphemePrefixLength(text, detectionHeadCharacters);
+    QString head = text.first(prefix).trimmed();
+    decisive_ = prefix + boundaryLookahead <= text.size();
+    start_ = decisive_ ? text.first(prefix + boundaryLookahead) : QString();
+    if (!valid_ || head != head_) {
+        language_ = languageOfRule(firstRuleMatchingHead(head));
+        head_ = std::move(head);
+        valid_ = true;
     }
-    return plainTextLanguage;
+    return language_;
 }
 
 QString resolveLanguage(const QString& selection,
-                        const std::optional<DocumentLanguageFacts>& document, const QString& text) {
+                        const std::optional<DocumentLanguageFacts>& document, const QString& text,
+                        ContentDetectionCache* cache) {
     if (selection != automaticSelection)
         return selection;
     if (document && document->hexMode)
@@ -223,5 +256,5 @@ QString resolveLanguage(const QString& selection,
     const QString byName = languageForFileURL(document ? document->fileURL : QUrl());
     if (byName != plainTextLanguage)
         return byName;
-    return detectLanguageFromContent(text);
+    return cache ? cache->detect(text) : detectLanguageFromContent(text);
 }

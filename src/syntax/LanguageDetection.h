@@ -47,9 +47,30 @@ bool contentRuleMatches(int number, const QString& text, RuleForm form = RuleFor
 // The language of the first content rule that matches, or "Plain Text".
 QString detectLanguageFromContent(const QString& text);
 
+// detectLanguageFromContent for a text edited between calls: it remembers the
+// previous call's head, and gives its language again without searching while the
+// head is unchanged (when the text still starts with the part that decided the
+// head, without even finding the head). Always what a fresh detection gives.
+class ContentDetectionCache {
+public:
+    QString detect(const QString& text);
+
+private:
+    bool valid_ = false;
+    // The start of the previous text that decides its head: the head's units
+    // and a few after them (a grapheme boundary depends on the character after
+    // it). Meaningful only when `decisive_`: the text reached past it.
+    QString start_;
+    bool decisive_ = false;
+    QString head_;
+    QString language_;
+};
+
 // The language of one highlight pass. `selection` is the title of the syntax
 // pop-up's selected item ("Automatic" when none is selected); an explicit choice is
 // used as it is. Otherwise a hexadecimal document is "Plain Text"; else the file's
 // name and extension decide, and when they give "Plain Text", the content does.
+// With `cache`, content detection goes through it.
 QString resolveLanguage(const QString& selection,
-                        const std::optional<DocumentLanguageFacts>& document, const QString& text);
+                        const std::optional<DocumentLanguageFacts>& document, const QString& text,
+                        ContentDetectionCache* cache = nullptr);
