@@ -189,7 +189,14 @@ void TabFrame::showWindow(QWidget* page) {
             key->addTabbedWindow(page);
         } else {
             auto* frame = new TabFrame;
-            frame->placeNewFrame(nullptr);
+            // A page that sized itself (the editor computes its window's size
+            // from the screen and its ribbon) decides the new frame's size.
+            QSize content = defaultContentSize();
+            if (page->testAttribute(Qt::WA_Resized))
+                content = page->size();
+            if (QWidget* bar = frame->menuWidget())
+                content.rheight() += bar->sizeHint().height();
+            frame->placeNewFrame(nullptr, content);
             frame->addTabbedWindow(page);
         }
     }
@@ -445,10 +452,13 @@ bool TabFrame::eventFilter(QObject* watched, QEvent* event) {
     return Frame::eventFilter(watched, event);
 }
 
-void TabFrame::placeNewFrame(const TabFrame* beside) {
+void TabFrame::placeNewFrame(const TabFrame* beside, QSize size) {
     QScreen* screen = beside ? beside->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1400, 900);
-    QSize size = beside ? beside->size() : defaultContentSize();
+    if (beside)
+        size = beside->size();
+    else if (size.isEmpty())
+        size = defaultContentSize();
     size = size.boundedTo(
         QSize(qMax(400, available.width() - 48), qMax(300, available.height() - 48)));
     resize(size);

@@ -88,7 +88,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placeNewFrame(const TabFrame* beside);
+    void placeNewFrame(const TabFrame* beside, QSize size = {});
     void updateTab(QWidget* page);
     void syncTitle();
     void showTabMenu(const QPoint& position);
