@@ -92,7 +92,8 @@ void HighlightScheduler::highlight() {
     if (!view)
         return;
     const qint64 revision = ++syntaxRevision_;
-    const QString text = currentText();
+    const std::optional<TextEdit> edit = updatePassText(view->rawText());
+    const QString& text = passText_;
 
     // The language, and what the window says about it.
     QComboBox* popUp = controller_.language();
@@ -135,26 +136,47 @@ void HighlightScheduler::highlight() {
         });
         return;
     }
-    apply(text.size(), builtInSpans(text, palette));
+    apply(text.size(), builtInSpans(text, edit, palette));
 }
 
-const std::vector<HighlightSpan>& HighlightScheduler::builtInSpans(const QString& text,
-                                                                   const EditorPalette& palette) {
+std::optional<TextEdit> HighlightScheduler::updatePassText(const QString& rawText) {
+    if (!passTextValid_) {
+        passText_ = HighlightText::passText(rawText);
+        passRawText_ = rawText;
+        passTextValid_ = true;
+        return std::nullopt;
+    }
+    // The raw text is compared with the previous pass's rather than followed
+    // through the document's change signals: what differs between the two is
+    // exactly the edit, however many changes came in between. The pass text
+    // maps unit for unit, so the same edit turns the previous pass text into
+    // this one.
+    const TextEdit edit = rawText.isSharedWith(passRawText_)
+                              ? TextEdit{rawText.size(), 0, 0}
+                              : differingRange(passRawText_, rawText);
+    if (edit.removed > 0 || edit.added > 0)
+        passText_.replace(edit.position, edit.removed,
+                          HighlightText::passText(rawText.sliced(edit.position, edit.added)));
+    passRawText_ = rawText;
+    return edit;
+}
+
+const std::vector<HighlightSpan>&
+HighlightScheduler::builtInSpans(const QString& text, const std::optional<TextEdit>& edit,
+                                 const EditorPalette& palette) {
     std::vector<HighlightSpan> spans;
-    // The text is compared with the previous pass's rather than followed through
-    // the document's change signals: what differs between the two is exactly the
-    // edit, however many changes came in between.
-    if (lastBuiltInPass_ && lastBuiltInPass_->language == language_ &&
+    // A built-in pass that is still remembered was the previous pass, so `edit`
+    // turns its text into this one.
+    if (lastBuiltInPass_ && edit && lastBuiltInPass_->language == language_ &&
         lastBuiltInPass_->palette == palette) {
         IncrementalScanReport report;
-        spans = incrementalHighlightSpans(lastBuiltInPass_->text.size(), lastBuiltInPass_->spans,
-                                          differingRange(lastBuiltInPass_->text, text), text,
-                                          language_, palette, &report);
+        spans = incrementalHighlightSpans(lastBuiltInPass_->textLength, lastBuiltInPass_->spans,
+                                          *edit, text, language_, palette, &report);
         lastPassWasIncremental_ = !report.wholeScan;
     } else {
         spans = regexHighlightSpans(text, language_, palette);
     }
-    lastBuiltInPass_ = BuiltInPass{text, language_, palette, std::move(spans)};
+    lastBuiltInPass_ = BuiltInPass{text.size(), language_, palette, std::move(spans)};
     return lastBuiltInPass_->spans;
 }
 

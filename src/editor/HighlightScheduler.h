@@ -1,6 +1,7 @@
 #pragma once
 
 #include "syntax/HighlightSpan.h"
+#include "syntax/IncrementalHighlight.h"
 #include "syntax/LanguageDetection.h"
 #include "themes/EditorPalette.h"
 
@@ -81,7 +82,11 @@ private:
     // The built-in highlighter's spans of `text`: from those of the previous pass
     // when it coloured a text in the same language and palette, else a whole scan.
     const std::vector<HighlightSpan>& builtInSpans(const QString& text,
+                                                   const std::optional<TextEdit>& edit,
                                                    const EditorPalette& palette);
+    // Brings passText_ up to `rawText`; the edit from the previous pass's text,
+    // or nothing at the first pass.
+    std::optional<TextEdit> updatePassText(const QString& rawText);
 
     EditorController& controller_;
     std::shared_ptr<WorkItem> highlightJob_;
@@ -91,10 +96,17 @@ private:
     ExtendedEngine engine_;
     DelayedStart delayedStart_;
 
-    // The latest built-in pass: the text it coloured, in which language and
-    // palette, and its spans. Cleared by any other kind of pass.
+    // The text of the latest pass (HighlightText::passText of passRawText_),
+    // kept up to date by replacing only what an edit changed.
+    QString passText_;
+    QString passRawText_;
+    bool passTextValid_ = false;
+
+    // The latest pass, when it was a built-in one: the length of the text it
+    // coloured, in which language and palette, and its spans. Cleared by any
+    // other kind of pass.
     struct BuiltInPass {
-        QString text;
+        qsizetype textLength = 0;
         QString language;
         EditorPalette palette;
         std::vector<HighlightSpan> spans;

@@ -1,0 +1,122 @@
+// Passes after edits of every kind (typed, pasted over several lines, deleted
+// across lines, undone) reuse the previous pass's text, detection and colours;
+// each must still give exactly what a fresh pass over the whole text gives.
+#include "support/TestEnvironment.h"
+
+#include "editor/EditorController.h"
+#include "editor/EditorTextView.h"
+#include "editor/EditorWindows.h"
+#include "editor/HighlightScheduler.h"
+#include "editor/HighlightText.h"
+#include "editor/TemporaryColors.h"
+
+#include "platform/ScriptedAlerts.h"
+#include "platform/SerialQueue.h"
+#include "platform/TabFrame.h"
+#include "syntax/LanguageCatalog.h"
+#include "syntax/LanguageDetection.h"
+#include "syntax/RegexHighlighter.h"
+#include "syntax/SyntaxBridge.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <random>
+
+namespace {
+
+class HighlightSchedulerEditsTest : public QuorvelTest {
+protected:
+    void SetUp() override {
+        QuorvelTest::SetUp();
+        alerts = std::make_unique<ScriptedAlerts>();
+        installEditorWindows();
+    }
+    void TearDown() override {
+        syntaxQueue().sync([] {});
+        QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+        editor.reset();
+        text.reset();
+        for (TabFrame* frame : TabFrame::tabFrames())
+            delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        alerts.reset();
+        QuorvelTest::TearDown();
+    }
+    // The runs a fresh pass in `language` lays over the current text.
+    std::vector<TemporaryColors::Run> expectedRuns(const QString& current,
+                                                   const QString& language) const {
+        std::vector<TemporaryColors::Run> runs;
+        const TemporaryColors& colors = editor->textView()->temporaryColors();
+        for (const TemporaryColorSpan& s : HighlightText::colorRuns(
+                 current.size(), colors.defaultForeground(),
+                 regexHighlightSpans(current, language, editor->theme().palette)))
+            runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+        return runs;
+    }
+
+    std::unique_ptr<ScriptedAlerts> alerts;
+    std::unique_ptr<QTextDocument> text;
+    std::unique_ptr<EditorController> editor;
+};
+
+} // namespace
+
+TEST_F(HighlightSchedulerEditsTest, EveryPassAfterRandomEditsEqualsAFreshWholePass) {
+    QFile sample(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/sample.cpp"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    text = std::make_unique<QTextDocument>();
+    // Left to detection: the head decides C / C++ until an edit near the start
+    // says otherwise.
+    text->setPlainText(QString::fromUtf8(sample.readAll()).repeated(6));
+    editor = std::make_unique<EditorController>(text.get(), QStringLiteral("Untitled"));
+    editor->window()->resize(900, 600);
+    editor->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->window()));
+
+    const QString pieces[] = {
+        QStringLiteral("x"),
+        QStringLiteral("\n"),
+        QStringLiteral("/* open"),
+        QStringLiteral(" */"),
+        QStringLiteral("\""),
+        QStringLiteral("// c\nint y;\n"),
+        QStringLiteral("\u2028"),
+        QStringLiteral("\U0001F600"),
+        QStringLiteral("```\n"),
+        QStringLiteral("# Title\n"),
+        QStringLiteral("#include <a>\n"),
+    };
+    std::mt19937 random(4242);
+    HighlightScheduler& scheduler = *editor->highlightScheduler();
+    int incremental = 0;
+    for (int step = 0; step < 150; ++step) {
+        const int length = int(editor->textView()->textLength());
+        QTextCursor c(text.get());
+        const int choice = int(random() % 8);
+        // Half the edits in the first lines, where they can change the language.
+        const int span = random() % 2 ? std::min(length, 200) : length;
+        const int at = int(random() % quint32(span + 1));
+        if (choice == 0 && text->isUndoAvailable()) {
+            text->undo();
+        } else if (choice <= 2 && length > 0) {
+            c.setPosition(std::min(at, length - 1));
+            c.setPosition(std::min(length, at + 1 + int(random() % 40)), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        } else {
+            c.setPosition(at);
+            c.insertText(pieces[random() % std::size(pieces)]);
+        }
+        const QString current = HighlightText::passText(editor->textView()->rawText());
+        const QString language = detectLanguageFromContent(current);
+        ASSERT_EQ(scheduler.language(), language) << "step " << step;
+        if (extendedLanguageID(language))
+            continue;
+        incremental += scheduler.lastPassWasIncremental();
+        ASSERT_EQ(editor->textView()->temporaryColors().runs(), expectedRuns(current, language))
+            << "step " << step << " in " << language.toStdString();
+    }
+    EXPECT_GT(incremental, 50);
+}
