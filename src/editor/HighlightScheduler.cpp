@@ -136,7 +136,7 @@ void HighlightScheduler::highlight() {
         });
         return;
     }
-    apply(text.size(), builtInSpans(text, edit, palette));
+    builtInPass(*view, text, edit, palette);
 }
 
 std::optional<TextEdit> HighlightScheduler::updatePassText(const QString& rawText) {
@@ -161,10 +161,13 @@ std::optional<TextEdit> HighlightScheduler::updatePassText(const QString& rawTex
     return edit;
 }
 
-const std::vector<HighlightSpan>&
-HighlightScheduler::builtInSpans(const QString& text, const std::optional<TextEdit>& edit,
-                                 const EditorPalette& palette) {
+void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
+                                     const std::optional<TextEdit>& edit,
+                                     const EditorPalette& palette) {
+    TemporaryColors& colors = view.temporaryColors();
+    const std::optional<QColor> base = colors.defaultForeground();
     std::vector<HighlightSpan> spans;
+    std::optional<std::vector<TemporaryColors::Run>> runs;
     // A built-in pass that is still remembered was the previous pass, so `edit`
     // turns its text into this one.
     if (lastBuiltInPass_ && edit && lastBuiltInPass_->language == language_ &&
@@ -173,11 +176,19 @@ HighlightScheduler::builtInSpans(const QString& text, const std::optional<TextEd
         spans = incrementalHighlightSpans(lastBuiltInPass_->textLength, lastBuiltInPass_->spans,
                                           *edit, text, language_, palette, &report);
         lastPassWasIncremental_ = !report.wholeScan;
+        // Outside the rescanned range the spans, and so the colours, are the
+        // previous pass's.
+        if (!report.wholeScan && lastBuiltInPass_->base == base)
+            runs = HighlightText::splicedColorRuns(lastBuiltInPass_->runs, text.size(),
+                                                   report.rescanFrom, report.rescanTo,
+                                                   edit->added - edit->removed, base, spans);
     } else {
         spans = regexHighlightSpans(text, language_, palette);
     }
-    lastBuiltInPass_ = BuiltInPass{text.size(), language_, palette, std::move(spans)};
-    return lastBuiltInPass_->spans;
+    if (!runs)
+        runs = HighlightText::colorRunList(text.size(), base, spans);
+    lastBuiltInPass_ = BuiltInPass{text.size(), language_, palette, base, std::move(spans), *runs};
+    colors.setRuns(std::move(*runs));
 }
 
 void HighlightScheduler::apply(qsizetype textLength, const std::vector<HighlightSpan>& spans) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TemporaryColors.h"
+
 #include "syntax/HighlightSpan.h"
 #include "syntax/IncrementalHighlight.h"
 #include "syntax/LanguageDetection.h"
@@ -79,11 +81,11 @@ private:
     void apply(qsizetype textLength, const std::vector<HighlightSpan>& spans);
     void finishScriptJob(qint64 revision, const QString& text,
                          const std::vector<HighlightSpan>& spans);
-    // The built-in highlighter's spans of `text`: from those of the previous pass
-    // when it coloured a text in the same language and palette, else a whole scan.
-    const std::vector<HighlightSpan>& builtInSpans(const QString& text,
-                                                   const std::optional<TextEdit>& edit,
-                                                   const EditorPalette& palette);
+    // Colours `text` with the built-in highlighter: its spans and colour runs
+    // from those of the previous pass when it coloured a text in the same
+    // language, palette and base colour (only around the edit), else whole.
+    void builtInPass(EditorTextView& view, const QString& text, const std::optional<TextEdit>& edit,
+                     const EditorPalette& palette);
     // Brings passText_ up to `rawText`; the edit from the previous pass's text,
     // or nothing at the first pass.
     std::optional<TextEdit> updatePassText(const QString& rawText);
@@ -109,7 +111,9 @@ private:
         qsizetype textLength = 0;
         QString language;
         EditorPalette palette;
+        std::optional<QColor> base; // the colour between spans
         std::vector<HighlightSpan> spans;
+        std::vector<TemporaryColors::Run> runs; // HighlightText::colorRunList of them
     };
     std::optional<BuiltInPass> lastBuiltInPass_;
     // Content detection of the previous passes, for a text left to detection.

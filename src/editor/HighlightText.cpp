@@ -1,5 +1,6 @@
 #include "HighlightText.h"
 
+#include <algorithm>
 #include <map>
 
 namespace HighlightText {
@@ -137,6 +138,70 @@ std::vector<TemporaryColorSpan> colorRuns(qsizetype textLength, const std::optio
     }
     if (hasBase && covered < textLength)
         append(covered, textLength, baseColor);
+    return runs;
+}
+
+std::vector<TemporaryColors::Run> colorRunList(qsizetype textLength,
+                                               const std::optional<QColor>& base,
+                                               const std::vector<HighlightSpan>& spans) {
+    std::vector<TemporaryColors::Run> runs;
+    const std::vector<TemporaryColorSpan> painted = colorRuns(textLength, base, spans);
+    runs.reserve(painted.size());
+    for (const TemporaryColorSpan& s : painted)
+        runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+    return runs;
+}
+
+std::optional<std::vector<TemporaryColors::Run>>
+splicedColorRuns(const std::vector<TemporaryColors::Run>& oldRuns, qsizetype textLength,
+                 qsizetype from, qsizetype to, qsizetype delta, const std::optional<QColor>& base,
+                 const std::vector<HighlightSpan>& spans) {
+    const qsizetype oldLength = textLength - delta;
+    if (from < 0 || from > to || to > textLength || to - delta < from || oldLength < 0 ||
+        (!oldRuns.empty() && oldRuns.back().end > oldLength))
+        return std::nullopt;
+    // The spans that meet [from, to), moved to the range's own offsets.
+    auto first = std::upper_bound(
+        spans.begin(), spans.end(), from,
+        [](qsizetype value, const HighlightSpan& span) { return value < span.end(); });
+    std::vector<HighlightSpan> inside;
+    for (auto it = first; it != spans.end() && it->location < to; ++it) {
+        if (it->length <= 0)
+            continue;
+        if (it->location < from || it->end() > to)
+            return std::nullopt;
+        HighlightSpan moved = *it;
+        moved.location -= from;
+        inside.push_back(moved);
+    }
+    // The spans must be in order for the search above to have found them all.
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].end() < spans[i - 1].end())
+            return std::nullopt;
+    const std::vector<TemporaryColorSpan> middle = colorRuns(to - from, base, inside);
+
+    std::vector<TemporaryColors::Run> runs;
+    runs.reserve(oldRuns.size() + middle.size() + 2);
+    // Neighbouring runs of one colour are joined, as colorRuns does.
+    auto push = [&runs](qsizetype start, qsizetype end, QRgb color) {
+        if (start >= end)
+            return;
+        if (!runs.empty() && runs.back().end == start && runs.back().color == color)
+            runs.back().end = int(end);
+        else
+            runs.push_back({int(start), int(end), color});
+    };
+    const qsizetype oldTo = to - delta;
+    auto it = oldRuns.begin();
+    for (; it != oldRuns.end() && it->start < from; ++it)
+        push(it->start, std::min<qsizetype>(it->end, from), it->color);
+    for (const TemporaryColorSpan& s : middle)
+        push(from + s.location, from + s.location + s.length, s.color.rgb());
+    it = std::upper_bound(
+        oldRuns.begin(), oldRuns.end(), oldTo,
+        [](qsizetype value, const TemporaryColors::Run& r) { return value < r.end; });
+    for (; it != oldRuns.end(); ++it)
+        push(std::max<qsizetype>(it->start, oldTo) + delta, it->end + delta, it->color);
     return runs;
 }
 

@@ -40,4 +40,20 @@ QString scriptSnapshot(const QString& text, qsizetype limit = snapshotLimit);
 std::vector<TemporaryColorSpan> colorRuns(qsizetype textLength, const std::optional<QColor>& base,
                                           const std::vector<HighlightSpan>& spans);
 
+// colorRuns as TemporaryColors runs.
+std::vector<TemporaryColors::Run> colorRunList(qsizetype textLength,
+                                               const std::optional<QColor>& base,
+                                               const std::vector<HighlightSpan>& spans);
+
+// colorRunList(textLength, base, spans) from that of the text before an edit,
+// `oldRuns`, when the spans of the new text are the old ones outside [from, to)
+// (shifted by `delta` after it) and lie either inside that range or outside
+// it: only the spans inside are painted, the rest of the runs are copied. Gives
+// nothing (the caller then paints everything) when a span crosses an end of
+// the range or the range does not fit the lengths.
+std::optional<std::vector<TemporaryColors::Run>>
+splicedColorRuns(const std::vector<TemporaryColors::Run>& oldRuns, qsizetype textLength,
+                 qsizetype from, qsizetype to, qsizetype delta, const std::optional<QColor>& base,
+                 const std::vector<HighlightSpan>& spans);
+
 } // namespace HighlightText

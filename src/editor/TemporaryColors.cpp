@@ -80,6 +80,26 @@ void TemporaryColors::setForegrounds(const std::vector<TemporaryColorSpan>& span
         applyToRange(from, std::min(to, length));
 }
 
+void TemporaryColors::setRuns(std::vector<Run> runs) {
+    if (!document_)
+        return;
+    const int length = document_->characterCount();
+    // Keep only what setForegrounds would have kept of the same runs.
+    int lastEnd = 0;
+    std::erase_if(runs, [&](Run& r) {
+        r.start = std::clamp(r.start, lastEnd, length);
+        r.end = std::clamp(r.end, r.start, length);
+        if (r.start == r.end)
+            return true;
+        lastEnd = r.end;
+        return false;
+    });
+    const auto [from, to] = differingSpan(runs_, runs);
+    runs_.swap(runs);
+    if (from < to)
+        applyToRange(from, std::min(to, length));
+}
+
 std::pair<int, int> TemporaryColors::differingSpan(const std::vector<Run>& before,
                                                    const std::vector<Run>& after) {
     const size_t common = std::min(before.size(), after.size());

@@ -48,6 +48,9 @@ public:
         bool operator==(const Run&) const = default;
     };
     const std::vector<Run>& runs() const { return runs_; }
+    // setForegrounds for runs that are already sorted, apart, non-empty and
+    // inside the text (runs that break this are dropped or clipped).
+    void setRuns(std::vector<Run> runs);
 
 private:
     void contentsChange(int position, int removed, int added);
