@@ -192,16 +192,25 @@ splicedColorRuns(const std::vector<TemporaryColors::Run>& oldRuns, qsizetype tex
             runs.push_back({int(start), int(end), color});
     };
     const qsizetype oldTo = to - delta;
-    auto it = oldRuns.begin();
-    for (; it != oldRuns.end() && it->start < from; ++it)
-        push(it->start, std::min<qsizetype>(it->end, from), it->color);
+    auto endingAfter = [&oldRuns](qsizetype position) {
+        return std::upper_bound(
+            oldRuns.begin(), oldRuns.end(), position,
+            [](qsizetype value, const TemporaryColors::Run& r) { return value < r.end; });
+    };
+    // The runs before the range as they are; the one reaching into it cut.
+    auto it = endingAfter(from);
+    runs.assign(oldRuns.begin(), it);
+    if (it != oldRuns.end() && it->start < from)
+        push(it->start, from, it->color);
     for (const TemporaryColorSpan& s : middle)
         push(from + s.location, from + s.location + s.length, s.color.rgb());
-    it = std::upper_bound(
-        oldRuns.begin(), oldRuns.end(), oldTo,
-        [](qsizetype value, const TemporaryColors::Run& r) { return value < r.end; });
-    for (; it != oldRuns.end(); ++it)
+    // The runs after it shifted; the first may join the last painted one.
+    it = endingAfter(oldTo);
+    if (it != oldRuns.end()) {
         push(std::max<qsizetype>(it->start, oldTo) + delta, it->end + delta, it->color);
+        for (++it; it != oldRuns.end(); ++it)
+            runs.push_back({int(it->start + delta), int(it->end + delta), it->color});
+    }
     return runs;
 }
 

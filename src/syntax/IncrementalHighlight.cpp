@@ -3,6 +3,7 @@
 #include "RegexHighlighter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -111,10 +112,22 @@ TextEdit differingRange(const QString& oldText, const QString& newText) {
     const qsizetype shorter = std::min(oldText.size(), newText.size());
     const char16_t* a = reinterpret_cast<const char16_t*>(oldText.utf16());
     const char16_t* b = reinterpret_cast<const char16_t*>(newText.utf16());
-    qsizetype prefix = std::mismatch(a, a + shorter, b).first - a;
+    // Whole blocks are compared with memcmp (which compares many units at a
+    // time) up to the block that differs; that block unit by unit.
+    constexpr qsizetype block = 256;
+    qsizetype prefix = 0;
+    while (prefix + block <= shorter &&
+           std::memcmp(a + prefix, b + prefix, block * sizeof(char16_t)) == 0)
+        prefix += block;
+    prefix = std::mismatch(a + prefix, a + shorter, b + prefix).first - a;
+    const char16_t* aEnd = a + oldText.size();
+    const char16_t* bEnd = b + newText.size();
+    const qsizetype most = shorter - prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix &&
-           a[oldText.size() - 1 - suffix] == b[newText.size() - 1 - suffix])
+    while (suffix + block <= most &&
+           std::memcmp(aEnd - suffix - block, bEnd - suffix - block, block * sizeof(char16_t)) == 0)
+        suffix += block;
+    while (suffix < most && aEnd[-1 - suffix] == bEnd[-1 - suffix])
         ++suffix;
     return TextEdit{prefix, oldText.size() - prefix - suffix, newText.size() - prefix - suffix};
 }
