@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "EditorWindowFixture.h"
+
 #include "documents/DocumentReading.h"
 #include "editor/EditingRibbon.h"
 #include "editor/EditorController.h"
@@ -27,18 +29,7 @@ using namespace FormattingCommands;
 class FormattingCommandsTest : public QuorvelTest {
 protected:
     void open(const QString& text) {
-        controller.reset();
-        document = std::make_unique<QTextDocument>();
-        document->setPlainText(text);
-        QTextCursor all(document.get());
-        all.select(QTextCursor::Document);
-        all.setCharFormat(defaultTextAttributes());
-        document->clearUndoRedoStacks();
-        controller = std::make_unique<EditorController>(document.get(), QStringLiteral("t.rtf"));
-        controller->window()->resize(1000, 700);
-        controller->window()->show();
-        QApplication::setActiveWindow(controller->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        showInEditorWindow(text, QStringLiteral("t.rtf"), document, controller);
     }
     void TearDown() override {
         controller.reset();

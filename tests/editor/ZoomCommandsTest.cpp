@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "EditorWindowFixture.h"
+
 #include "documents/DocumentReading.h"
 #include "editor/EditorController.h"
 #include "editor/EditorTextView.h"
@@ -21,17 +23,7 @@ namespace {
 class ZoomCommandsTest : public QuorvelTest {
 protected:
     void open(const QString& text) {
-        document = std::make_unique<QTextDocument>();
-        document->setPlainText(text);
-        QTextCursor all(document.get());
-        all.select(QTextCursor::Document);
-        all.setCharFormat(defaultTextAttributes());
-        document->clearUndoRedoStacks();
-        controller = std::make_unique<EditorController>(document.get(), QStringLiteral("z.txt"));
-        controller->window()->resize(1000, 700);
-        controller->window()->show();
-        QApplication::setActiveWindow(controller->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        showInEditorWindow(text, QStringLiteral("z.txt"), document, controller);
         QApplication::processEvents();
     }
     void TearDown() override {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "documents/DocumentReading.h"
+#include "editor/EditorController.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+
+// A document of plain characters in the default attributes, shown in a real
+// editor window of 1000 × 700 that is the active window.
+inline void showInEditorWindow(const QString& text, const QString& title,
+                               std::unique_ptr<QTextDocument>& document,
+                               std::unique_ptr<EditorController>& controller) {
+    controller.reset();
+    document = std::make_unique<QTextDocument>();
+    document->setPlainText(text);
+    QTextCursor all(document.get());
+    all.select(QTextCursor::Document);
+    all.setCharFormat(defaultTextAttributes());
+    document->clearUndoRedoStacks();
+    controller = std::make_unique<EditorController>(document.get(), title);
+    controller->window()->resize(1000, 700);
+    controller->window()->show();
+    QApplication::setActiveWindow(controller->window());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+}
