@@ -47,6 +47,9 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // wrapping: no horizontal scroller
     colors_ = new TemporaryColors(this->document(), this);
+    // Colour changes over long texts reach the shown lines (and half a screen
+    // around them) at once, the rest in the background.
+    colors_->setPriorityRange([this] { return colourPriorityRange(); });
     connect(this->document(), &QTextDocument::contentsChange, this, [this] { rawDirty_ = true; });
 
     underlay_ = new Underlay(this);
@@ -120,7 +123,20 @@ void EditorTextView::resizeEvent(QResizeEvent* event) {
     adjustMagnifiedScrollBars();
 }
 
+std::pair<int, int> EditorTextView::colourPriorityRange() const {
+    const int first = firstVisiblePosition();
+    const QRect vp = viewport()->rect();
+    const int last =
+        cursorForPosition(toTextViewport(QPointF(vp.right(), vp.bottom())).toPoint()).position();
+    const int margin = (last - first) / 2 + 256;
+    return {first - margin, last + margin};
+}
+
 void EditorTextView::scrollContentsBy(int dx, int dy) {
+    if (colors_->hasPending()) {
+        const auto [from, to] = colourPriorityRange();
+        colors_->applyPendingIn(from, to);
+    }
     QTextEdit::scrollContentsBy(dx, dy);
     lastBand_ = activeLineBand();
     lastBandKnown_ = true;

@@ -5,6 +5,7 @@
 #include <QTextEdit>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class LineRuler;
@@ -56,6 +57,8 @@ public:
     QRectF lineRect(int position) const;
     // The first character of the first visible line fragment.
     int firstVisiblePosition() const;
+    // The characters shown, with a margin of half a screen either way.
+    std::pair<int, int> colourPriorityRange() const;
     // The band behind the caret's line, in view coordinates: none for a
     // non-empty selection or when the line is scrolled out of sight.
     std::optional<QRectF> activeLineBand() const;

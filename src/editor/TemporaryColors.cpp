@@ -1,12 +1,23 @@
 #include "TemporaryColors.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
+
+namespace {
+// A block whose layout still holds older colours than the runs.
+constexpr int StaleBlockState = 0x7C0105;
+// Changes over fewer characters are always applied at once.
+constexpr int DeferredChangeMinimum = 16384;
+// Time for one background slice.
+constexpr qint64 SliceMilliseconds = 4;
+} // namespace
 
 TemporaryColors::TemporaryColors(QTextDocument* document, QObject* parent)
     : QObject(parent)
@@ -171,12 +182,20 @@ void TemporaryColors::applyToRange(int from, int to) {
     QTextBlock block = document_->findBlock(from);
     if (!block.isValid())
         return;
+    // A long stretch: blocks outside the view's range wait for the background.
+    std::optional<std::pair<int, int>> now;
+    if (priorityRange_ && to - from > DeferredChangeMinimum)
+        now = priorityRange_();
     int start = block.position();
     int dirtyFrom = -1;
     int dirtyTo = -1;
+    bool deferred = false;
     while (block.isValid() && start <= to) {
         const int end = start + block.length();
-        if (applyToBlock(block, start, end)) {
+        if (now && (end <= now->first || start >= now->second)) {
+            QTextBlock(block).setUserState(StaleBlockState);
+            deferred = true;
+        } else if (applyToBlock(block, start, end)) {
             if (dirtyFrom < 0)
                 dirtyFrom = start;
             dirtyTo = end;
@@ -188,6 +207,105 @@ void TemporaryColors::applyToRange(int from, int to) {
         dirtyTo = std::min(dirtyTo, document_->characterCount());
         document_->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
     }
+    if (deferred)
+        schedulePending();
+}
+
+void TemporaryColors::setPriorityRange(std::function<std::pair<int, int>()> range) {
+    priorityRange_ = std::move(range);
+}
+
+bool TemporaryColors::hasPending() const {
+    return pendingTimer_ && pendingTimer_->isActive();
+}
+
+void TemporaryColors::schedulePending() {
+    if (!pendingTimer_) {
+        pendingTimer_ = new QTimer(this);
+        pendingTimer_->setSingleShot(true);
+        pendingTimer_->setInterval(0);
+        connect(pendingTimer_, &QTimer::timeout, this, &TemporaryColors::processPending);
+    }
+    if (!pendingTimer_->isActive())
+        pendingTimer_->start();
+}
+
+void TemporaryColors::applyPendingIn(int from, int to) {
+    if (!document_ || !hasPending())
+        return;
+    QTextBlock block = document_->findBlock(std::max(from, 0));
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    for (; block.isValid() && block.position() <= to; block = block.next()) {
+        if (block.userState() != StaleBlockState)
+            continue;
+        QTextBlock(block).setUserState(-1);
+        const int start = block.position();
+        const int end = start + block.length();
+        if (applyToBlock(block, start, end)) {
+            if (dirtyFrom < 0)
+                dirtyFrom = start;
+            dirtyTo = end;
+        }
+    }
+    if (dirtyFrom >= 0)
+        document_->markContentsDirty(dirtyFrom,
+                                     std::min(dirtyTo, document_->characterCount()) - dirtyFrom);
+}
+
+void TemporaryColors::flushPending() {
+    if (!document_ || !hasPending())
+        return;
+    applyPendingIn(0, std::numeric_limits<int>::max() / 2);
+    pendingTimer_->stop();
+}
+
+void TemporaryColors::processPending() {
+    if (!document_)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // Walk on from where the last slice stopped, once round the document.
+    const int blocks = document_->blockCount();
+    int number = pendingResumeBlock_ < blocks ? pendingResumeBlock_ : 0;
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    auto markDirty = [&] {
+        if (dirtyFrom >= 0)
+            document_->markContentsDirty(dirtyFrom, std::min(dirtyTo, document_->characterCount()) -
+                                                        dirtyFrom);
+        dirtyFrom = dirtyTo = -1;
+    };
+    QTextBlock block = document_->findBlockByNumber(number);
+    for (int visited = 0; visited < blocks; ++visited, ++number, block = block.next()) {
+        if (!block.isValid()) {
+            markDirty();
+            number = 0;
+            block = document_->begin();
+        }
+        if (block.userState() != StaleBlockState) {
+            markDirty();
+            continue;
+        }
+        QTextBlock(block).setUserState(-1);
+        const int start = block.position();
+        const int end = start + block.length();
+        if (applyToBlock(block, start, end)) {
+            if (dirtyFrom >= 0 && dirtyTo != start)
+                markDirty();
+            if (dirtyFrom < 0)
+                dirtyFrom = start;
+            dirtyTo = end;
+        }
+        if (clock.elapsed() >= SliceMilliseconds) {
+            markDirty();
+            pendingResumeBlock_ = number + 1;
+            schedulePending();
+            return;
+        }
+    }
+    markDirty();
+    pendingResumeBlock_ = 0;
 }
 
 bool TemporaryColors::applyToBlock(const QTextBlock& block, int start, int end) {

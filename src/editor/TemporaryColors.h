@@ -4,12 +4,14 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class QTextBlock;
 class QTextDocument;
+class QTimer;
 
 // A foreground colour over a range of the text (UTF-16 units of the whole text).
 struct TemporaryColorSpan {
@@ -52,8 +54,21 @@ public:
     // inside the text (runs that break this are dropped or clipped).
     void setRuns(std::vector<Run> runs);
 
+    // The characters the view shows (with a margin). When set, a change of
+    // colour over a long stretch rewrites these blocks at once and the others
+    // in the background, a few milliseconds at a time: Qt lays every block out
+    // again when its display formats change.
+    void setPriorityRange(std::function<std::pair<int, int>()> range);
+    // Brings the blocks over [from, to) up to date now (the view scrolled there).
+    void applyPendingIn(int from, int to);
+    // Brings every block up to date now.
+    void flushPending();
+    bool hasPending() const;
+
 private:
     void contentsChange(int position, int removed, int added);
+    void processPending();
+    void schedulePending();
     // Writes the runs over `block` (at [start, end)) into its layout; true
     // when they changed.
     bool applyToBlock(const QTextBlock& block, int start, int end);
@@ -63,6 +78,9 @@ private:
     static std::pair<int, int> differingSpan(const std::vector<Run>& before,
                                              const std::vector<Run>& after);
 
+    std::function<std::pair<int, int>()> priorityRange_;
+    QTimer* pendingTimer_ = nullptr;
+    int pendingResumeBlock_ = 0;
     QPointer<QTextDocument> document_;
     std::optional<QColor> defaultForeground_;
     std::vector<Run> runs_; // sorted, non-overlapping, non-empty
