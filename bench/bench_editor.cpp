@@ -22,6 +22,7 @@
 #include "editor/EditorTextView.h"
 #include "editor/LineTable.h"
 #include "editor/StatusText.h"
+#include "editor/TemporaryColors.h"
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +139,9 @@ void runEditor(benchmark::State& state, const QString& language) {
     }
     controller.window()->resize(1000 + 219, 700 + 120);
     controller.window()->show();
+    // Typing is timed once the colours of the opening have reached every block
+    // (they go on in the background for a moment after a window opens).
+    controller.textView()->temporaryColors().flushPending();
     finishLayout(&doc);
     placeCaretInTheMiddle(controller.textView());
     QApplication::processEvents();
