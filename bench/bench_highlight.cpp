@@ -107,8 +107,8 @@ void EditSpans(benchmark::State& state) {
     std::vector<HighlightSpan> spans = regexHighlightSpans(text, language, palette);
     for (auto _ : state) {
         std::vector<HighlightSpan> deleted = incrementalHighlightSpans(
-            text.size(), spans, TextEdit{middle, 1, 0}, shorter, language, palette);
-        spans = incrementalHighlightSpans(shorter.size(), deleted, TextEdit{middle, 0, 1}, text,
+            text.size(), spans, TextChange{middle, 1, 0}, shorter, language, palette);
+        spans = incrementalHighlightSpans(shorter.size(), deleted, TextChange{middle, 0, 1}, text,
                                           language, palette);
         benchmark::DoNotOptimize(spans.data());
     }

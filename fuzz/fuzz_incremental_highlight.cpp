@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       {Role::keyword, 0xD73A49}};
     const auto before = regexHighlightSpans(old, language, palette);
     const auto incremental = incrementalHighlightSpans(
-        old.size(), before, TextEdit{position, removed, added.size()}, text, language, palette);
+        old.size(), before, TextChange{position, removed, added.size()}, text, language, palette);
     if (incremental != regexHighlightSpans(text, language, palette))
         std::abort();
     return 0;

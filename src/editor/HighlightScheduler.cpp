@@ -92,7 +92,7 @@ void HighlightScheduler::highlight() {
     if (!view)
         return;
     const qint64 revision = ++syntaxRevision_;
-    const std::optional<TextEdit> edit = updatePassText(view->rawText());
+    const std::optional<TextChange> edit = updatePassText(view->rawText());
     const QString& text = passText_;
 
     // The language, and what the window says about it.
@@ -139,7 +139,7 @@ void HighlightScheduler::highlight() {
     builtInPass(*view, text, edit, palette);
 }
 
-std::optional<TextEdit> HighlightScheduler::updatePassText(const QString& rawText) {
+std::optional<TextChange> HighlightScheduler::updatePassText(const QString& rawText) {
     if (!passTextValid_) {
         passText_ = HighlightText::passText(rawText);
         passRawText_ = rawText;
@@ -151,9 +151,9 @@ std::optional<TextEdit> HighlightScheduler::updatePassText(const QString& rawTex
     // exactly the edit, however many changes came in between. The pass text
     // maps unit for unit, so the same edit turns the previous pass text into
     // this one.
-    const TextEdit edit = rawText.isSharedWith(passRawText_)
-                              ? TextEdit{rawText.size(), 0, 0}
-                              : differingRange(passRawText_, rawText);
+    const TextChange edit = rawText.isSharedWith(passRawText_)
+                                ? TextChange{rawText.size(), 0, 0}
+                                : differingRange(passRawText_, rawText);
     if (edit.removed > 0 || edit.added > 0)
         passText_.replace(edit.position, edit.removed,
                           HighlightText::passText(rawText.sliced(edit.position, edit.added)));
@@ -162,7 +162,7 @@ std::optional<TextEdit> HighlightScheduler::updatePassText(const QString& rawTex
 }
 
 void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
-                                     const std::optional<TextEdit>& edit,
+                                     const std::optional<TextChange>& edit,
                                      const EditorPalette& palette) {
     TemporaryColors& colors = view.temporaryColors();
     const std::optional<QColor> base = colors.defaultForeground();

@@ -84,11 +84,11 @@ private:
     // Colours `text` with the built-in highlighter: its spans and colour runs
     // from those of the previous pass when it coloured a text in the same
     // language, palette and base colour (only around the edit), else whole.
-    void builtInPass(EditorTextView& view, const QString& text, const std::optional<TextEdit>& edit,
-                     const EditorPalette& palette);
+    void builtInPass(EditorTextView& view, const QString& text,
+                     const std::optional<TextChange>& edit, const EditorPalette& palette);
     // Brings passText_ up to `rawText`; the edit from the previous pass's text,
     // or nothing at the first pass.
-    std::optional<TextEdit> updatePassText(const QString& rawText);
+    std::optional<TextChange> updatePassText(const QString& rawText);
 
     EditorController& controller_;
     std::shared_ptr<WorkItem> highlightJob_;

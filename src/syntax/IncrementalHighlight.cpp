@@ -28,7 +28,7 @@ std::vector<HighlightSpan>::const_iterator firstEndingAfter(const std::vector<Hi
 
 std::vector<HighlightSpan>
 incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>& oldSpans,
-                          const TextEdit& edit, const QString& newText, const QString& language,
+                          const TextChange& edit, const QString& newText, const QString& language,
                           const EditorPalette& palette, IncrementalScanReport* report) {
     IncrementalScanReport ignored;
     IncrementalScanReport& outcome = report ? *report : ignored;
@@ -108,7 +108,7 @@ incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>&
     return spans;
 }
 
-TextEdit differingRange(const QString& oldText, const QString& newText) {
+TextChange differingRange(const QString& oldText, const QString& newText) {
     const qsizetype shorter = std::min(oldText.size(), newText.size());
     const char16_t* a = reinterpret_cast<const char16_t*>(oldText.utf16());
     const char16_t* b = reinterpret_cast<const char16_t*>(newText.utf16());
@@ -129,5 +129,5 @@ TextEdit differingRange(const QString& oldText, const QString& newText) {
         suffix += block;
     while (suffix < most && aEnd[-1 - suffix] == bEnd[-1 - suffix])
         ++suffix;
-    return TextEdit{prefix, oldText.size() - prefix - suffix, newText.size() - prefix - suffix};
+    return TextChange{prefix, oldText.size() - prefix - suffix, newText.size() - prefix - suffix};
 }

@@ -29,7 +29,7 @@
 // edit.
 
 // One replacement in a text: `removed` units at `position` gave way to `added`.
-struct TextEdit {
+struct TextChange {
     qsizetype position = 0;
     qsizetype removed = 0;
     qsizetype added = 0;
@@ -51,9 +51,9 @@ struct IncrementalScanReport {
 // allowance grows with the text's length, and a match's outcome with it).
 std::vector<HighlightSpan>
 incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>& oldSpans,
-                          const TextEdit& edit, const QString& newText, const QString& language,
+                          const TextChange& edit, const QString& newText, const QString& language,
                           const EditorPalette& palette, IncrementalScanReport* report = nullptr);
 
 // The one edit that turns `oldText` into `newText`: their common start and common
 // end (not overlapping) stay, what is between them was replaced.
-TextEdit differingRange(const QString& oldText, const QString& newText);
+TextChange differingRange(const QString& oldText, const QString& newText);

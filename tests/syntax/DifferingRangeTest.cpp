@@ -7,7 +7,7 @@
 namespace {
 
 // The common start and end found one unit at a time.
-TextEdit naiveDifferingRange(const QString& a, const QString& b) {
+TextChange naiveDifferingRange(const QString& a, const QString& b) {
     const qsizetype shorter = std::min(a.size(), b.size());
     qsizetype prefix = 0;
     while (prefix < shorter && a[prefix] == b[prefix])
@@ -43,8 +43,8 @@ TEST(DifferingRange, LongTextsGiveWhatUnitByUnitComparisonGives) {
             for (QChar& c : inserted)
                 c = QChar(char16_t(u'a' + random() % 4));
         after.replace(at, removed, inserted);
-        const TextEdit expected = naiveDifferingRange(before, after);
-        const TextEdit found = differingRange(before, after);
+        const TextChange expected = naiveDifferingRange(before, after);
+        const TextChange found = differingRange(before, after);
         ASSERT_EQ(found.position, expected.position) << "round " << round;
         ASSERT_EQ(found.removed, expected.removed) << "round " << round;
         ASSERT_EQ(found.added, expected.added) << "round " << round;

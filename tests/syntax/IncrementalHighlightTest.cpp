@@ -67,7 +67,7 @@ struct RandomEdits {
     }
 
     // An insertion, deletion or replacement somewhere in `text`.
-    TextEdit apply(QString& text) {
+    TextChange apply(QString& text) {
         std::uniform_int_distribution<qsizetype> at(0, text.size());
         const qsizetype position = at(random);
         std::uniform_int_distribution<int> kind(0, 9);
@@ -79,7 +79,7 @@ struct RandomEdits {
         }
         const QString added = k == 8 ? QString() : snippet();
         text.replace(position, removed, added);
-        return TextEdit{position, removed, added.size()};
+        return TextChange{position, removed, added.size()};
     }
 };
 
@@ -104,7 +104,7 @@ TEST(IncrementalHighlight, RandomEditsGiveTheWholeScansSpans) {
             for (int i = 0; i < 600; ++i) {
                 const qsizetype oldLength = text.size();
                 const QString before = text;
-                const TextEdit edit = edits.apply(text);
+                const TextChange edit = edits.apply(text);
                 IncrementalScanReport report;
                 std::vector<HighlightSpan> next = incrementalHighlightSpans(
                     oldLength, spans, edit, text, language, palette, &report);
@@ -139,7 +139,7 @@ TEST(IncrementalHighlight, FarReachingEdits) {
         const char* what;
         QString language;
         QString text;
-        TextEdit edit;
+        TextChange edit;
         QString added;
     };
     const qsizetype middle = code.indexOf(u'\n', code.size() / 2) + 1;
@@ -201,7 +201,8 @@ TEST(IncrementalHighlight, EditsThatDoNotFitScanWhole) {
     const EditorPalette palette = syntaxPalette();
     const QString text = sample("sample.cpp");
     const auto spans = regexHighlightSpans(text, QString::fromUtf16(u"C / C++"), palette);
-    for (const TextEdit edit : {TextEdit{0, 0, 5}, TextEdit{-1, 0, 0}, TextEdit{10, 0, 0}}) {
+    for (const TextChange edit :
+         {TextChange{0, 0, 5}, TextChange{-1, 0, 0}, TextChange{10, 0, 0}}) {
         IncrementalScanReport report;
         EXPECT_EQ(incrementalHighlightSpans(text.size() + 1, spans, edit, text,
                                             QString::fromUtf16(u"C / C++"), palette, &report),
@@ -227,7 +228,7 @@ TEST(IncrementalHighlight, DifferingRange) {
         {QString::fromUtf16(u"abab"), QString::fromUtf16(u"ab"), 2, 2, 0},
     };
     for (const Case& c : cases) {
-        const TextEdit edit = differingRange(c.before, c.after);
+        const TextChange edit = differingRange(c.before, c.after);
         EXPECT_EQ(edit.position, c.position)
             << c.before.toStdString() << " " << c.after.toStdString();
         EXPECT_EQ(edit.removed, c.removed)
