@@ -75,16 +75,6 @@ QString searchForm(const QString& written) {
     return form;
 }
 
-std::unique_ptr<icu::RegexPattern> compile(const QString& pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-        SyntaxText::alias(pattern), UREGEX_MULTILINE, parseError, status));
-    if (U_FAILURE(status))
-        return nullptr;
-    return compiled;
-}
-
 struct CompiledRule {
     ContentRule rule;
     std::unique_ptr<icu::RegexPattern> written;
@@ -103,14 +93,14 @@ const std::vector<CompiledRule>& compiledRules() {
         for (const RuleSource& source : ruleSources) {
             ++number;
             const QString pattern = QString::fromUtf16(source.pattern);
-            std::unique_ptr<icu::RegexPattern> written = compile(pattern);
+            std::unique_ptr<icu::RegexPattern> written = SyntaxText::compileMultiline(pattern);
             if (!written)
                 continue;
             QString searchPattern = searchForm(pattern);
-            std::unique_ptr<icu::RegexPattern> search = compile(searchPattern);
+            std::unique_ptr<icu::RegexPattern> search = SyntaxText::compileMultiline(searchPattern);
             if (!search) {
                 searchPattern = pattern;
-                search = compile(pattern);
+                search = SyntaxText::compileMultiline(pattern);
             }
             list.push_back(
                 {ContentRule{number, QString::fromUtf16(source.language), pattern, searchPattern},

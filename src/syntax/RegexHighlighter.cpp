@@ -105,16 +105,6 @@ QString assemble(const QString& language) {
     return all.join(u'|');
 }
 
-std::unique_ptr<icu::RegexPattern> compile(const QString& expression) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
-        SyntaxText::alias(expression), UREGEX_MULTILINE, parseError, status));
-    if (U_FAILURE(status))
-        return nullptr;
-    return pattern;
-}
-
 int32_t groupNumber(const icu::RegexPattern& pattern, const char16_t* name) {
     UErrorCode status = U_ZERO_ERROR;
     const int32_t number = pattern.groupNumberFromName(icu::UnicodeString(name), status);
@@ -362,14 +352,15 @@ const std::map<QString, CompiledLanguage>& highlightPatterns() {
     static const std::map<QString, CompiledLanguage> patterns = [] {
         std::map<QString, CompiledLanguage> map;
         for (const QString& language : builtInLanguages()) {
-            Scanner whole(compile(assemble(language)));
+            Scanner whole(SyntaxText::compileMultiline(assemble(language)));
             if (!whole.pattern)
                 continue; // a language whose expression does not compile is not coloured
             CompiledLanguage compiled{std::move(whole), std::nullopt, nullptr, {}, {}};
             const Parts parts = partsOf(language);
             if (!parts.keywordGroup.isEmpty()) {
-                Scanner leading(compile(parts.leading.join(u'|')));
-                std::unique_ptr<icu::RegexPattern> keywordGroup = compile(parts.keywordGroup);
+                Scanner leading(SyntaxText::compileMultiline(parts.leading.join(u'|')));
+                std::unique_ptr<icu::RegexPattern> keywordGroup =
+                    SyntaxText::compileMultiline(parts.keywordGroup);
                 if (leading.pattern && keywordGroup) {
                     compiled.leading.emplace(std::move(leading));
                     compiled.keywordGroup = std::move(keywordGroup);

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <unicode/regex.h>
 #include <unicode/unistr.h>
+
+#include <memory>
 
 // Small bridges between Qt's and ICU's UTF-16 strings, shared by the syntax code.
 namespace SyntaxText {
@@ -17,6 +20,10 @@ inline icu::UnicodeString alias(const QString& text) {
 inline QString fromICU(const icu::UnicodeString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
+
+// `expression` compiled once for sharing between threads, with anchors that
+// match at every line; nothing when ICU refuses it.
+std::unique_ptr<icu::RegexPattern> compileMultiline(const QString& expression);
 
 // Full, locale-independent lower-case mapping (the root locale's rules).
 QString lowercased(const QString& text);
