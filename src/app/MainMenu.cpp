@@ -161,6 +161,17 @@ MainMenu::MainMenu(QObject* parent)
             validate();
         });
     }
+    // The items whose key another item has too, in table order.
+    for (QAction* a : actions_) {
+        const auto sequence = a->property(ShortcutProperty).value<QKeySequence>();
+        if (sequence.isEmpty())
+            continue;
+        for (QAction* other : actions_)
+            if (other != a && other->property(ShortcutProperty).value<QKeySequence>() == sequence) {
+                sharedShortcutActions_.append(a);
+                break;
+            }
+    }
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this] { validate(); });
     validate();
@@ -202,16 +213,9 @@ void MainMenu::validate() {
     // swallow the key: the first enabled item in table order takes the key; the
     // others show it in their title only.
     QList<QKeySequence> taken;
-    for (QAction* a : actions_) {
+    for (QAction* a : sharedShortcutActions_) {
         const auto sequence = a->property(ShortcutProperty).value<QKeySequence>();
         const QString title = a->property(TitleProperty).toString();
-        bool shared = false;
-        for (QAction* other : actions_)
-            if (other != a && other->property(ShortcutProperty).value<QKeySequence>() == sequence)
-                shared = true;
-        if (sequence.isEmpty() || !shared) {
-            continue;
-        }
         if (a->isEnabled() && !taken.contains(sequence)) {
             taken.append(sequence);
             a->setShortcut(sequence);

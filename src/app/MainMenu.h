@@ -71,5 +71,6 @@ private:
     QList<QPointer<QMenu>> menus_;
     QList<QAction*> actions_;
     QList<QAction*> hiddenActions_;
+    QList<QAction*> sharedShortcutActions_;
     QList<QAction*> windowListActions_;
 };
