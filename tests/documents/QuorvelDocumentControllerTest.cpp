@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "../platform/AsOrdinaryUser.h"
+#include "../platform/DocumentControllerFixture.h"
 
 #include "documents/DocumentTypes.h"
 #include "documents/OpenAsAccessory.h"
@@ -31,34 +32,11 @@
 
 namespace {
 
-class QuorvelDocumentControllerTest : public QuorvelTest {
+class QuorvelDocumentControllerTest : public DocumentControllerFixture<QuorvelDocumentController> {
 protected:
     void SetUp() override {
-        QuorvelTest::SetUp();
-        ::chmod(QFile::encodeName(testHome()).constData(), 0755);
-        alerts = std::make_unique<ScriptedAlerts>();
-        panels = std::make_unique<ScriptedPanels>();
-        controller = std::make_unique<QuorvelDocumentController>();
+        DocumentControllerFixture::SetUp();
         ASSERT_EQ(DocumentController::shared(), controller.get());
-    }
-    void TearDown() override {
-        controller.reset();
-        for (TabFrame* frame : TabFrame::tabFrames())
-            delete frame;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        panels.reset();
-        alerts.reset();
-        QuorvelTest::TearDown();
-    }
-
-    static QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
-    static QByteArray contentsOf(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // The File menu's Open… with `paths` chosen and "Open as" set to `title`.
     void openWithPanel(const QStringList& paths, const QString& title = {}) {
@@ -95,10 +73,6 @@ protected:
         const StringEncoding* encoding = StringEncoding::forId(id);
         return encoding ? encoding->displayName() : QString();
     }
-
-    std::unique_ptr<ScriptedAlerts> alerts;
-    std::unique_ptr<ScriptedPanels> panels;
-    std::unique_ptr<QuorvelDocumentController> controller;
 };
 
 TEST_F(QuorvelDocumentControllerTest, TypesAndTheirNames) {

@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include "AsOrdinaryUser.h"
+#include "DocumentControllerFixture.h"
 
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
@@ -98,34 +99,8 @@ public:
     }
 };
 
-class DocumentFixture : public QuorvelTest {
+class DocumentFixture : public DocumentControllerFixture<NoteController> {
 protected:
-    void SetUp() override {
-        QuorvelTest::SetUp();
-        // Another user must be able to reach the files made here.
-        ::chmod(QFile::encodeName(testHome()).constData(), 0755);
-        alerts = std::make_unique<ScriptedAlerts>();
-        panels = std::make_unique<ScriptedPanels>();
-        controller = std::make_unique<NoteController>();
-        Document::setMaximumReadSize(0);
-    }
-    void TearDown() override {
-        controller.reset();
-        for (TabFrame* frame : TabFrame::tabFrames())
-            delete frame;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        panels.reset();
-        alerts.reset();
-        Document::setMaximumReadSize(0);
-        QuorvelTest::TearDown();
-    }
-
-    static QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
-    static QByteArray contentsOf(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-
     // Opens `path` with windows, the way the Open command does.
     NoteDocument* open(const QString& path) {
         NoteDocument* opened = nullptr;
@@ -135,13 +110,4 @@ protected:
                                                   });
         return opened;
     }
-    // Lets deferred deletions happen.
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    std::unique_ptr<ScriptedAlerts> alerts;
-    std::unique_ptr<ScriptedPanels> panels;
-    std::unique_ptr<NoteController> controller;
 };
