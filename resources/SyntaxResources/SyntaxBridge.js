@@ -54,9 +54,10 @@
  *
  * For speed on JavaScriptCore the grammars are adjusted once, when this
  * script loads, in ways that do not change what they colour (compared over
- * all 73 grammars): comments lose highlight.js's prose-rating mode, and a few
- * expressions the engine cannot compile become equivalent ones it can (see
- * withoutProseModes, EXPRESSION_REWRITES and groupWordLists).
+ * all 73 grammars): comments lose highlight.js's prose-rating mode, a few
+ * expressions the engine cannot compile become equivalent ones it can, and
+ * groups that nothing reads stop capturing (see withoutProseModes,
+ * EXPRESSION_REWRITES, groupWordLists and dropCaptures).
  *
  * The spans are collected while highlight.js parses, by an emitter of our
  * own (hljs.configure({__emitter})) that sees every scope open and close and
@@ -320,12 +321,87 @@ var quorvelSyntax = (function () {
         });
     }
 
-    function eachMode(language, visit) {
-        var seen = [];
-        (function walk(mode) {
-            if (mode === null || typeof mode !== "object" || seen.indexOf(mode) >= 0)
+    // Capturing groups cost JavaScriptCore dearly when they are repeated, as
+    // in (_?[0-9])*, and every group adds a slot to each match. Nothing reads
+    // the groups of a mode's expressions except highlight.js itself, which
+    // counts them, and the mode's callbacks. So in modes without callbacks
+    // every capturing group becomes non-capturing, unless the expression
+    // refers back to a group (\1, \k<name>), which keeps it whole.
+    function withoutCaptures(text) {
+        var out = "";
+        var inClass = false;
+        for (var i = 0; i < text.length; i++) {
+            var c = text.charAt(i);
+            if (c === "\\") {
+                var next = text.charAt(i + 1);
+                if (!inClass && (next === "k" || (next >= "1" && next <= "9")))
+                    return text;
+                out += c + next;
+                i++;
+            } else if (inClass) {
+                inClass = c !== "]";
+                out += c;
+            } else if (c === "[") {
+                inClass = true;
+                out += c;
+            } else if (c === "(" && text.charAt(i + 1) !== "?") {
+                out += "(?:";
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+
+    var CALLBACKS = ["on:begin", "on:end", "endSameAsBegin"];
+
+    function hasCallbacks(mode) {
+        return CALLBACKS.some(function (key) { return mode[key] !== undefined; });
+    }
+
+    function dropCaptures(language) {
+        // A variant inherits the callbacks of the mode it belongs to.
+        var keep = new Set();
+        eachMode(language, function (mode) {
+            if (!hasCallbacks(mode))
                 return;
-            seen.push(mode);
+            (function keepWithVariants(m) {
+                if (m === null || typeof m !== "object" || keep.has(m))
+                    return;
+                keep.add(m);
+                (Array.isArray(m.variants) ? m.variants : []).forEach(keepWithVariants);
+            })(mode);
+        });
+        eachMode(language, function (mode) {
+            if (keep.has(mode))
+                return;
+            ["begin", "match", "end", "illegal"].forEach(function (key) {
+                var value = mode[key];
+                var plain = Array.isArray(value) ? value.map(withoutCapturesIn) :
+                    withoutCapturesIn(value);
+                // Only changed keys are written: a key that a variant leaves
+                // out must stay absent, or it would hide its parent's.
+                if (Array.isArray(value) ? plain.some(function (part, i) { return part !== value[i]; }) :
+                    plain !== value)
+                    mode[key] = plain;
+            });
+        });
+    }
+
+    function withoutCapturesIn(value) {
+        var text = value instanceof RegExp ? value.source : value;
+        if (typeof text !== "string")
+            return value;
+        var plain = withoutCaptures(text);
+        return plain === text ? value : plain;
+    }
+
+    function eachMode(language, visit) {
+        var seen = new Set();
+        (function walk(mode) {
+            if (mode === null || typeof mode !== "object" || seen.has(mode))
+                return;
+            seen.add(mode);
             if (!Object.isFrozen(mode))
                 visit(mode);
             for (var key in mode) {
@@ -348,6 +424,7 @@ var quorvelSyntax = (function () {
         });
         hljs.listLanguages().forEach(function (name) {
             eachMode(hljs.getLanguage(name), groupWordLists);
+            dropCaptures(hljs.getLanguage(name));
         });
     }
 

@@ -291,6 +291,16 @@ TEST_F(ExtendedHighlightTest, GrammarAdjustmentsChangeNoColour) {
         "x = \"text\" 42 # trailing words in a comment here\n"
         "t: 2024-01-02T10:20:30.5 +01:00 2001-12-14 21:59:43.10 -5 2024-01 1234-56-78-90\n"
         "SELECT ceiling(x), ceil (y), Abs(1), stddev_pop(z), nope(2), substring_regex(a)\n"));
+    // Numbers of many shapes, callbacks that compare what opened a construct
+    // with what closes it, and constructs coloured part by part.
+    texts.append(QStringLiteral(
+        "n := 0x1p-2 + 0X_1F.8p+3i - 1_000.5e+3i * 0o17 / 0b1010 % .5e-3 + 07 + 1e9 + 0.5L + 10n\n"
+        "let r = r#\"raw \" text\"#; s = R\"delim(raw )\" text)delim\"; q = %q{x} + `sh $x`\n"
+        "$t = <<<EOT\nheredoc {$x} text\nEOT;\nx = [==[ long ]] string ]==] .. [[ y ]]\n"
+        "cat <<~EOS\n  ruby heredoc #{x}\nEOS\ndef foo(a, b) -> int: return a\n"
+        "class A extends B implements C { fn main() -> i32 { 0 } }\n"
+        "@decorator(1) function f<T>(x: T): void {} #define X(a) (a+1)\n"
+        "```js\nconst x = 1;\n```\n<div class=\"a\">{{ v | f }}</div>\n"));
     for (const ExtendedLanguage& language : extendedLanguages()) {
         SCOPED_TRACE(language.highlighterID.toStdString());
         for (const QString& text : texts) {
