@@ -67,6 +67,39 @@ constexpr const char* answerConverterSource = R"JS((function () {
     };
 })())JS";
 
+// highlight.js labels every match of a mode's expression with
+// Object.assign(match, rule), and JavaScriptCore's built-in takes a slow,
+// uncached path when the target is an array: a fifth of a call's time in some
+// grammars. For that case, one plain-object source onto an array, the same
+// copy is made in script, where the engine caches it: each own enumerable
+// string key in property order (for-in gives that order, and
+// propertyIsEnumerable checks each key when its turn comes, so keys deleted or
+// hidden by an earlier getter are skipped), then each own enumerable symbol,
+// with the same gets and strict sets. Every other call goes to the built-in.
+constexpr const char* objectAssignSource = R"JS((function () {
+    "use strict";
+    var builtIn = Object.assign, apply = Reflect.apply, isArray = Array.isArray;
+    var prototypeOf = Object.getPrototypeOf, objectPrototype = Object.prototype;
+    var symbolsOf = Object.getOwnPropertySymbols, isEnumerable = objectPrototype.propertyIsEnumerable;
+    function assign(target, source) {
+        if (arguments.length !== 2 || !isArray(target) || source === null ||
+                typeof source !== "object" || prototypeOf(source) !== objectPrototype)
+            return apply(builtIn, Object, arguments);
+        for (var key in source) {
+            if (isEnumerable.call(source, key))
+                target[key] = source[key];
+        }
+        var symbols = symbolsOf(source);
+        for (var i = 0; i < symbols.length; i++) {
+            if (isEnumerable.call(source, symbols[i]))
+                target[symbols[i]] = source[symbols[i]];
+        }
+        return target;
+    }
+    Object.defineProperty(Object, "assign",
+                          { value: assign, writable: true, enumerable: false, configurable: true });
+})())JS";
+
 JSStringRef makeString(const QString& text) {
     return JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.utf16()),
                                         size_t(text.size()));
@@ -153,6 +186,8 @@ struct SyntaxBridge::Context {
         limitScriptTime(context, timeLimit);
         // Made before any resource runs, so no script can reach it or change
         // the built-ins it holds.
+        ScriptString assign(objectAssignSource);
+        JSEvaluateScript(context, assign.get(), nullptr, nullptr, 1, nullptr);
         ScriptString source(answerConverterSource);
         JSValueRef value = JSEvaluateScript(context, source.get(), nullptr, nullptr, 1, nullptr);
         if (value && JSValueIsObject(context, value)) {

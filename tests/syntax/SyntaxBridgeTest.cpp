@@ -124,6 +124,87 @@ var answers = {
         return [{ start: 0, length: 1, role: ok ? "comment" : "string" }];
     },
     count: function () { calls += 1; return [{ start: calls, length: 1, role: "number" }]; },
+    // Checks Object.assign as the engine provides it: a comment span when the
+    // checks ran, and a string span at the number of each check that failed.
+    assign: function () {
+        var answer = [{ start: 0, length: 1, role: "comment" }];
+        function check(number, ok) {
+            if (!ok)
+                answer.push({ start: number, length: 1, role: "string" });
+        }
+        function throws(type, f) {
+            try { f(); } catch (e) { return e instanceof type; }
+            return false;
+        }
+        // Onto an array: own enumerable string keys in property order, then
+        // own enumerable symbols; each set goes through the target's setters.
+        var symbol = Symbol("s"), hiddenSymbol = Symbol("h");
+        var source = { b: 1, a: 2 };
+        source[2] = "two";
+        source[1] = "one";
+        source[symbol] = "sym";
+        Object.defineProperty(source, "hidden", { value: 1, enumerable: false });
+        Object.defineProperty(source, hiddenSymbol, { value: 1, enumerable: false });
+        var log = [];
+        var target = [];
+        ["1", "2", "b", "a", symbol].forEach(function (key) {
+            Object.defineProperty(target, key, {
+                set: function (v) { log.push(String(key === symbol ? "sym" : key) + "=" + v); }
+            });
+        });
+        check(1, Object.assign(target, source) === target);
+        check(2, log.join() === "1=one,2=two,b=1,a=2,sym=sym");
+        check(3, !target.hasOwnProperty("hidden") && !target.hasOwnProperty(hiddenSymbol));
+        // Inherited keys are not copied.
+        Object.prototype.inheritedKey = 1;
+        var copy = Object.assign([], { own: 1 });
+        delete Object.prototype.inheritedKey;
+        check(4, copy.own === 1 && !copy.hasOwnProperty("inheritedKey"));
+        // Each getter runs once, in order; a key deleted or hidden by an
+        // earlier getter is skipped.
+        var reads = [];
+        var changing = {};
+        Object.defineProperty(changing, "x", {
+            enumerable: true, configurable: true,
+            get: function () {
+                reads.push("x");
+                delete changing.y;
+                Object.defineProperty(changing, "z", { enumerable: false });
+                return 1;
+            }
+        });
+        changing.y = 2;
+        changing.z = 3;
+        Object.defineProperty(changing, "w", {
+            enumerable: true, get: function () { reads.push("w"); return 4; }
+        });
+        var changed = Object.assign([], changing);
+        check(5, changed.x === 1 && !("y" in changed) && !("z" in changed) && changed.w === 4);
+        check(6, reads.join() === "x,w");
+        // Sets are strict, and "length" is the array's length.
+        var readOnly = [];
+        Object.defineProperty(readOnly, "r", { value: 0, writable: false });
+        check(7, throws(TypeError, function () { Object.assign(readOnly, { r: 1 }); }));
+        check(8, Object.assign([1, 2, 3], { length: 1 }).length === 1);
+        check(9, throws(RangeError, function () { Object.assign([], { length: -1 }); }));
+        check(10, throws(SyntaxError, function () {
+            Object.assign([], { get bad() { throw new SyntaxError("getter"); } });
+        }));
+        // Every other call.
+        var merged = Object.assign({ a: 1 }, { b: 2 }, null, undefined, { c: 3 });
+        check(11, merged.a === 1 && merged.b === 2 && merged.c === 3);
+        check(12, throws(TypeError, function () { Object.assign(null, {}); }));
+        check(13, Object.assign([], Object.create(null, { k: { value: 1, enumerable: true } })).k === 1);
+        check(14, Object.assign("ab", { x: 1 }).x === 1 && Object.assign([], [5])[0] === 5);
+        var twoSources = Object.assign([], { a: 1 }, { a: 2, b: 3 });
+        check(15, twoSources.a === 2 && twoSources.b === 3 && Object.assign([]).length === 0);
+        // It looks like the built-in from outside, but it is the engine's own.
+        var descriptor = Object.getOwnPropertyDescriptor(Object, "assign");
+        check(16, Object.assign.length === 2 && Object.assign.name === "assign" &&
+                  !descriptor.enumerable && descriptor.writable && descriptor.configurable);
+        check(17, Function.prototype.toString.call(Object.assign).indexOf("[native code]") < 0);
+        return answer;
+    },
     replaceGlobal: function () {
         quorvelSyntax = 5;
         return [{ start: 0, length: 1, role: "comment" }];
@@ -227,6 +308,15 @@ TEST_F(SyntaxBridgeTest, ConvertsAnswersByTheRules) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(bridge.spans(QStringLiteral("some text"), QString::fromLatin1(c.id)), c.expected);
     }
+}
+
+TEST_F(SyntaxBridgeTest, ObjectAssignKeepsItsMeaning) {
+    // The engine copies one plain object onto an array itself (see
+    // SyntaxBridge.cpp); every check of the script must hold.
+    writeScripted();
+    SyntaxBridge bridge(folder.path());
+    EXPECT_EQ(bridge.spans(QStringLiteral("x"), QStringLiteral("assign")),
+              (std::vector<ExtendedSpan>{{0, 1, Role::comment}}));
 }
 
 TEST_F(SyntaxBridgeTest, PassesTextAndIdInUTF16Units) {
