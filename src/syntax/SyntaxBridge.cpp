@@ -72,21 +72,23 @@ constexpr const char* answerConverterSource = R"JS((function () {
 // uncached path when the target is an array: a fifth of a call's time in some
 // grammars. For that case, one plain-object source onto an array, the same
 // copy is made in script, where the engine caches it: each own enumerable
-// string key in property order (for-in gives that order, and
-// propertyIsEnumerable checks each key when its turn comes, so keys deleted or
-// hidden by an earlier getter are skipped), then each own enumerable symbol,
-// with the same gets and strict sets. Every other call goes to the built-in.
+// string key in property order (for-in gives that order and, like the
+// built-in, looks at each key only when its turn comes, so keys deleted or
+// hidden by an earlier getter are skipped; hasOwnProperty leaves out inherited
+// ones), then each own enumerable symbol, with the same gets and strict sets.
+// Every other call goes to the built-in.
 constexpr const char* objectAssignSource = R"JS((function () {
     "use strict";
     var builtIn = Object.assign, apply = Reflect.apply, isArray = Array.isArray;
     var prototypeOf = Object.getPrototypeOf, objectPrototype = Object.prototype;
-    var symbolsOf = Object.getOwnPropertySymbols, isEnumerable = objectPrototype.propertyIsEnumerable;
+    var hasOwn = objectPrototype.hasOwnProperty, isEnumerable = objectPrototype.propertyIsEnumerable;
+    var symbolsOf = Object.getOwnPropertySymbols;
     function assign(target, source) {
         if (arguments.length !== 2 || !isArray(target) || source === null ||
                 typeof source !== "object" || prototypeOf(source) !== objectPrototype)
             return apply(builtIn, Object, arguments);
         for (var key in source) {
-            if (isEnumerable.call(source, key))
+            if (hasOwn.call(source, key))
                 target[key] = source[key];
         }
         var symbols = symbolsOf(source);
