@@ -327,65 +327,76 @@ var quorvelSyntax = (function () {
     // counts them, and the mode's callbacks. So in modes without callbacks
     // every capturing group becomes non-capturing, unless the expression
     // refers back to a group (\1, \k<name>), which keeps it whole.
+    var OPEN_CAPTURE = /\((?!\?)/;
+
     function withoutCaptures(text) {
+        if (!OPEN_CAPTURE.test(text))
+            return text;
         var out = "";
+        var copied = 0;
         var inClass = false;
         for (var i = 0; i < text.length; i++) {
-            var c = text.charAt(i);
-            if (c === "\\") {
+            var c = text.charCodeAt(i);
+            if (c === 0x5C) { // backslash
                 var next = text.charAt(i + 1);
                 if (!inClass && (next === "k" || (next >= "1" && next <= "9")))
                     return text;
-                out += c + next;
                 i++;
             } else if (inClass) {
-                inClass = c !== "]";
-                out += c;
-            } else if (c === "[") {
+                inClass = c !== 0x5D; // ]
+            } else if (c === 0x5B) { // [
                 inClass = true;
-                out += c;
-            } else if (c === "(" && text.charAt(i + 1) !== "?") {
-                out += "(?:";
-            } else {
-                out += c;
+            } else if (c === 0x28 && text.charAt(i + 1) !== "?") { // (
+                out += text.substring(copied, i + 1) + "?:";
+                copied = i + 1;
             }
         }
-        return out;
+        return out + text.substring(copied);
     }
-
-    var CALLBACKS = ["on:begin", "on:end", "endSameAsBegin"];
 
     function hasCallbacks(mode) {
-        return CALLBACKS.some(function (key) { return mode[key] !== undefined; });
+        return mode["on:begin"] !== undefined || mode["on:end"] !== undefined ||
+            mode.endSameAsBegin !== undefined;
     }
 
-    function dropCaptures(language) {
+    var EXPRESSION_KEYS = ["begin", "match", "end", "illegal"];
+
+    function dropCaptures(modes) {
         // A variant inherits the callbacks of the mode it belongs to.
         var keep = new Set();
-        eachMode(language, function (mode) {
-            if (!hasCallbacks(mode))
+        function keepWithVariants(mode) {
+            if (mode === null || typeof mode !== "object" || keep.has(mode))
                 return;
-            (function keepWithVariants(m) {
-                if (m === null || typeof m !== "object" || keep.has(m))
-                    return;
-                keep.add(m);
-                (Array.isArray(m.variants) ? m.variants : []).forEach(keepWithVariants);
-            })(mode);
-        });
-        eachMode(language, function (mode) {
+            keep.add(mode);
+            if (Array.isArray(mode.variants))
+                mode.variants.forEach(keepWithVariants);
+        }
+        for (var i = 0; i < modes.length; i++) {
+            if (hasCallbacks(modes[i]))
+                keepWithVariants(modes[i]);
+        }
+        for (var m = 0; m < modes.length; m++) {
+            var mode = modes[m];
             if (keep.has(mode))
-                return;
-            ["begin", "match", "end", "illegal"].forEach(function (key) {
+                continue;
+            for (var k = 0; k < EXPRESSION_KEYS.length; k++) {
+                var key = EXPRESSION_KEYS[k];
                 var value = mode[key];
-                var plain = Array.isArray(value) ? value.map(withoutCapturesIn) :
-                    withoutCapturesIn(value);
+                if (value === undefined)
+                    continue;
                 // Only changed keys are written: a key that a variant leaves
                 // out must stay absent, or it would hide its parent's.
-                if (Array.isArray(value) ? plain.some(function (part, i) { return part !== value[i]; }) :
-                    plain !== value)
-                    mode[key] = plain;
-            });
-        });
+                if (Array.isArray(value)) {
+                    var parts = value.map(withoutCapturesIn);
+                    if (parts.some(function (part, p) { return part !== value[p]; }))
+                        mode[key] = parts;
+                } else {
+                    var plain = withoutCapturesIn(value);
+                    if (plain !== value)
+                        mode[key] = plain;
+                }
+            }
+        }
     }
 
     function withoutCapturesIn(value) {
@@ -405,7 +416,9 @@ var quorvelSyntax = (function () {
             if (!Object.isFrozen(mode))
                 visit(mode);
             for (var key in mode) {
-                if (key !== "rawDefinition" && Object.prototype.hasOwnProperty.call(mode, key))
+                // Keyword lists hold no modes, only many words.
+                if (key !== "rawDefinition" && key !== "keywords" &&
+                        Object.prototype.hasOwnProperty.call(mode, key))
                     walk(mode[key]);
             }
         })(language);
@@ -423,8 +436,10 @@ var quorvelSyntax = (function () {
             });
         });
         hljs.listLanguages().forEach(function (name) {
-            eachMode(hljs.getLanguage(name), groupWordLists);
-            dropCaptures(hljs.getLanguage(name));
+            var modes = [];
+            eachMode(hljs.getLanguage(name), function (mode) { modes.push(mode); });
+            modes.forEach(groupWordLists);
+            dropCaptures(modes);
         });
     }
 
