@@ -39,7 +39,7 @@ namespace {
 
 constexpr qsizetype textUnits = 160000;
 constexpr int timedCalls = 15;
-constexpr int pairedCalls = 30;
+constexpr int pairedCalls = 60;
 constexpr int warmupCalls = 5;
 
 const char* sampleFiles[][2] = {
