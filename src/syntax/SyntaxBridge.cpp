@@ -102,6 +102,31 @@ constexpr const char* objectAssignSource = R"JS((function () {
                           { value: assign, writable: true, enumerable: false, configurable: true });
 })())JS";
 
+// highlight.js lower-cases every word of a case-insensitive language before
+// looking it up, and a fresh lower-case string is hashed again by every lookup
+// that follows. Short strings keep their lower-case form here (the cache is
+// emptied when it holds 4,096), so a word seen before gives back a string the
+// engine has already hashed. Other receivers go to the built-in.
+constexpr const char* lowerCaseSource = R"JS((function () {
+    "use strict";
+    var builtIn = String.prototype.toLowerCase, apply = Reflect.apply;
+    var cache = new Map();
+    function toLowerCase() {
+        if (typeof this !== "string" || this.length > 64)
+            return apply(builtIn, this, []);
+        var lower = cache.get(this);
+        if (lower === undefined) {
+            lower = apply(builtIn, this, []);
+            if (cache.size >= 4096)
+                cache.clear();
+            cache.set(this, lower);
+        }
+        return lower;
+    }
+    Object.defineProperty(String.prototype, "toLowerCase",
+                          { value: toLowerCase, writable: true, enumerable: false, configurable: true });
+})())JS";
+
 JSStringRef makeString(const QString& text) {
     return JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.utf16()),
                                         size_t(text.size()));
@@ -186,10 +211,13 @@ struct SyntaxBridge::Context {
     explicit Context(double timeLimit)
         : context((prepareEngineThread(), JSGlobalContextCreate(nullptr))) {
         limitScriptTime(context, timeLimit);
-        // Made before any resource runs, so no script can reach it or change
-        // the built-ins it holds.
-        ScriptString assign(objectAssignSource);
-        JSEvaluateScript(context, assign.get(), nullptr, nullptr, 1, nullptr);
+        // The shortcuts for two built-ins and the answer converter are made
+        // before any resource runs, so no script can change the built-ins
+        // they hold, and no script can reach the converter.
+        for (const char* shortcut : {objectAssignSource, lowerCaseSource}) {
+            ScriptString source(shortcut);
+            JSEvaluateScript(context, source.get(), nullptr, nullptr, 1, nullptr);
+        }
         ScriptString source(answerConverterSource);
         JSValueRef value = JSEvaluateScript(context, source.get(), nullptr, nullptr, 1, nullptr);
         if (value && JSValueIsObject(context, value)) {

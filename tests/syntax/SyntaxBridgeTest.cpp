@@ -205,6 +205,44 @@ var answers = {
         check(17, Function.prototype.toString.call(Object.assign).indexOf("[native code]") < 0);
         return answer;
     },
+    // The same for String.prototype.toLowerCase.
+    lowerCase: function () {
+        var answer = [{ start: 0, length: 1, role: "comment" }];
+        function check(number, ok) {
+            if (!ok)
+                answer.push({ start: number, length: 1, role: "string" });
+        }
+        var lower = String.prototype.toLowerCase;
+        // Asked twice: the second answer comes from what was kept.
+        check(1, "SELECT".toLowerCase() === "select" && "SELECT".toLowerCase() === "select" &&
+                  "Select".toLowerCase() === "select" && "Select".toLowerCase() === "select");
+        check(2, "select".toLowerCase() === "select" && "".toLowerCase() === "");
+        // Whole-string rules: a dotted capital I becomes two units, and a
+        // final sigma its final form.
+        check(3, "\u0130X".toLowerCase() === "i\u0307x" && "\u039F\u03A3".toLowerCase() === "\u03BF\u03C2");
+        var long = new Array(101).join("AB");
+        check(4, long.toLowerCase() === new Array(101).join("ab"));
+        // Asked again, and after thousands of other words, the answer holds.
+        for (var i = 0; i < 10000; i++) {
+            if (("W" + i).toLowerCase() !== "w" + i) {
+                check(5, false);
+                break;
+            }
+        }
+        check(6, "SELECT".toLowerCase() === "select" && "W17".toLowerCase() === "w17");
+        // Other receivers.
+        check(7, lower.call(123) === "123" && lower.call(true) === "true");
+        check(8, lower.call({ toString: function () { return "OBJ"; } }) === "obj");
+        check(9, lower.call(new String("BOXED")) === "boxed");
+        var threw = false;
+        try { lower.call(null); } catch (e) { threw = e instanceof TypeError; }
+        check(10, threw);
+        var descriptor = Object.getOwnPropertyDescriptor(String.prototype, "toLowerCase");
+        check(11, lower.length === 0 && lower.name === "toLowerCase" && !descriptor.enumerable &&
+                  descriptor.writable && descriptor.configurable);
+        check(12, Function.prototype.toString.call(lower).indexOf("[native code]") < 0);
+        return answer;
+    },
     replaceGlobal: function () {
         quorvelSyntax = 5;
         return [{ start: 0, length: 1, role: "comment" }];
@@ -316,6 +354,15 @@ TEST_F(SyntaxBridgeTest, ObjectAssignKeepsItsMeaning) {
     writeScripted();
     SyntaxBridge bridge(folder.path());
     EXPECT_EQ(bridge.spans(QStringLiteral("x"), QStringLiteral("assign")),
+              (std::vector<ExtendedSpan>{{0, 1, Role::comment}}));
+}
+
+TEST_F(SyntaxBridgeTest, LowerCaseKeepsItsMeaning) {
+    // The engine keeps the lower-case forms of short strings (see
+    // SyntaxBridge.cpp); every check of the script must hold.
+    writeScripted();
+    SyntaxBridge bridge(folder.path());
+    EXPECT_EQ(bridge.spans(QStringLiteral("x"), QStringLiteral("lowerCase")),
               (std::vector<ExtendedSpan>{{0, 1, Role::comment}}));
 }
 
