@@ -52,11 +52,11 @@
  * YAML, Ruby, PHP, C#, Java, Clojure, Twig, INI, Makefile, diff and x86
  * assembly in light and dark themes.
  *
- * For speed on JavaScriptCore the grammars are adjusted once, when this
- * script loads, in ways that do not change what they colour (compared over
- * all 73 grammars): comments lose highlight.js's prose-rating mode, a few
- * expressions the engine cannot compile become equivalent ones it can, and
- * groups that nothing reads stop capturing (see withoutProseModes,
+ * For speed on JavaScriptCore each grammar is adjusted once, when its
+ * language is first asked for, in ways that do not change what it colours
+ * (compared over all 73 grammars): comments lose highlight.js's prose-rating
+ * mode, a few expressions the engine cannot compile become equivalent ones it
+ * can, and groups that nothing reads stop capturing (see withoutProseModes,
  * EXPRESSION_REWRITES, groupWordLists and dropCaptures).
  *
  * The spans are collected while highlight.js parses, by an emitter of our
@@ -230,7 +230,7 @@ var quorvelSyntax = (function () {
     // guessing it. It has no scope, so the text it takes stays comment, and
     // its expression (a counted group) is one that JavaScriptCore cannot
     // compile to machine code, which slows every comment down. Comments here
-    // are built without it: the grammars are registered again with a COMMENT
+    // are built without it: a grammar is registered again with a COMMENT
     // helper that leaves it out. A grammar that fails to build again keeps its
     // first form.
     function isProseMode(mode) {
@@ -239,10 +239,10 @@ var quorvelSyntax = (function () {
             mode.begin.indexOf("(?:I|a|is|so|us|to|at|if|in|it|on|") >= 0;
     }
 
-    function withoutProseModes() {
+    function preferPlainComments() {
         var comment = hljs.COMMENT;
-        if (typeof comment !== "function" || typeof hljs.listLanguages !== "function")
-            return;
+        if (typeof comment !== "function")
+            return false;
         hljs.COMMENT = function () {
             var mode = comment.apply(this, arguments);
             if (mode && Array.isArray(mode.contains))
@@ -252,18 +252,22 @@ var quorvelSyntax = (function () {
         hljs.C_LINE_COMMENT_MODE = hljs.COMMENT("//", "$");
         hljs.C_BLOCK_COMMENT_MODE = hljs.COMMENT("/\\*", "\\*/");
         hljs.HASH_COMMENT_MODE = hljs.COMMENT("#", "$");
-        hljs.listLanguages().forEach(function (name) {
-            var language = hljs.getLanguage(name);
-            var definition = language && language.rawDefinition;
-            if (typeof definition !== "function")
-                return;
-            try {
-                var rebuilt = definition();
-                hljs.registerLanguage(name, function () { return rebuilt; });
-            } catch (e) {
-                // keeps the grammar as it was
-            }
-        });
+        return true;
+    }
+
+    // The language registered as `name`, built again now that comments come
+    // without the prose mode; the language as it was when that fails.
+    function withoutProseModes(name, language) {
+        var definition = language.rawDefinition;
+        if (!plainComments || typeof definition !== "function")
+            return language;
+        try {
+            var rebuilt = definition();
+            hljs.registerLanguage(name, function () { return rebuilt; });
+            return hljs.getLanguage(name) || language;
+        } catch (e) {
+            return language;
+        }
     }
 
     // Expressions that JavaScriptCore runs in its slow regular-expression
@@ -424,9 +428,11 @@ var quorvelSyntax = (function () {
         })(language);
     }
 
-    function rewriteExpressions() {
+    function rewriteExpressions(language, modes) {
         EXPRESSION_REWRITES.forEach(function (rewrite) {
-            eachMode(hljs.getLanguage(rewrite.language), function (mode) {
+            if (hljs.getLanguage(rewrite.language) !== language)
+                return;
+            modes.forEach(function (mode) {
                 ["begin", "match"].forEach(function (key) {
                     var value = mode[key];
                     var text = value instanceof RegExp ? value.source : value;
@@ -435,11 +441,36 @@ var quorvelSyntax = (function () {
                 });
             });
         });
-        hljs.listLanguages().forEach(function (name) {
-            var modes = [];
-            eachMode(hljs.getLanguage(name), function (mode) { modes.push(mode); });
-            modes.forEach(groupWordLists);
-            dropCaptures(modes);
+        modes.forEach(groupWordLists);
+        dropCaptures(modes);
+    }
+
+    // The grammars are adjusted when a language is first asked for, not when
+    // this script loads: loading then costs no more than highlight.js's own,
+    // and a session pays only for the languages it uses. The languages a
+    // grammar embeds (subLanguage) are adjusted with it.
+    var adjustGrammars = false;
+    var plainComments = false;
+    var nameOf = new Map(); // language -> the name it is registered under
+    var adjusted = new Set();
+
+    function adjustLanguage(id) {
+        var language = hljs.getLanguage(id);
+        if (!language || adjusted.has(language))
+            return;
+        var name = nameOf.get(language);
+        if (name !== undefined)
+            language = withoutProseModes(name, language);
+        adjusted.add(language);
+        var modes = [];
+        eachMode(language, function (mode) { modes.push(mode); });
+        rewriteExpressions(language, modes);
+        modes.forEach(function (mode) {
+            var embedded = mode.subLanguage;
+            (Array.isArray(embedded) ? embedded : [embedded]).forEach(function (other) {
+                if (typeof other === "string")
+                    adjustLanguage(other);
+            });
         });
     }
 
@@ -447,8 +478,13 @@ var quorvelSyntax = (function () {
         // A global quorvelKeepGrammars = true, set before this script runs,
         // leaves the grammars as highlight.js made them (to compare against).
         if (typeof quorvelKeepGrammars === "undefined" || quorvelKeepGrammars !== true) {
-            withoutProseModes();
-            rewriteExpressions();
+            adjustGrammars = true;
+            plainComments = preferPlainComments();
+            if (typeof hljs.listLanguages === "function") {
+                hljs.listLanguages().forEach(function (name) {
+                    nameOf.set(hljs.getLanguage(name), name);
+                });
+            }
         }
         hljs.configure({ __emitter: SpanEmitter });
     }
@@ -458,6 +494,8 @@ var quorvelSyntax = (function () {
             return [];
         if (typeof hljs !== "object" || hljs === null || !hljs.getLanguage(id))
             return [];
+        if (adjustGrammars)
+            adjustLanguage(id);
         var result = hljs.highlight(text, { language: id, ignoreIllegals: true });
         var emitter = result && result._emitter;
         if (emitter instanceof SpanEmitter)
