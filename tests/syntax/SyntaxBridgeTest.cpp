@@ -29,6 +29,22 @@ if (typeof scriptedLibraryURL !== "string")
     throw new Error("the library was not loaded first");
 var bridgeURL = new Error().sourceURL;
 var calls = 0;
+// The answer of a run of checks: a comment span, then a string span at the
+// number of each check that failed (answer.check(number, ok)).
+function checksAnswer() {
+    var answer = [{ start: 0, length: 1, role: "comment" }];
+    Object.defineProperty(answer, "check", {
+        value: function (number, ok) {
+            if (!ok)
+                answer.push({ start: number, length: 1, role: "string" });
+        }
+    });
+    return answer;
+}
+function throws(type, f) {
+    try { f(); } catch (e) { return e instanceof type; }
+    return false;
+}
 var answers = {
     keyword: function () { return [{ start: 0, length: 4, role: "keyword" }]; },
     title: function () { return [{ start: 0, length: 4, role: "title" }]; },
@@ -124,18 +140,10 @@ var answers = {
         return [{ start: 0, length: 1, role: ok ? "comment" : "string" }];
     },
     count: function () { calls += 1; return [{ start: calls, length: 1, role: "number" }]; },
-    // Checks Object.assign as the engine provides it: a comment span when the
-    // checks ran, and a string span at the number of each check that failed.
+    // Checks Object.assign as the engine provides it.
     assign: function () {
-        var answer = [{ start: 0, length: 1, role: "comment" }];
-        function check(number, ok) {
-            if (!ok)
-                answer.push({ start: number, length: 1, role: "string" });
-        }
-        function throws(type, f) {
-            try { f(); } catch (e) { return e instanceof type; }
-            return false;
-        }
+        var answer = checksAnswer();
+        var check = answer.check;
         // Onto an array: own enumerable string keys in property order, then
         // own enumerable symbols; each set goes through the target's setters.
         var symbol = Symbol("s"), hiddenSymbol = Symbol("h");
@@ -207,11 +215,8 @@ var answers = {
     },
     // The same for String.prototype.toLowerCase.
     lowerCase: function () {
-        var answer = [{ start: 0, length: 1, role: "comment" }];
-        function check(number, ok) {
-            if (!ok)
-                answer.push({ start: number, length: 1, role: "string" });
-        }
+        var answer = checksAnswer();
+        var check = answer.check;
         var lower = String.prototype.toLowerCase;
         // Asked twice: the second answer comes from what was kept.
         check(1, "SELECT".toLowerCase() === "select" && "SELECT".toLowerCase() === "select" &&
@@ -234,9 +239,7 @@ var answers = {
         check(7, lower.call(123) === "123" && lower.call(true) === "true");
         check(8, lower.call({ toString: function () { return "OBJ"; } }) === "obj");
         check(9, lower.call(new String("BOXED")) === "boxed");
-        var threw = false;
-        try { lower.call(null); } catch (e) { threw = e instanceof TypeError; }
-        check(10, threw);
+        check(10, throws(TypeError, function () { lower.call(null); }));
         var descriptor = Object.getOwnPropertyDescriptor(String.prototype, "toLowerCase");
         check(11, lower.length === 0 && lower.name === "toLowerCase" && !descriptor.enumerable &&
                   descriptor.writable && descriptor.configurable);
@@ -348,22 +351,16 @@ TEST_F(SyntaxBridgeTest, ConvertsAnswersByTheRules) {
     }
 }
 
-TEST_F(SyntaxBridgeTest, ObjectAssignKeepsItsMeaning) {
-    // The engine copies one plain object onto an array itself (see
+TEST_F(SyntaxBridgeTest, BuiltInShortcutsKeepTheirMeaning) {
+    // The engine makes some calls of Object.assign and toLowerCase itself (see
     // SyntaxBridge.cpp); every check of the script must hold.
     writeScripted();
     SyntaxBridge bridge(folder.path());
-    EXPECT_EQ(bridge.spans(QStringLiteral("x"), QStringLiteral("assign")),
-              (std::vector<ExtendedSpan>{{0, 1, Role::comment}}));
-}
-
-TEST_F(SyntaxBridgeTest, LowerCaseKeepsItsMeaning) {
-    // The engine keeps the lower-case forms of short strings (see
-    // SyntaxBridge.cpp); every check of the script must hold.
-    writeScripted();
-    SyntaxBridge bridge(folder.path());
-    EXPECT_EQ(bridge.spans(QStringLiteral("x"), QStringLiteral("lowerCase")),
-              (std::vector<ExtendedSpan>{{0, 1, Role::comment}}));
+    for (const char* id : {"assign", "lowerCase"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(bridge.spans(QStringLiteral("x"), QString::fromLatin1(id)),
+                  (std::vector<ExtendedSpan>{{0, 1, Role::comment}}));
+    }
 }
 
 TEST_F(SyntaxBridgeTest, PassesTextAndIdInUTF16Units) {
