@@ -16,7 +16,9 @@
 //   BM_FirstCall/<id>     a new context and its first call on the text: what
 //                         the first extended pass of a session costs.
 //
-// Needs node on PATH and the build tree's resources.
+// Needs node on PATH and the build tree's resources. On a busy machine the
+// ratios are steadier with the whole run on one CPU (taskset -c N ...): both
+// engines then take turns on it, with the same caches and the same neighbours.
 #include "syntax/SyntaxBridge.h"
 
 #include <benchmark/benchmark.h>
