@@ -76,7 +76,8 @@ constexpr const char* answerConverterSource = R"JS((function () {
 // built-in, looks at each key only when its turn comes, so keys deleted or
 // hidden by an earlier getter are skipped; hasOwnProperty leaves out inherited
 // ones), then each own enumerable symbol, with the same gets and strict sets.
-// Every other call goes to the built-in.
+// Every other call goes to the built-in. (A proxy source would see one step
+// the built-in does not take: being asked for its prototype.)
 constexpr const char* objectAssignSource = R"JS((function () {
     "use strict";
     var builtIn = Object.assign, apply = Reflect.apply, isArray = Array.isArray;
