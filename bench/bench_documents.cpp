@@ -187,13 +187,9 @@ int main(int argc, char** argv) {
     };
     std::printf("\n%-22s %-18s %8s %6s\n", "measured", "reference", "ratio", "goal");
     for (const auto& r : ratios) {
-        const auto m = reporter.seconds.find(r.measured);
-        const auto ref = reporter.seconds.find(r.reference);
-        if (m == reporter.seconds.end() || ref == reporter.seconds.end() || ref->second <= 0)
-            continue;
-        const double ratio = m->second / ref->second;
-        std::printf("%-22s %-18s %8.2f %6.1f %s\n", r.measured, r.reference, ratio, r.goal,
-                    ratio <= r.goal ? "ok" : "OVER");
+        if (const auto ratio = reporter.ratio(r.measured, r.reference))
+            std::printf("%-22s %-18s %8.2f %6.1f %s\n", r.measured, r.reference, *ratio, r.goal,
+                        *ratio <= r.goal ? "ok" : "OVER");
     }
     benchmark::Shutdown();
     return 0;

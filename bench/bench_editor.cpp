@@ -188,8 +188,7 @@ BENCHMARK(EditorCpp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenPlatformByDefault();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -209,18 +208,16 @@ int main(int argc, char** argv) {
     };
     std::printf("\n%-10s %12s %12s %8s %6s\n", "text", "editor ms", "bare ms", "ratio", "goal");
     for (const auto& r : ratios) {
-        const auto m = reporter.seconds.find(r.measured);
-        const auto ref = reporter.seconds.find(r.reference);
-        if (m == reporter.seconds.end() || ref == reporter.seconds.end() || ref->second <= 0)
+        const auto ratio = reporter.ratio(r.measured, r.reference);
+        if (!ratio)
             continue;
-        const double ratio = m->second / ref->second;
-        const double ms = m->second * 1e3;
+        const double ms = reporter.seconds[r.measured] * 1e3;
+        const double referenceMs = reporter.seconds[r.reference] * 1e3;
         if (r.goal > 0)
-            std::printf("%-10s %12.3f %12.3f %8.2f %6.1f %s\n", r.label, ms, ref->second * 1e3,
-                        ratio, r.goal, ratio <= r.goal && ms <= r.limitMs ? "ok" : "OVER");
+            std::printf("%-10s %12.3f %12.3f %8.2f %6.1f %s\n", r.label, ms, referenceMs, *ratio,
+                        r.goal, *ratio <= r.goal && ms <= r.limitMs ? "ok" : "OVER");
         else
-            std::printf("%-10s %12.3f %12.3f %8.2f %6s\n", r.label, ms, ref->second * 1e3, ratio,
-                        "-");
+            std::printf("%-10s %12.3f %12.3f %8.2f %6s\n", r.label, ms, referenceMs, *ratio, "-");
     }
     benchmark::Shutdown();
     return 0;

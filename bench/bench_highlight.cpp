@@ -169,8 +169,7 @@ BENCHMARK(Keystroke)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenPlatformByDefault();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -197,12 +196,10 @@ int main(int argc, char** argv) {
             std::printf("%-16s %10.3f %10.3f %8.2f  (spans after an edit, per edit)\n",
                         "edit spans", edit->second * 1e3 / 2, reference->second * 1e3,
                         edit->second / 2 / reference->second);
-        const auto on = reporter.seconds.find("Keystroke/1/real_time");
-        const auto off = reporter.seconds.find("Keystroke/0/real_time");
-        if (on != reporter.seconds.end() && off != reporter.seconds.end() && off->second > 0)
+        if (const auto ratio = reporter.ratio("Keystroke/1/real_time", "Keystroke/0/real_time"))
             std::printf("%-16s %10.3f %10.3f %8.2f  (per edit, with / without the pass)\n",
-                        "keystroke", on->second * 1e3 / 2, off->second * 1e3 / 2,
-                        on->second / off->second);
+                        "keystroke", reporter.seconds["Keystroke/1/real_time"] * 1e3 / 2,
+                        reporter.seconds["Keystroke/0/real_time"] * 1e3 / 2, *ratio);
     }
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,8 @@
 #include "documents/RtfReader.h"
 #include "documents/RtfWriter.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -13,9 +15,7 @@
 #include <QTextDocument>
 
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace {
@@ -158,33 +158,10 @@ void toHtmlBenchmark(benchmark::State& state) {
         benchmark::DoNotOptimize(document.toHtml());
 }
 
-// Keeps the real time per iteration of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median wins over single runs.
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration && !fromMedian.count(name))
-                seconds[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                seconds[name] = run.GetAdjustedRealTime();
-                fromMedian.insert(name);
-            }
-        }
-    }
-    std::map<std::string, double> seconds;
-    std::set<std::string> fromMedian;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenPlatformByDefault();
     int qtArgc = 1;
     char name[] = "bench_rtf";
     char* qtArgv[] = {name, nullptr};
@@ -202,13 +179,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     auto ratio = [&](const char* ours, const char* reference, double limit) {
-        const auto a = reporter.seconds.find(ours);
-        const auto b = reporter.seconds.find(reference);
-        if (a == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0)
-            return;
-        const double r = a->second / b->second;
-        std::printf("%-10s / %-13s = %.2f (target at most %.0f) %s\n", ours, reference, r, limit,
-                    r <= limit ? "ok" : "TOO SLOW");
+        if (const auto r = reporter.ratio(ours, reference))
+            std::printf("%-10s / %-13s = %.2f (target at most %.0f) %s\n", ours, reference, *r,
+                        limit, *r <= limit ? "ok" : "TOO SLOW");
     };
     ratio("read/rtf", "read/setHtml", 3);
     ratio("write/rtf", "write/toHtml", 2);

@@ -1,7 +1,5 @@
 #include "ProjectSplitView.h"
 
-#include "EditorGeometry.h"
-
 #include "themes/ThemeStore.h"
 
 #include <QMouseEvent>
@@ -41,13 +39,7 @@ ProjectSplitView::ProjectSplitView(QWidget* sidebar, QWidget* editor, QSize size
     if (editor_)
         editor_->setParent(this);
     handle_ = new Handle(this);
-    const auto frames = SplitGeometry::initialFrames(QSizeF(size), DividerThickness);
-    sidebarWidth_ = frames.sidebar.width();
-    if (sidebar_)
-        sidebar_->setGeometry(frames.sidebar.toRect());
-    if (editor_)
-        editor_->setGeometry(frames.editor.toRect());
-    handle_->setGeometry(dividerHitRect());
+    apply(SplitGeometry::initialFrames(QSizeF(size), DividerThickness));
     handle_->raise();
 }
 
@@ -77,15 +69,17 @@ void ProjectSplitView::moveDivider(double proposed) {
 }
 
 void ProjectSplitView::place(double sidebarWidth) {
-    const auto frames =
-        SplitGeometry::resizedFrames(sidebarWidth, QSizeF(size()), DividerThickness);
+    apply(SplitGeometry::resizedFrames(sidebarWidth, QSizeF(size()), DividerThickness));
+    update();
+}
+
+void ProjectSplitView::apply(const SplitGeometry::Frames& frames) {
     sidebarWidth_ = frames.sidebar.width();
     if (sidebar_)
         sidebar_->setGeometry(frames.sidebar.toRect());
     if (editor_)
         editor_->setGeometry(frames.editor.toRect());
     handle_->setGeometry(dividerHitRect());
-    update();
 }
 
 void ProjectSplitView::resizeEvent(QResizeEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorGeometry.h"
 #include "themes/EditorPalette.h"
 
 #include <QPointer>
@@ -37,6 +38,8 @@ protected:
 private:
     class Handle;
     void place(double sidebarWidth);
+    // Moves the panes and the divider's handle to `frames`.
+    void apply(const SplitGeometry::Frames& frames);
 
     QPointer<QWidget> sidebar_;
     QPointer<QWidget> editor_;

@@ -6,6 +6,8 @@
 #include "syntax/LanguageCatalog.h"
 #include "syntax/SyntaxBridge.h"
 
+#include "SyntaxTestSupport.h"
+
 #include <ostream>
 
 #include <QDir>
@@ -20,11 +22,7 @@ namespace {
 const QString buildResources = QStringLiteral(QUORVEL_BINARY_DIR "/resources/SyntaxResources");
 
 QString sample(const char* name) {
-    QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/bridge/") +
-               QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    return syntaxSample(QStringLiteral("bridge/") + QString::fromLatin1(name));
 }
 
 // The one real context of this test program (loading all grammars is not free).

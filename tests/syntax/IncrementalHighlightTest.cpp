@@ -5,25 +5,12 @@
 
 #include "SyntaxTestSupport.h"
 
-#include <QFile>
-
 #include <random>
 
 namespace {
 
-EditorPalette syntaxPalette() {
-    EditorPalette palette;
-    palette.colors = {{Role::comment, 0x6A737D},
-                      {Role::string, 0x032F62},
-                      {Role::number, 0x005CC5},
-                      {Role::keyword, 0xD73A49},
-                      {Role::foreground, 0x24292E}};
-    return palette;
-}
-
 QString sample(const char* name) {
-    QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/") + QString::fromUtf8(name));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return syntaxSample(QString::fromUtf8(name));
 }
 
 const std::pair<const char*, const char*> samples[] = {

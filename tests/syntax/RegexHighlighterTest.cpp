@@ -29,17 +29,6 @@ const char* roleName(Role role) {
     }
 }
 
-// A palette whose four syntax colours differ, so that a span's colour names its role.
-EditorPalette syntaxPalette() {
-    EditorPalette palette;
-    palette.colors = {{Role::comment, 0x6A737D},
-                      {Role::string, 0x032F62},
-                      {Role::number, 0x005CC5},
-                      {Role::keyword, 0xD73A49},
-                      {Role::foreground, 0x24292E}};
-    return palette;
-}
-
 // (covered text, role) of each span, in order.
 std::vector<std::pair<QString, std::string>> coloured(const QString& text,
                                                       const QString& language) {
