@@ -125,9 +125,7 @@ void EditorTextView::resizeEvent(QResizeEvent* event) {
 
 std::pair<int, int> EditorTextView::colourPriorityRange() const {
     const int first = firstVisiblePosition();
-    const QRect vp = viewport()->rect();
-    const int last =
-        cursorForPosition(toTextViewport(QPointF(vp.right(), vp.bottom())).toPoint()).position();
+    const int last = lastVisiblePosition();
     const int margin = (last - first) / 2 + 256;
     return {first - margin, last + margin};
 }
@@ -225,6 +223,11 @@ int EditorTextView::firstVisiblePosition() const {
     return c.block().position() + (line.isValid() ? line.textStart() : 0);
 }
 
+int EditorTextView::lastVisiblePosition() const {
+    const QRect vp = viewport()->rect();
+    return cursorForPosition(toTextViewport(QPointF(vp.right(), vp.bottom())).toPoint()).position();
+}
+
 std::optional<QRectF> EditorTextView::activeLineBand() const {
     const QTextCursor cursor = textCursor();
     if (cursor.hasSelection())
@@ -259,9 +262,7 @@ void EditorTextView::paintUnderlay(QPainter& p, const QRect& clip) {
         return;
     // Only the matches between the first and last visible characters.
     const int first = firstVisiblePosition();
-    const QRect vp = viewport()->rect();
-    const int last =
-        cursorForPosition(toTextViewport(QPointF(vp.right(), vp.bottom())).toPoint()).position();
+    const int last = lastVisiblePosition();
     auto it = std::lower_bound(matches_.begin(), matches_.end(), first - matchLength_);
     const QColor mark(0xFF, 0xC8, 0x0A, 0x70);
     const QTextDocument* doc = document();

@@ -57,6 +57,8 @@ public:
     QRectF lineRect(int position) const;
     // The first character of the first visible line fragment.
     int firstVisiblePosition() const;
+    // The character at the bottom right of the view.
+    int lastVisiblePosition() const;
     // The characters shown, with a margin of half a screen either way.
     std::pair<int, int> colourPriorityRange() const;
     // The band behind the caret's line, in view coordinates: none for a

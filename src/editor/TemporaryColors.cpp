@@ -15,8 +15,16 @@ namespace {
 constexpr int StaleBlockState = 0x7C0105;
 // Changes over fewer characters are always applied at once.
 constexpr int DeferredChangeMinimum = 16384;
-// Time for one background slice.
+// Time for one background slice, at least and at most.
 constexpr qint64 SliceMilliseconds = 4;
+constexpr qint64 MaximumSliceMilliseconds = 40;
+// Up to this many characters Qt's layout is finished at once when colours
+// change (a few tens of milliseconds); a longer text's colours wait for it.
+constexpr int SynchronousLayoutMaximum = 256 * 1024;
+// How often the background looks whether Qt's layout is done, and how long it
+// waits at most before finishing it.
+constexpr int LayoutWaitMilliseconds = 16;
+constexpr qint64 LayoutWaitLimitMilliseconds = 3000;
 } // namespace
 
 TemporaryColors::TemporaryColors(QTextDocument* document, QObject* parent)
@@ -139,6 +147,9 @@ std::pair<int, int> TemporaryColors::differingSpan(const std::vector<Run>& befor
 void TemporaryColors::contentsChange(int position, int removed, int added) {
     if (!document_)
         return;
+    // Called before the document's layout hears of the change, which must
+    // not reach a layout still in progress.
+    finishDocumentLayout();
     const int delta = added - removed;
     const int removedEnd = position + removed;
     std::vector<Run> next;
@@ -186,13 +197,15 @@ void TemporaryColors::applyToRange(int from, int to) {
     std::optional<std::pair<int, int>> now;
     if (priorityRange_ && to - from > DeferredChangeMinimum)
         now = priorityRange_();
+    // While Qt still lays a long text out every block waits for the background.
+    const bool wait = !documentLayoutReady();
     int start = block.position();
     int dirtyFrom = -1;
     int dirtyTo = -1;
     bool deferred = false;
     while (block.isValid() && start <= to) {
         const int end = start + block.length();
-        if (now && (end <= now->first || start >= now->second)) {
+        if (wait || (now && (end <= now->first || start > now->second))) {
             QTextBlock(block).setUserState(StaleBlockState);
             deferred = true;
         } else if (applyToBlock(block, start, end)) {
@@ -203,10 +216,8 @@ void TemporaryColors::applyToRange(int from, int to) {
         start = end;
         block = block.next();
     }
-    if (dirtyFrom >= 0) {
-        dirtyTo = std::min(dirtyTo, document_->characterCount());
-        document_->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
-    }
+    if (dirtyFrom >= 0)
+        markDirty(dirtyFrom, dirtyTo);
     if (deferred)
         schedulePending();
 }
@@ -223,16 +234,18 @@ void TemporaryColors::schedulePending() {
     if (!pendingTimer_) {
         pendingTimer_ = new QTimer(this);
         pendingTimer_->setSingleShot(true);
-        pendingTimer_->setInterval(0);
         connect(pendingTimer_, &QTimer::timeout, this, &TemporaryColors::processPending);
     }
     if (!pendingTimer_->isActive())
-        pendingTimer_->start();
+        pendingTimer_->start(0);
 }
 
 void TemporaryColors::applyPendingIn(int from, int to) {
-    if (!document_ || !hasPending())
-        return;
+    if (document_ && hasPending() && documentLayoutReady())
+        applyStaleIn(from, to);
+}
+
+void TemporaryColors::applyStaleIn(int from, int to) {
     QTextBlock block = document_->findBlock(std::max(from, 0));
     int dirtyFrom = -1;
     int dirtyTo = -1;
@@ -249,33 +262,48 @@ void TemporaryColors::applyPendingIn(int from, int to) {
         }
     }
     if (dirtyFrom >= 0)
-        document_->markContentsDirty(dirtyFrom,
-                                     std::min(dirtyTo, document_->characterCount()) - dirtyFrom);
+        markDirty(dirtyFrom, dirtyTo);
 }
 
 void TemporaryColors::flushPending() {
     if (!document_ || !hasPending())
         return;
-    applyPendingIn(0, std::numeric_limits<int>::max() / 2);
+    finishDocumentLayout();
+    applyStaleIn(0, std::numeric_limits<int>::max() / 2);
     pendingTimer_->stop();
 }
 
 void TemporaryColors::processPending() {
     if (!document_)
         return;
+    if (!documentLayoutReady()) {
+        pendingTimer_->start(LayoutWaitMilliseconds);
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
+    // What the view shows first.
+    if (priorityRange_) {
+        const auto [from, to] = priorityRange_();
+        applyStaleIn(from, to);
+    }
     // Walk on from where the last slice stopped, once round the document.
     const int blocks = document_->blockCount();
     int number = pendingResumeBlock_ < blocks ? pendingResumeBlock_ : 0;
     int dirtyFrom = -1;
     int dirtyTo = -1;
     auto markDirty = [&] {
-        if (dirtyFrom >= 0)
-            document_->markContentsDirty(dirtyFrom, std::min(dirtyTo, document_->characterCount()) -
-                                                        dirtyFrom);
+        if (dirtyFrom >= 0) {
+            QElapsedTimer layoutClock;
+            layoutClock.start();
+            this->markDirty(dirtyFrom, dirtyTo);
+            layoutCost_ = layoutClock.elapsed();
+        }
         dirtyFrom = dirtyTo = -1;
     };
+    // Qt's layout moves every block after a changed one, so a slice of a long
+    // text lasts about as long as that takes: the move is paid once per slice.
+    const qint64 slice = std::clamp(layoutCost_, SliceMilliseconds, MaximumSliceMilliseconds);
     QTextBlock block = document_->findBlockByNumber(number);
     for (int visited = 0; visited < blocks; ++visited, ++number, block = block.next()) {
         if (!block.isValid()) {
@@ -297,7 +325,7 @@ void TemporaryColors::processPending() {
                 dirtyFrom = start;
             dirtyTo = end;
         }
-        if (clock.elapsed() >= SliceMilliseconds) {
+        if (clock.elapsed() >= slice) {
             markDirty();
             pendingResumeBlock_ = number + 1;
             schedulePending();
@@ -306,6 +334,46 @@ void TemporaryColors::processPending() {
     }
     markDirty();
     pendingResumeBlock_ = 0;
+}
+
+bool TemporaryColors::documentLayoutInProgress() const {
+    // Qt clears every block's lines when it lays the whole text out again and
+    // then lays the blocks out in order, the first ones at once and the rest
+    // in steps: lines in the first block and none in the last mean it is not
+    // done yet.
+    const QTextBlock first = document_->firstBlock();
+    const QTextBlock last = document_->lastBlock();
+    return first != last && first.layout() && first.layout()->lineCount() > 0 && last.layout() &&
+           last.layout()->lineCount() == 0;
+}
+
+void TemporaryColors::finishDocumentLayout() {
+    // A change reported to Qt's layout before its last step makes it take the
+    // blocks not yet laid out as empty and call the layout done, which cuts
+    // the scrollable height short for good. Asking for the size finishes the
+    // layout (nothing is left to do once it is done).
+    if (documentLayoutInProgress())
+        document_->documentLayout()->documentSize();
+}
+
+bool TemporaryColors::documentLayoutReady() {
+    if (!documentLayoutInProgress()) {
+        layoutWait_.invalidate();
+        return true;
+    }
+    if (document_->characterCount() > SynchronousLayoutMaximum) {
+        if (!layoutWait_.isValid())
+            layoutWait_.start();
+        if (layoutWait_.elapsed() < LayoutWaitLimitMilliseconds)
+            return false;
+    }
+    layoutWait_.invalidate();
+    finishDocumentLayout();
+    return true;
+}
+
+void TemporaryColors::markDirty(int from, int to) {
+    document_->markContentsDirty(from, std::min(to, document_->characterCount()) - from);
 }
 
 bool TemporaryColors::applyToBlock(const QTextBlock& block, int start, int end) {

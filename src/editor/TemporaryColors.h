@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -54,12 +55,12 @@ public:
     // inside the text (runs that break this are dropped or clipped).
     void setRuns(std::vector<Run> runs);
 
-    // The characters the view shows (with a margin). When set, a change of
-    // colour over a long stretch rewrites these blocks at once and the others
+    // The characters [from, to] the view shows (with a margin). When set, a
+    // change of colour over a long stretch rewrites the blocks touching them at once and the others
     // in the background, a few milliseconds at a time: Qt lays every block out
     // again when its display formats change.
     void setPriorityRange(std::function<std::pair<int, int>()> range);
-    // Brings the blocks over [from, to) up to date now (the view scrolled there).
+    // Brings the blocks touching [from, to] up to date now (the view scrolled there).
     void applyPendingIn(int from, int to);
     // Brings every block up to date now.
     void flushPending();
@@ -73,6 +74,16 @@ private:
     // when they changed.
     bool applyToBlock(const QTextBlock& block, int start, int end);
     void applyToRange(int from, int to);
+    // Writes the runs into the waiting blocks touching [from, to].
+    void applyStaleIn(int from, int to);
+    // Has the document's layout redo the blocks over [from, to).
+    void markDirty(int from, int to);
+    // Whether Qt is still laying the whole text out in steps.
+    bool documentLayoutInProgress() const;
+    void finishDocumentLayout();
+    // Whether blocks may be laid out again now: a short text's layout is
+    // finished at once, a long one's is waited for.
+    bool documentLayoutReady();
     // The characters [from, to) outside which two run lists agree; empty when
     // the lists are equal.
     static std::pair<int, int> differingSpan(const std::vector<Run>& before,
@@ -81,6 +92,8 @@ private:
     std::function<std::pair<int, int>()> priorityRange_;
     QTimer* pendingTimer_ = nullptr;
     int pendingResumeBlock_ = 0;
+    qint64 layoutCost_ = 0;    // milliseconds Qt's layout took after the last slice
+    QElapsedTimer layoutWait_; // since when a long text's colours wait for Qt's layout
     QPointer<QTextDocument> document_;
     std::optional<QColor> defaultForeground_;
     std::vector<Run> runs_; // sorted, non-overlapping, non-empty

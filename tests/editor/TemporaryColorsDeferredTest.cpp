@@ -53,12 +53,15 @@ protected:
                 return false;
         return true;
     }
-    bool blocksMatch(int from, int to) {
+    testing::AssertionResult blocksMatch(int from, int to) {
         for (QTextBlock b = document->findBlock(from); b.isValid() && b.position() <= to;
              b = b.next())
             if (!blockMatchesRuns(b))
-                return false;
-        return true;
+                return testing::AssertionFailure()
+                       << "the block at " << b.position() << " (of " << from << ".." << to
+                       << ") shows " << b.layout()->formats().size() << " runs"
+                       << (b.userState() >= 0 ? ", waiting" : "");
+        return testing::AssertionSuccess();
     }
     std::unique_ptr<QTextDocument> document;
     std::unique_ptr<EditorController> controller;
@@ -74,10 +77,13 @@ TEST_F(TemporaryColorsDeferredTest, LongRecolouringReachesTheViewAtOnceAndTheRes
     showInEditorWindow(text, QStringLiteral("long.txt"), document, controller);
     ASSERT_TRUE(waitUntil([&] { return !colors().hasPending(); }));
 
+    // Qt may still be laying the text out in the background here.
     choose(QStringLiteral("C / C++"));
     ASSERT_FALSE(colors().runs().empty());
     EditorTextView* view = controller->textView();
     const auto [first, last] = view->colourPriorityRange();
+    EXPECT_LT(first, 0) << "the view is at the top";
+    EXPECT_GT(last, 0);
     EXPECT_TRUE(blocksMatch(std::max(first, 0), last));
     EXPECT_TRUE(colors().hasPending()) << "the whole text was rewritten at once";
     EXPECT_FALSE(blocksMatch(0, int(text.size())));

@@ -120,4 +120,57 @@ TEST_F(TemporaryColorsTest, OverlappingSpansLetTheLaterOneWin) {
                                                                 {9, 11, Blue.rgb()}}));
 }
 
+// A long recolouring rewrites at once every block that touches the view's
+// range, both ends included, and the rest later; bringing a range up to date
+// after scrolling covers the same blocks.
+TEST_F(TemporaryColorsTest, BlocksTouchingThePriorityRangeAreColouredAtOnce) {
+    constexpr int LineLength = 40; // with its line break
+    constexpr int Lines = 1000;
+    QString text;
+    for (int i = 0; i < Lines; ++i)
+        text += QString(LineLength - 1, QLatin1Char('x')) + u'\n';
+    QTextDocument doc;
+    doc.setPlainText(text);
+    auto coloured = [&](int number) {
+        return !doc.findBlockByNumber(number).layout()->formats().isEmpty();
+    };
+    struct Case {
+        int from;
+        int to;
+        int firstBlock; // the blocks expected at once
+        int lastBlock;
+    };
+    const Case cases[] = {
+        {100 * LineLength, 200 * LineLength, 100, 200},         // both ends at a block's start
+        {100 * LineLength - 1, 200 * LineLength - 1, 99, 199},  // both at a line break
+        {100 * LineLength + 5, 200 * LineLength + 5, 100, 200}, // inside blocks
+        {-50, 10, 0, 0},
+    };
+    // Where the view is when the range is brought up to date by scrolling.
+    const std::pair<int, int> elsewhere{500 * LineLength + 1, 500 * LineLength + 2};
+    for (const Case& c : cases) {
+        for (const bool scrolled : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.from << ".." << c.to << (scrolled ? " scrolled to" : " in view"));
+            TemporaryColors colors(&doc);
+            colors.setPriorityRange([&] { return scrolled ? elsewhere : std::pair{c.from, c.to}; });
+            colors.setForegrounds({{0, Lines * LineLength, Red}});
+            if (scrolled)
+                colors.applyPendingIn(c.from, c.to);
+            ASSERT_TRUE(colors.hasPending());
+            for (const int number : {c.firstBlock - 1, c.firstBlock, c.lastBlock, c.lastBlock + 1})
+                if (number >= 0) {
+                    EXPECT_EQ(coloured(number), number >= c.firstBlock && number <= c.lastBlock)
+                        << "block " << number;
+                }
+            EXPECT_EQ(coloured(500), scrolled);
+            colors.flushPending();
+            EXPECT_FALSE(colors.hasPending());
+            EXPECT_TRUE(coloured(c.lastBlock + 1));
+            colors.clear();
+            colors.flushPending();
+        }
+    }
+}
+
 } // namespace
