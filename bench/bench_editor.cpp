@@ -16,6 +16,12 @@
 //   Editor/Hex  / Bare/Hex     a 2 MiB file in hexadecimal mode, 6,291,455
 //                              characters; reported.
 //
+// Opening is measured apart: OpenEditor makes the window for a text, shows it
+// and waits until Qt has laid the whole text out and every colour is on it;
+// OpenBare shows the same text in a bare QTextEdit and waits until Qt has laid
+// it out. Reported for the three texts above (the colours of a long text wait
+// for Qt's layout, then go on in the background).
+//
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "documents/HexText.h"
 #include "editor/EditorController.h"
@@ -155,6 +161,43 @@ void runEditor(benchmark::State& state, const QString& language) {
         double(controller.syntaxRevision() - firstRevision) / double(2 * state.iterations());
 }
 
+// Whether Qt's layout of the shown text has reached its last block (it lays
+// a long text out in steps after the window shows it).
+bool laidOut(const QTextDocument& doc) {
+    const QTextLayout* last = doc.lastBlock().layout();
+    return last && last->lineCount() > 0;
+}
+
+void OpenBare(benchmark::State& state) {
+    const QString& text = textFor(int(state.range(0)));
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setPlainText(text);
+        QTextEdit edit;
+        edit.setDocument(&doc);
+        edit.resize(1000, 700);
+        edit.show();
+        while (!laidOut(doc))
+            QApplication::processEvents();
+    }
+    state.counters["units"] = double(text.size());
+}
+
+void OpenEditor(benchmark::State& state) {
+    const QString& text = textFor(int(state.range(0)));
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setPlainText(text);
+        EditorController controller(&doc, QStringLiteral("bench"));
+        controller.window()->resize(1000 + 219, 700 + 120);
+        controller.window()->show();
+        const TemporaryColors& colors = controller.textView()->temporaryColors();
+        while (!laidOut(doc) || colors.hasPending())
+            QApplication::processEvents();
+    }
+    state.counters["units"] = double(text.size());
+}
+
 // The text's language left to detection (the text alone, no file name).
 void Editor(benchmark::State& state) {
     runEditor(state, {});
@@ -184,6 +227,8 @@ BENCHMARK(FullRescan)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(Bare)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Editor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorCpp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenBare)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenEditor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -205,6 +250,9 @@ int main(int argc, char** argv) {
         {"1M C++ hl", "EditorCpp/1/real_time", "Bare/1/real_time", 0, 0},
         {"1M C++", "Editor/1/real_time", "Bare/1/real_time", 0, 0},
         {"2 MiB hex", "Editor/2/real_time", "Bare/2/real_time", 0, 0},
+        {"open 64K", "OpenEditor/0/real_time", "OpenBare/0/real_time", 0, 0},
+        {"open 1M", "OpenEditor/1/real_time", "OpenBare/1/real_time", 0, 0},
+        {"open hex", "OpenEditor/2/real_time", "OpenBare/2/real_time", 0, 0},
     };
     std::printf("\n%-10s %12s %12s %8s %6s\n", "text", "editor ms", "bare ms", "ratio", "goal");
     for (const auto& r : ratios) {
