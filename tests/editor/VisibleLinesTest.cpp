@@ -45,10 +45,11 @@ protected:
     std::unique_ptr<EditorController> controller;
 };
 
-// Right after a long text is shown Qt is still laying it out in the
-// background, and its hit test may then answer a line far below the point:
-// the visible lines (which the gutter numbers and the colouring favours) must
-// be right then too, at every scroll position and zoom.
+// Right after a long text is shown, or rewrapped, Qt lays it out in steps; a
+// change during them can leave its layout cut short, and its hit test then
+// answers lines far below the point. The visible lines (which the gutter
+// numbers and the colouring favours) must be right from the start, at every
+// scroll position, zoom and width.
 TEST_F(VisibleLinesTest, FirstAndLastVisibleLinesAgreeWithTheLayoutWhileItIsStillBuilt) {
     QString text;
     for (int i = 0; text.size() < 80000; ++i) {
