@@ -56,9 +56,10 @@ public:
     void setRuns(std::vector<Run> runs);
 
     // The characters [from, to] the view shows (with a margin). When set, a
-    // change of colour over a long stretch rewrites the blocks touching them at once and the others
-    // in the background, a few milliseconds at a time: Qt lays every block out
-    // again when its display formats change.
+    // change of colour over a long stretch rewrites the blocks touching them
+    // at once and the others in the background, a few milliseconds at a time:
+    // Qt lays every block out again when its display formats change. While Qt
+    // still lays a long text out in steps, every block waits for it.
     void setPriorityRange(std::function<std::pair<int, int>()> range);
     // Brings the blocks touching [from, to] up to date now (the view scrolled there).
     void applyPendingIn(int from, int to);
