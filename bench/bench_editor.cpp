@@ -118,14 +118,19 @@ void placeCaretInTheMiddle(QTextEdit* edit) {
     edit->ensureCursorVisible();
 }
 
+// The reference: a bare QTextEdit of the editor's text area's size.
+void showBare(QTextEdit& edit, QTextDocument& doc) {
+    edit.setDocument(&doc);
+    edit.resize(1000, 700);
+    edit.show();
+}
+
 void Bare(benchmark::State& state) {
     const QString& text = textFor(int(state.range(0)));
     QTextDocument doc;
     doc.setPlainText(text);
     QTextEdit edit;
-    edit.setDocument(&doc);
-    edit.resize(1000, 700);
-    edit.show();
+    showBare(edit, doc);
     finishLayout(&doc);
     placeCaretInTheMiddle(&edit);
     QApplication::processEvents();
@@ -174,9 +179,7 @@ void OpenBare(benchmark::State& state) {
         QTextDocument doc;
         doc.setPlainText(text);
         QTextEdit edit;
-        edit.setDocument(&doc);
-        edit.resize(1000, 700);
-        edit.show();
+        showBare(edit, doc);
         while (!laidOut(doc))
             QApplication::processEvents();
     }
