@@ -43,6 +43,12 @@ public:
 
     std::map<std::string, double> seconds;
 
+    // Runs the benchmarks the command line selects, reporting here.
+    void runSpecified(int* argc, char** argv) {
+        benchmark::Initialize(argc, argv);
+        benchmark::RunSpecifiedBenchmarks(this);
+    }
+
 private:
     std::set<std::string> fromMedian_;
 };

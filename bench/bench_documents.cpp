@@ -172,9 +172,8 @@ BENCHMARK(ParseHex)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.runSpecified(&argc, argv);
     const struct {
         const char* measured;
         const char* reference;

@@ -238,9 +238,8 @@ BENCHMARK(OpenEditor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Us
 int main(int argc, char** argv) {
     useOffscreenPlatformByDefault();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.runSpecified(&argc, argv);
     const struct {
         const char* label;
         const char* measured;

@@ -171,9 +171,8 @@ BENCHMARK(Keystroke)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime
 int main(int argc, char** argv) {
     useOffscreenPlatformByDefault();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.runSpecified(&argc, argv);
     const auto reference = reporter.seconds.find("Spans/real_time");
     if (reference != reporter.seconds.end() && reference->second > 0) {
         std::printf("\n%-16s %10s %10s %8s\n", "65,536 units C++", "ms", "spans ms", "ratio");

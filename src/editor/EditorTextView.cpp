@@ -443,41 +443,30 @@ void EditorTextView::paintEvent(QPaintEvent* event) {
     document()->documentLayout()->draw(&p, context);
 }
 
-namespace {
-QMouseEvent mappedEvent(const QMouseEvent* event, const QPointF& position) {
-    return QMouseEvent(event->type(), position, event->scenePosition(), event->globalPosition(),
-                       event->button(), event->buttons(), event->modifiers());
+void EditorTextView::forwardMouseEvent(QMouseEvent* event,
+                                       const std::function<void(QMouseEvent*)>& handle) {
+    if (magnification_ == 1.0)
+        return handle(event);
+    // The text control works in unmagnified viewport coordinates.
+    QMouseEvent mapped(event->type(), toTextViewport(event->position()), event->scenePosition(),
+                       event->globalPosition(), event->button(), event->buttons(),
+                       event->modifiers());
+    handle(&mapped);
+    event->setAccepted(mapped.isAccepted());
 }
-} // namespace
 
 void EditorTextView::mousePressEvent(QMouseEvent* event) {
-    if (magnification_ == 1.0)
-        return QTextEdit::mousePressEvent(event);
-    QMouseEvent mapped = mappedEvent(event, toTextViewport(event->position()));
-    QTextEdit::mousePressEvent(&mapped);
-    event->setAccepted(mapped.isAccepted());
+    forwardMouseEvent(event, [this](QMouseEvent* e) { QTextEdit::mousePressEvent(e); });
 }
 
 void EditorTextView::mouseMoveEvent(QMouseEvent* event) {
-    if (magnification_ == 1.0)
-        return QTextEdit::mouseMoveEvent(event);
-    QMouseEvent mapped = mappedEvent(event, toTextViewport(event->position()));
-    QTextEdit::mouseMoveEvent(&mapped);
-    event->setAccepted(mapped.isAccepted());
+    forwardMouseEvent(event, [this](QMouseEvent* e) { QTextEdit::mouseMoveEvent(e); });
 }
 
 void EditorTextView::mouseReleaseEvent(QMouseEvent* event) {
-    if (magnification_ == 1.0)
-        return QTextEdit::mouseReleaseEvent(event);
-    QMouseEvent mapped = mappedEvent(event, toTextViewport(event->position()));
-    QTextEdit::mouseReleaseEvent(&mapped);
-    event->setAccepted(mapped.isAccepted());
+    forwardMouseEvent(event, [this](QMouseEvent* e) { QTextEdit::mouseReleaseEvent(e); });
 }
 
 void EditorTextView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (magnification_ == 1.0)
-        return QTextEdit::mouseDoubleClickEvent(event);
-    QMouseEvent mapped = mappedEvent(event, toTextViewport(event->position()));
-    QTextEdit::mouseDoubleClickEvent(&mapped);
-    event->setAccepted(mapped.isAccepted());
+    forwardMouseEvent(event, [this](QMouseEvent* e) { QTextEdit::mouseDoubleClickEvent(e); });
 }

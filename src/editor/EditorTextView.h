@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -98,6 +99,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Hands a mouse event to `handle`, moved into the text control's
+    // coordinates when the text is magnified.
+    void forwardMouseEvent(QMouseEvent* event, const std::function<void(QMouseEvent*)>& handle);
     class Underlay;
     friend class Underlay;
     void paintUnderlay(QPainter& painter, const QRect& clip);

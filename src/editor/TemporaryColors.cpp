@@ -292,11 +292,11 @@ void TemporaryColors::processPending() {
     int number = pendingResumeBlock_ < blocks ? pendingResumeBlock_ : 0;
     int dirtyFrom = -1;
     int dirtyTo = -1;
-    auto markDirty = [&] {
+    auto flushDirty = [&] {
         if (dirtyFrom >= 0) {
             QElapsedTimer layoutClock;
             layoutClock.start();
-            this->markDirty(dirtyFrom, dirtyTo);
+            markDirty(dirtyFrom, dirtyTo);
             layoutCost_ = layoutClock.elapsed();
         }
         dirtyFrom = dirtyTo = -1;
@@ -307,12 +307,12 @@ void TemporaryColors::processPending() {
     QTextBlock block = document_->findBlockByNumber(number);
     for (int visited = 0; visited < blocks; ++visited, ++number, block = block.next()) {
         if (!block.isValid()) {
-            markDirty();
+            flushDirty();
             number = 0;
             block = document_->begin();
         }
         if (block.userState() != StaleBlockState) {
-            markDirty();
+            flushDirty();
             continue;
         }
         QTextBlock(block).setUserState(-1);
@@ -320,19 +320,19 @@ void TemporaryColors::processPending() {
         const int end = start + block.length();
         if (applyToBlock(block, start, end)) {
             if (dirtyFrom >= 0 && dirtyTo != start)
-                markDirty();
+                flushDirty();
             if (dirtyFrom < 0)
                 dirtyFrom = start;
             dirtyTo = end;
         }
         if (clock.elapsed() >= slice) {
-            markDirty();
+            flushDirty();
             pendingResumeBlock_ = number + 1;
             schedulePending();
             return;
         }
     }
-    markDirty();
+    flushDirty();
     pendingResumeBlock_ = 0;
 }
 
