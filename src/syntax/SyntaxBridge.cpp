@@ -1,4 +1,5 @@
 #include "SyntaxBridge.h"
+#include "SyntaxWorker.h"
 
 #include "platform/SerialQueue.h"
 #include "themes/EditorPalette.h"
@@ -365,13 +366,21 @@ void setSyntaxResourceFolder(const QString& folder) {
     folderOverride = folder;
 }
 
+namespace {
+
+SyntaxWorker& makeProcessWorker() {
+    return *new SyntaxWorker(syntaxWorkerProgram(), syntaxResourceFolder());
+}
+
+} // namespace
+
 std::vector<ExtendedSpan> extendedHighlightSpans(const QString& text, const QString& id) {
     std::vector<ExtendedSpan> spans;
     auto work = [&] {
-        // Lives for the whole process, on the syntax queue; never destroyed, so
-        // the context is not torn down by another thread at exit.
-        static SyntaxBridge* bridge = new SyntaxBridge(syntaxResourceFolder());
-        spans = bridge->spans(text, id);
+        // Made on the syntax queue and used only there; never destroyed, so it
+        // is not torn down under a call at exit.
+        static SyntaxWorker& worker = makeProcessWorker();
+        spans = worker.spans(text, id).spans;
     };
     SerialQueue& queue = syntaxQueue();
     if (queue.isCurrent())
