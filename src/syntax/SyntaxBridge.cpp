@@ -368,8 +368,18 @@ void setSyntaxResourceFolder(const QString& folder) {
 
 namespace {
 
+// The process's worker, once made, and whether the queue has been shut down.
+std::mutex processWorkerMutex;
+SyntaxWorker* processWorker = nullptr;
+bool syntaxShutDown = false;
+
 SyntaxWorker& makeProcessWorker() {
-    return *new SyntaxWorker(syntaxWorkerProgram(), syntaxResourceFolder());
+    auto* worker = new SyntaxWorker(syntaxWorkerProgram(), syntaxResourceFolder());
+    std::lock_guard lock(processWorkerMutex);
+    processWorker = worker;
+    if (syntaxShutDown)
+        worker->shutDown();
+    return *worker;
 }
 
 } // namespace
@@ -378,7 +388,7 @@ std::vector<ExtendedSpan> extendedHighlightSpans(const QString& text, const QStr
     std::vector<ExtendedSpan> spans;
     auto work = [&] {
         // Made on the syntax queue and used only there; never destroyed, so it
-        // is not torn down under a call at exit.
+        // is not torn down under a call at exit (shutDownSyntaxQueue stops it).
         static SyntaxWorker& worker = makeProcessWorker();
         spans = worker.spans(text, id).spans;
     };
@@ -399,4 +409,15 @@ std::vector<HighlightSpan> extendedHighlightSpans(const QString& text, const QSt
         coloured.push_back(
             {span.location, span.length, span.role, colorForRole(palette, span.role)});
     return coloured;
+}
+
+void shutDownSyntaxQueue() {
+    {
+        std::lock_guard lock(processWorkerMutex);
+        syntaxShutDown = true;
+        // A call in progress ends at once.
+        if (processWorker)
+            processWorker->shutDown();
+    }
+    syntaxQueue().shutDown();
 }

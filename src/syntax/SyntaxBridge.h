@@ -51,6 +51,10 @@ void setSyntaxResourceFolder(const QString& folder);
 // started by the first call; one that could not start is not tried again while
 // the process runs. Each call is given SyntaxWorker::defaultCallLimit seconds.
 std::vector<ExtendedSpan> extendedHighlightSpans(const QString& text, const QString& id);
+// Ends all script work before the application goes (call it on the main thread
+// once its event loop has returned): a call in progress is stopped, work still
+// queued never runs, and later work is dropped.
+void shutDownSyntaxQueue();
 // The same spans, each with its role's colour in `palette` (colorForRole).
 std::vector<HighlightSpan> extendedHighlightSpans(const QString& text, const QString& id,
                                                   const EditorPalette& palette);

@@ -1,9 +1,11 @@
 // The script highlighter in its worker process: answers as the bridge gives
-// them, and calls that run over their limit or whose worker dies. The scripted bridge below stands in for the real one;
+// them, calls that run over their limit or whose worker dies, and ending the
+// syntax queue at exit. The scripted bridge below stands in for the real one;
 // its "quadratic" call is one regular-expression run that takes minutes on a
 // million units, which the engine's own time limit cannot interrupt.
 #include "support/TestEnvironment.h"
 
+#include "platform/SerialQueue.h"
 #include "syntax/SyntaxBridge.h"
 #include "syntax/SyntaxWorker.h"
 
@@ -179,6 +181,46 @@ TEST_F(SyntaxWorkerTest, AWorkerThatCannotStartIsNotTriedAgain) {
     EXPECT_NE(std::system(
                   QFile::encodeName(syntaxWorkerProgram() + QStringLiteral(" / 3>&-")).constData()),
               0);
+}
+
+// Run in a process of its own (the queue ends for good): the exit code tells
+// which check failed.
+int shutDownScenario(const QString& folder) {
+    setSyntaxResourceFolder(folder);
+    SerialQueue& queue = syntaxQueue();
+    // The worker is running and a call on it is well under way.
+    if (extendedHighlightSpans(QStringLiteral("x"), QStringLiteral("count")).size() != 1)
+        return 10;
+    std::atomic<bool> callStarted = false, callEnded = false, laterItemRan = false;
+    queue.async([&] {
+        callStarted = true;
+        extendedHighlightSpans(quadraticText, QStringLiteral("quadratic"));
+        callEnded = true;
+    });
+    queue.async([&] { laterItemRan = true; });
+    while (!callStarted)
+        QThread::msleep(10);
+    QThread::msleep(200);
+    shutDownSyntaxQueue();
+    if (!callEnded)
+        return 11; // shutting down returned before the running item ended
+    if (laterItemRan)
+        return 12; // an item still waiting ran
+    if (!queue.isShutDown())
+        return 13;
+    // Work given later is dropped, and sync does not wait for it.
+    bool ran = false;
+    queue.sync([&] { ran = true; });
+    queue.async([&] { ran = true; });
+    if (ran || !extendedHighlightSpans(QStringLiteral("x"), QStringLiteral("keyword")).empty())
+        return 14;
+    return 0;
+}
+
+TEST_F(SyntaxWorkerTest, ShuttingDownTheSyntaxQueueEndsItsWork) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString path = folder.path();
+    EXPECT_EXIT(std::_Exit(shutDownScenario(path)), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
