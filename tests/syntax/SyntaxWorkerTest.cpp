@@ -148,9 +148,11 @@ TEST_F(SyntaxWorkerTest, ShuttingDownEndsARunningCallAtOnce) {
 
 TEST_F(SyntaxWorkerTest, AWorkerThatDiesIsReplaced) {
     SyntaxWorker worker(syntaxWorkerProgram(), folder.path(), 100000);
+    // The worker is up (one that dies while it loads is one that cannot start).
+    ASSERT_EQ(worker.spans(QStringLiteral("x"), QStringLiteral("count")).outcome,
+              Outcome::answered);
     SyntaxWorker::Answer answer;
     std::thread caller([&] { answer = worker.spans(quadraticText, QStringLiteral("quadratic")); });
-    ASSERT_TRUE(waitUntil([&] { return worker.workerProcess() > 0; }));
     QThread::msleep(100);
     ::kill(worker.workerProcess(), SIGKILL);
     caller.join();
