@@ -19,7 +19,9 @@
 // closes (serveSyntaxCalls). The client below starts it on first use, gives
 // each call `callLimit` seconds from the moment it is sent, and kills the
 // worker when a call runs over; the next call starts a new one. A worker whose
-// bridge could not load is not started again, like a failed SyntaxBridge.
+// bridge could not load is not started again, like a failed SyntaxBridge. The
+// worker is killed when the thread that started it ends (or the whole editor),
+// so it never outlives its caller.
 class SyntaxWorker {
 public:
     static constexpr double defaultCallLimit = 2;
