@@ -192,6 +192,10 @@ void EditorController::makeEditingRibbon() {
     family_->setAccessibleName(QStringLiteral("Font family"));
 
     size_->setEditable(true);
+    // What is typed is applied as typed: no completion ("7" stays 7, not 72),
+    // and the list keeps its sizes.
+    size_->setCompleter(nullptr);
+    size_->setInsertPolicy(QComboBox::NoInsert);
     for (const char* s :
          {"9", "10", "11", "12", "14", "16", "18", "20", "24", "28", "32", "48", "72"})
         size_->addItem(QString::fromLatin1(s));
@@ -220,18 +224,16 @@ void EditorController::makeEditingRibbon() {
     connect(family_, &QComboBox::activated, this,
             [this] { performFormatting(QStringLiteral("changeFamily")); });
     // A size is applied when one is chosen from the list or typed and confirmed.
-    connect(size_, &QComboBox::activated, this,
-            [this] { performFormatting(QStringLiteral("changeSize")); });
-    connect(size_->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { performFormatting(QStringLiteral("changeSize")); });
+    connect(size_, &QComboBox::activated, this, &EditorController::applySizeBox);
+    connect(size_->lineEdit(), &QLineEdit::returnPressed, this, &EditorController::applySizeBox);
     connect(wrap_, &QCheckBox::toggled, this, [this] { toggleWrap(); });
 
     highlightWell_ = new ColorWell(QColor(0xFF, 0xD6, 0x0A)); // the system yellow
     highlightWell_->setToolTip(QStringLiteral("Highlight color"));
     highlightWell_->setAccessibleName(QStringLiteral("Highlight color"));
     highlightWell_->setFixedSize(27, 20);
-    // Each colour picked in the well's panel is applied.
-    connect(highlightWell_, &ColorWell::colorChanged, this,
+    // Each colour picked in the well's panel is applied, the one it shows too.
+    connect(highlightWell_, &ColorWell::colorPicked, this,
             [this] { performFormatting(QStringLiteral("changeBackground:")); });
 
     std::vector<std::vector<QWidget*>> groups{
@@ -252,6 +254,21 @@ void EditorController::makeEditingRibbon() {
          symbol("magnifyingglass", "Find and replace", "find")},
     };
     ribbon_ = new EditingRibbon(groups);
+}
+
+void EditorController::applySizeBox() {
+    // Return in the box also activates it: one confirmation, one size applied,
+    // one undo step. A second request for the same size over an unchanged
+    // text and selection is that same confirmation.
+    auto state = [this] {
+        const QTextCursor cursor = textView_->textCursor();
+        return SizeBoxState{size_->currentText(), text_ ? text_->revision() : 0, cursor.anchor(),
+                            cursor.position()};
+    };
+    if (lastSizeApplied_ && *lastSizeApplied_ == state())
+        return;
+    performFormatting(QStringLiteral("changeSize"));
+    lastSizeApplied_ = state();
 }
 
 void EditorController::makeStatusBar() {

@@ -128,6 +128,7 @@ protected:
 private:
     void makeEditingRibbon();
     void makeStatusBar();
+    void applySizeBox();
     void textChanged();
     void selectionChanged();
 
@@ -155,4 +156,12 @@ private:
     QMetaObject::Connection fileURLConnection_;
     std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;
+    struct SizeBoxState {
+        QString text;
+        int revision = 0;
+        int anchor = 0;
+        int position = 0;
+        bool operator==(const SizeBoxState&) const = default;
+    };
+    std::optional<SizeBoxState> lastSizeApplied_;
 };

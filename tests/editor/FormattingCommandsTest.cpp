@@ -13,8 +13,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -62,6 +64,15 @@ protected:
         return document->findBlockByNumber(index).blockFormat();
     }
     QString lines() const { return document->toPlainText(); }
+    // Picks `color` in the highlight well's colour dialog, as the user does.
+    void pickHighlight(const QColor& color) {
+        ColorWell* well = controller->highlightWell();
+        well->click();
+        QColorDialog* dialog = well->colorDialog();
+        ASSERT_TRUE(dialog);
+        dialog->setCurrentColor(color);
+        dialog->accept();
+    }
 
     std::unique_ptr<QTextDocument> document;
     std::unique_ptr<EditorController> controller;
@@ -137,6 +148,41 @@ TEST_F(FormattingCommandsTest, SizeTextsAreParsedStrictly) {
     EXPECT_EQ(document->availableUndoSteps(), 1);
 }
 
+TEST_F(FormattingCommandsTest, TheSizeBoxAppliesWhatIsTypedOnceAndKeepsItsList) {
+    open(QStringLiteral("sized text"));
+    QComboBox* size = controller->size();
+    QLineEdit* edit = size->lineEdit();
+    ASSERT_TRUE(edit);
+    struct Case {
+        const char* typed;
+        double applied;
+    };
+    // "7" is not completed to "72"; a size of the list and one outside it.
+    const Case cases[] = {{"7", 7}, {"16", 16}, {"13", 13}, {"72", 72}};
+    int steps = 0;
+    for (const Case& c : cases) {
+        select(0, 5);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(at(0).fontPointSize(), c.applied) << c.typed;
+        EXPECT_EQ(at(4).fontPointSize(), c.applied) << c.typed;
+        // One undo step per applied size.
+        EXPECT_EQ(document->availableUndoSteps(), ++steps) << c.typed;
+        // The list keeps its thirteen sizes.
+        EXPECT_EQ(size->count(), 13) << c.typed;
+        EXPECT_EQ(size->findText(QStringLiteral("7")), -1);
+        EXPECT_EQ(size->findText(QStringLiteral("13")), -1);
+    }
+    // Choosing from the list is one step too.
+    select(0, 5);
+    size->setCurrentIndex(0);
+    Q_EMIT size->activated(0);
+    EXPECT_EQ(at(0).fontPointSize(), 9.0);
+    EXPECT_EQ(document->availableUndoSteps(), ++steps);
+}
+
 TEST_F(FormattingCommandsTest, SystemMonospaceKeepsBoldItalicAndSize) {
     open(QStringLiteral("serif"));
     select(0, 5);
@@ -188,10 +234,15 @@ TEST_F(FormattingCommandsTest, LineStylesToggleFromTheFirstCharacter) {
 TEST_F(FormattingCommandsTest, HighlightColourComesFromTheWellAndClearFormattingRemovesIt) {
     open(QStringLiteral("one\ntwo\n"));
     select(0, 3);
-    controller->highlightWell()->setColor(QColor(0x33, 0xCC, 0x66)); // each pick is applied
+    pickHighlight(QColor(0x33, 0xCC, 0x66)); // each pick is applied
     EXPECT_EQ(at(1).background().color(), QColor(0x33, 0xCC, 0x66));
-    controller->highlightWell()->setColor(QColor(0xFF, 0x00, 0x00));
+    pickHighlight(QColor(0xFF, 0x00, 0x00));
     EXPECT_EQ(at(1).background().color(), QColor(0xFF, 0x00, 0x00));
+    // Picking the colour the well already shows applies it too.
+    select(4, 7);
+    pickHighlight(QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(at(5).background().color(), QColor(0xFF, 0x00, 0x00));
+    select(0, 3);
     command("increaseIndent");
     command("center");
     EXPECT_EQ(paragraph(0).leftMargin(), 24.0);
