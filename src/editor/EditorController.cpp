@@ -35,6 +35,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -203,7 +204,12 @@ void EditorController::makeEditingRibbon() {
     size_->setAccessibleName(QStringLiteral("Font size"));
 
     language_->addItems(SyntaxSelection::popUpItems());
-    connect(language_, &QComboBox::activated, this, [this] { highlight(); });
+    // Choosing a language gives the keyboard back to the text.
+    connect(language_, &QComboBox::activated, this, [this] {
+        highlight();
+        if (page_)
+            textView_->setFocus(Qt::OtherFocusReason);
+    });
     language_->setAccessibleName(QStringLiteral("Syntax language"));
     wrap_->setChecked(true);
 
@@ -227,6 +233,13 @@ void EditorController::makeEditingRibbon() {
     connect(size_, &QComboBox::activated, this, &EditorController::applySizeBox);
     connect(size_->lineEdit(), &QLineEdit::returnPressed, this, &EditorController::applySizeBox);
     connect(wrap_, &QCheckBox::toggled, this, [this] { toggleWrap(); });
+    connect(wrap_, &QCheckBox::clicked, this, [this] {
+        if (page_)
+            textView_->setFocus(Qt::OtherFocusReason);
+    });
+    // The wheel over a pop-up scrolls the text; it never changes the choice.
+    for (QComboBox* box : {family_, size_, language_})
+        box->installEventFilter(this);
 
     highlightWell_ = new ColorWell(QColor(0xFF, 0xD6, 0x0A)); // the system yellow
     highlightWell_->setToolTip(QStringLiteral("Highlight color"));
@@ -636,6 +649,17 @@ void EditorController::revealCurrentFile() {
 }
 
 bool EditorController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && page_ &&
+        (watched == family_ || watched == size_ || watched == language_)) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QWidget* viewport = textView_->viewport();
+        const QPointF at = viewport->mapFromGlobal(wheel->globalPosition());
+        QWheelEvent forwarded(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                              wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                              wheel->inverted(), wheel->source());
+        QCoreApplication::sendEvent(viewport, &forwarded);
+        return true;
+    }
     if (watched == page_ && event->type() == QEvent::Resize) {
         const auto* resize = static_cast<QResizeEvent*>(event);
         if (resize->size().width() != resize->oldSize().width())

@@ -29,6 +29,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 namespace {
 
@@ -106,6 +107,36 @@ TEST_F(EditorControllerTest, WindowIsAssembledWithItsPlaces) {
     EXPECT_GE(window()->minimumWidth(), int(controller->ribbon()->minimumWidth()));
     // The text view has the focus.
     EXPECT_EQ(QApplication::focusWidget(), view());
+}
+
+TEST_F(EditorControllerTest, RibbonControlsGiveTheKeyboardBackAndTheWheelScrollsTheText) {
+    open(numberedLines(400));
+    // Choosing a language with the keyboard, then clicking Wrap: the text
+    // has the keyboard again each time.
+    controller->language()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == controller->language(); }));
+    QTest::keyClick(controller->language(), Qt::Key_Down);
+    EXPECT_EQ(controller->language()->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), view());
+    QTest::mouseClick(controller->wrap(), Qt::LeftButton, {},
+                      QPoint(8, controller->wrap()->height() / 2));
+    EXPECT_FALSE(controller->wrap()->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), view());
+
+    // The wheel over each pop-up scrolls the text and leaves the choice.
+    QScrollBar* bar = view()->verticalScrollBar();
+    for (QComboBox* box : {controller->family(), controller->size(), controller->language()}) {
+        const int index = box->currentIndex();
+        const QString text = box->currentText();
+        const int before = bar->value();
+        const QPoint centre = box->rect().center();
+        QWheelEvent wheel(centre, box->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        EXPECT_EQ(box->currentIndex(), index) << box->accessibleName().toStdString();
+        EXPECT_EQ(box->currentText(), text) << box->accessibleName().toStdString();
+        EXPECT_GT(bar->value(), before) << box->accessibleName().toStdString();
+    }
 }
 
 TEST_F(EditorControllerTest, EmptyDocumentTypesInTheDefaultFont) {
