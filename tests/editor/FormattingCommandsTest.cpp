@@ -13,7 +13,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -64,15 +63,7 @@ protected:
         return document->findBlockByNumber(index).blockFormat();
     }
     QString lines() const { return document->toPlainText(); }
-    // Picks `color` in the highlight well's colour dialog, as the user does.
-    void pickHighlight(const QColor& color) {
-        ColorWell* well = controller->highlightWell();
-        well->click();
-        QColorDialog* dialog = well->colorDialog();
-        ASSERT_TRUE(dialog);
-        dialog->setCurrentColor(color);
-        dialog->accept();
-    }
+    void pickHighlight(const QColor& color) { pickHighlightColor(*controller, color); }
 
     std::unique_ptr<QTextDocument> document;
     std::unique_ptr<EditorController> controller;
