@@ -416,6 +416,53 @@ QString Document::fileNameExtensionForType(const QString&) const {
     return {};
 }
 
+QString Document::typeImpliedByName(const QUrl& url) const {
+    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).suffix().isEmpty())
+        return {};
+    auto* controller = qobject_cast<DocumentController*>(parent());
+    return controller ? controller->typeForContentsOfURL(url, nullptr) : QString();
+}
+
+void Document::resolveSaveType(const QUrl& url, const QString& chosen,
+                               std::function<void(std::optional<QString>)> completion) {
+    const QStringList types = writableTypes();
+    const QString implied = typeImpliedByName(url);
+    if (implied.isEmpty())
+        return completion(chosen);
+    // "notes.rtf" is saved as the type whose extension is rtf, whatever was chosen.
+    const QString extension = QFileInfo(url.toLocalFile()).suffix().toLower();
+    for (const QString& type : types)
+        if (fileNameExtensionForType(type).toLower() == extension)
+            return completion(type);
+    if (implied == chosen || !types.contains(implied))
+        return completion(chosen);
+    // The file would open as another type than the one it is written in: ask.
+    auto* controller = qobject_cast<DocumentController*>(parent());
+    auto nameOf = [controller](const QString& type) {
+        return controller ? controller->displayNameForType(type) : type;
+    };
+    AlertRequest request;
+    request.messageText =
+        QStringLiteral("The name %1 ends in \u201C.%2\u201D, but the format chosen is %3.")
+            .arg(quoted(QFileInfo(url.toLocalFile()).fileName()), extension,
+                 quoted(nameOf(chosen)));
+    request.informativeText =
+        QStringLiteral("A file with this name opens as %1. Which format do you want to save in?")
+            .arg(quoted(nameOf(implied)));
+    request.buttons = {QStringLiteral("Save as %1").arg(nameOf(implied)),
+                       QStringLiteral("Save as %1").arg(nameOf(chosen)), QStringLiteral("Cancel")};
+    request.style = AlertStyle::Warning;
+    request.window = windowForSheet();
+    Alerts::current().runAlert(request, [implied, chosen, completion](int button) {
+        if (button == 0)
+            completion(implied);
+        else if (button == 1)
+            completion(chosen);
+        else
+            completion(std::nullopt);
+    });
+}
+
 void Document::saveDocument(std::function<void(bool)> completion) {
     if (fileURL_.isEmpty()) {
         saveWithPanel(SaveOperation::SaveAs, std::move(completion));
@@ -484,36 +531,50 @@ void Document::saveWithPanel(SaveOperation operation, std::function<void(bool)> 
                     completion(false);
                 return;
             }
-            const QString type = result.fileType >= 0 && result.fileType < types.size()
-                                     ? types[result.fileType]
-                                     : self->fileType_;
-            Error error;
-            // Two documents writing one file would overwrite each other's work.
-            auto* owner = qobject_cast<DocumentController*>(self->parent());
-            Document* other = owner ? owner->documentForURL(result.url) : nullptr;
-            if (other && other != self) {
-                self->presentError(
-                    fileError(FileWriteUnknownError,
-                              QStringLiteral("The document can\u2019t be saved as %1 because a "
-                                             "document with that name is open.")
-                                  .arg(quoted(QFileInfo(result.url.toLocalFile()).fileName())),
-                              QStringLiteral("Close that document first, or choose another name.")),
-                    [completion] {
+            const QString chosen = result.fileType >= 0 && result.fileType < types.size()
+                                       ? types[result.fileType]
+                                       : self->fileType_;
+            self->resolveSaveType(
+                result.url, chosen,
+                [self, operation, url = result.url, completion](std::optional<QString> type) {
+                    if (!self || !type) {
                         if (completion)
                             completion(false);
-                    });
-                return;
-            }
-            if (self->saveToURL(result.url, type, operation, &error)) {
-                if (completion)
-                    completion(true);
-                return;
-            }
-            self->presentError(error, [completion] {
+                        return;
+                    }
+                    self->saveWithPanelResult(url, *type, operation, completion);
+                });
+        });
+}
+
+void Document::saveWithPanelResult(const QUrl& url, const QString& type, SaveOperation operation,
+                                   std::function<void(bool)> completion) {
+    // Two documents writing one file would overwrite each other's work.
+    auto* owner = qobject_cast<DocumentController*>(parent());
+    Document* other = owner ? owner->documentForURL(url) : nullptr;
+    if (other && other != this) {
+        presentError(
+            fileError(FileWriteUnknownError,
+                      QStringLiteral("The document can\u2019t be saved as %1 because a "
+                                     "document with that name is open.")
+                          .arg(quoted(QFileInfo(url.toLocalFile()).fileName())),
+                      QStringLiteral("Close that document first, or choose another name.")),
+            [completion] {
                 if (completion)
                     completion(false);
             });
-        });
+        return;
+    }
+    Error error;
+    if (saveToURL(url, type, operation, &error)) {
+        if (completion)
+            completion(true);
+        return;
+    }
+    presentError(error, [completion] {
+        if (completion)
+            completion(false);
+    });
 }
 
 void Document::revertDocumentToSaved(std::function<void(bool)> completion) {

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class DocumentController;
 class QWidget;
@@ -69,6 +70,11 @@ public:
 
     // The types the document can be saved as, in Save As order (default: its own type).
     virtual QStringList writableTypes() const;
+    // The type a file at `url` would be opened as, judged by its name alone
+    // (the document controller's answer), when that says something: empty
+    // for a name without an extension. The Save panel compares it with the
+    // chosen type.
+    virtual QString typeImpliedByName(const QUrl& url) const;
     // The name extension a bare file name receives for `type` (without the dot).
     virtual QString fileNameExtensionForType(const QString& type) const;
 
@@ -123,6 +129,14 @@ protected:
 private:
     friend class DocumentController;
     void saveWithPanel(SaveOperation operation, std::function<void(bool)> completion);
+    // After the Save panel: the type to write `url` in when `chosen` was
+    // picked. The name's extension decides when it is a writable type's own;
+    // when it implies another writable type the user is asked. Nothing (the
+    // save is cancelled) when the user cancels the question.
+    void resolveSaveType(const QUrl& url, const QString& chosen,
+                         std::function<void(std::optional<QString>)> completion);
+    void saveWithPanelResult(const QUrl& url, const QString& type, SaveOperation operation,
+                             std::function<void(bool)> completion);
     void saveAfterCheck(std::function<void(bool)> completion);
 
     QUrl fileURL_;

@@ -244,6 +244,62 @@ TEST_F(DocumentSavingTest, SaveAsOffersTheWritableTypesWithTheCurrentOnePreselec
     EXPECT_EQ(document->displayName(), QStringLiteral("letter.rtf"));
 }
 
+TEST_F(DocumentSavingTest, SaveAsTakesTheFormatFromATypedExtensionOrAsks) {
+    struct Case {
+        const char* name;    // typed in the panel
+        QString chosen;      // the panel's format
+        const char* answer;  // the question's answer; empty when none is expected
+        const char* file;    // the file written; empty when nothing is
+        QByteArray contents; // what it holds
+        QString type;        // the document's type afterwards
+    };
+    const Case cases[] = {
+        // An extension that is a format's own decides, without a question.
+        {"a.rtf", NoteType, "", "a.rtf", "LETTER\ndraft", LetterType},
+        {"b.txt", LetterType, "", "b.txt", "draft", NoteType},
+        // A bare name takes the chosen format's extension.
+        {"c", LetterType, "", "c.rtf", "LETTER\ndraft", LetterType},
+        // A name that opens as the chosen format needs no question.
+        {"d.py", NoteType, "", "d.py", "draft", NoteType},
+        // A name that would open as another format: the user decides.
+        {"e.py", LetterType, "Save as Note", "e.py", "draft", NoteType},
+        {"f.py", LetterType, "Save as Letter", "f.py", "LETTER\ndraft", LetterType},
+        {"g.py", LetterType, "Cancel", "", "", NoteType},
+    };
+    const QString folder = testHome() + QStringLiteral("/typed");
+    QDir().mkpath(folder);
+    for (const Case& c : cases) {
+        Error error;
+        auto* document =
+            static_cast<NoteDocument*>(controller->openUntitledDocumentAndDisplay(true, &error));
+        ASSERT_TRUE(document);
+        document->edit(QStringLiteral("draft"));
+        const int alertsBefore = int(alerts->shown().size());
+        if (*c.answer)
+            alerts->answer(QString::fromUtf8(c.answer));
+        panels->chooseSaveLocation(url(folder + u'/' + QString::fromUtf8(c.name)), c.chosen);
+        bool saved = false;
+        document->saveDocumentAs([&](bool ok) { saved = ok; });
+        EXPECT_EQ(alerts->shown().size(), alertsBefore + (*c.answer ? 1 : 0)) << c.name;
+        if (*c.answer) {
+            const AlertRequest& asked = alerts->shown().last();
+            EXPECT_TRUE(asked.messageText.contains(QString::fromUtf8(c.name))) << c.name;
+            EXPECT_EQ(asked.buttons,
+                      (QStringList{QStringLiteral("Save as Note"), QStringLiteral("Save as Letter"),
+                                   QStringLiteral("Cancel")}));
+        }
+        EXPECT_EQ(saved, *c.file != 0) << c.name;
+        EXPECT_EQ(document->fileType(), c.type) << c.name;
+        if (*c.file) {
+            EXPECT_EQ(contentsOf(folder + u'/' + QString::fromUtf8(c.file)), c.contents) << c.name;
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder + u'/' + QString::fromUtf8(c.name))) << c.name;
+            EXPECT_TRUE(document->isDocumentEdited());
+        }
+        document->close();
+    }
+}
+
 TEST_F(DocumentSavingTest, RevertAsksFirstAndKeepsTheTextWhenTheReadFails) {
     const QString path = writeFile(QStringLiteral("revert.txt"), "on disk");
     NoteDocument* document = open(path);
