@@ -2,6 +2,7 @@
 
 #include "Alerts.h"
 #include "DocumentController.h"
+#include "FileReplacement.h"
 #include "Panels.h"
 #include "TabFrame.h"
 #include "WindowController.h"
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -359,6 +361,25 @@ bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
         return false;
     }
 
+    // A file with other names, or an owner or group a new file could not be
+    // given, is written in place (safely): replacing it would make it another file.
+    struct stat status {};
+    const bool replacing = ::stat(QFile::encodeName(target).constData(), &status) == 0;
+    if (replacing && FileReplacement::needsWriteInPlace(status)) {
+        if (const auto failed = FileReplacement::writeInPlace(target, data)) {
+            if (failed->code == EACCES || failed->code == EPERM || failed->code == EROFS)
+                setError(error, fileError(FileWriteNoPermissionError,
+                                          QStringLiteral("You don\u2019t have permission to save "
+                                                         "the file %1.")
+                                              .arg(quoted(name)),
+                                          failed->message));
+            else
+                setError(error, writeFailure(name, failed->code, failed->message));
+            return false;
+        }
+        return true;
+    }
+
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
         const int code = errno;
@@ -383,8 +404,9 @@ bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
         setError(error, writeFailure(name, code, message));
         return false;
     }
-    if (targetInfo.exists())
-        file.setPermissions(targetInfo.permissions());
+    // The new file takes the old one's owner, group and mode, set-id bits included.
+    if (replacing)
+        FileReplacement::adoptIdentity(int(file.handle()), status);
     errno = 0;
     if (!file.commit()) {
         setError(error, writeFailure(name, errno, file.errorString()));

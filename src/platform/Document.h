@@ -60,9 +60,12 @@ public:
     // Writing: the file's bytes for `type`.
     virtual bool dataOfType(const QString& type, QByteArray* data, Error* error);
     // Writes dataOfType to `url` atomically: the bytes go to a temporary file
-    // that replaces the old one only when complete. Keeps the permissions of
-    // the file it replaces; a symbolic link stays a link and its target is
-    // written. On failure the file on disk is untouched.
+    // that replaces the old one only when complete. Keeps the owner, group and
+    // mode of the file it replaces; a symbolic link stays a link and its
+    // target is written. A file with other hard links, or one whose owner or
+    // group a new file could not be given, is written in place instead, its
+    // old bytes kept aside until the write succeeded (FileReplacement). On
+    // failure the file on disk is untouched.
     virtual bool writeToURL(const QUrl& url, const QString& type, Error* error);
     // writeToURL, then (Save, Save As) adopts the file and type and marks the
     // document saved.

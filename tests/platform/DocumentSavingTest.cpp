@@ -88,6 +88,93 @@ TEST_F(DocumentSavingTest, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
               QStringList{QStringLiteral("big.txt")});
 }
 
+TEST_F(DocumentSavingTest, SavingKeepsHardLinksOwnerAndSetIdBits) {
+    // Hard links: every name shows the saved text, and it is still one file.
+    const QString path = writeFile(QStringLiteral("linked/a.txt"), "old text");
+    const QString other = testHome() + QStringLiteral("/linked/b.txt");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    NoteDocument* document = open(path);
+    ASSERT_TRUE(document);
+    document->edit(QStringLiteral("new"));
+    bool saved = false;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(contentsOf(path), QByteArray("new"));
+    EXPECT_EQ(contentsOf(other), QByteArray("new"));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    // No copy of the old text is left behind.
+    EXPECT_EQ(QDir(testHome() + QStringLiteral("/linked")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+    // A failed write into a linked file puts the old bytes back.
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = limit;
+    limited.rlim_cur = 16 * 1024;
+    document->edit(QStringLiteral("x").repeated(64 * 1024));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    saved = true;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(contentsOf(path), QByteArray("new"));
+    EXPECT_EQ(contentsOf(other), QByteArray("new"));
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_EQ(QDir(testHome() + QStringLiteral("/linked")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+    // Set-user-id and set-group-id bits survive a save.
+    const QString tool = writeFile(QStringLiteral("tool.sh"), "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(tool).constData(), 06755), 0);
+    NoteDocument* script = open(tool);
+    ASSERT_TRUE(script);
+    script->edit(QStringLiteral("#!/bin/sh\necho hi\n"));
+    script->saveDocument();
+    struct stat toolStatus {};
+    ASSERT_EQ(::stat(QFile::encodeName(tool).constData(), &toolStatus), 0);
+    EXPECT_EQ(toolStatus.st_mode & 07777, 06755u);
+    EXPECT_EQ(contentsOf(tool), QByteArray("#!/bin/sh\necho hi\n"));
+
+    // A file of another user stays that user's: root saving it keeps the
+    // owner; a user who may write it but could not own a new copy writes in place.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    const QString shared = writeFile(QStringLiteral("shared/notes.txt"), "theirs");
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0666), 0);
+    NoteDocument* notes = open(shared);
+    ASSERT_TRUE(notes);
+    notes->edit(QStringLiteral("root's edit"));
+    notes->saveDocument();
+    struct stat sharedStatus {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &sharedStatus), 0);
+    EXPECT_EQ(sharedStatus.st_uid, 65534u);
+    EXPECT_EQ(sharedStatus.st_gid, 65534u);
+    EXPECT_EQ(contentsOf(shared), QByteArray("root's edit"));
+
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0666), 0);
+    notes->edit(QStringLiteral("nobody's edit"));
+    saved = false;
+    {
+        AsOrdinaryUser user;
+        notes->saveDocument([&](bool ok) { saved = ok; });
+    }
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &sharedStatus), 0);
+    EXPECT_EQ(sharedStatus.st_uid, 0u);
+    EXPECT_EQ(sharedStatus.st_gid, 0u);
+    EXPECT_EQ(sharedStatus.st_mode & 07777, 0666u);
+    EXPECT_EQ(contentsOf(shared), QByteArray("nobody's edit"));
+}
+
 TEST_F(DocumentSavingTest, SaveFailuresKeepTheFileAndTheEditedDocument) {
     struct Case {
         const char* name;
@@ -96,7 +183,10 @@ TEST_F(DocumentSavingTest, SaveFailuresKeepTheFileAndTheEditedDocument) {
     };
     const Case cases[] = {
         {"read-only folder",
-         [](const QString& folder, const QString&) {
+         [](const QString& folder, const QString& file) {
+             // The saver's own file: a file of another user would be written in place.
+             if (geteuid() == 0) [[maybe_unused]]
+                 const int given = ::chown(QFile::encodeName(file).constData(), 65534, 65534);
              QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                                QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                                QFileDevice::ReadOther | QFileDevice::ExeOther);
