@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +103,29 @@ QString resolvedTarget(const QString& path) {
         info.setFile(target);
     }
     return info.absoluteFilePath();
+}
+
+// Whether `path` names a file whose name is not valid UTF-8: such a name
+// reaches the program with its bad bytes replaced (U+FFFD), so the path itself
+// names nothing, but a file in that folder decodes to the same name.
+bool hasNameThatIsNotUtf8(const QString& path) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!name.contains(QChar::ReplacementCharacter))
+        return false;
+    DIR* folder = opendir(QFile::encodeName(info.absolutePath()).constData());
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(folder)) {
+        const QByteArray raw(entry->d_name);
+        if (QString::fromUtf8(raw).toUtf8() != raw && QFile::decodeName(raw) == name) {
+            found = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return found;
 }
 
 } // namespace
@@ -190,6 +214,16 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
     const QString path = url.toLocalFile();
     const QFileInfo info(path);
     const QString name = info.fileName();
+    if (!info.exists() && hasNameThatIsNotUtf8(path)) {
+        setError(error,
+                 fileError(FileReadUnknownError,
+                           QStringLiteral("The file %1 couldn\u2019t be opened because its name "
+                                          "cannot be handled.")
+                               .arg(quoted(name)),
+                           QStringLiteral("The name is not valid UTF-8. Rename the file, then "
+                                          "open it again.")));
+        return false;
+    }
     if (!info.exists()) {
         setError(error,
                  fileError(FileReadNoSuchFileError,

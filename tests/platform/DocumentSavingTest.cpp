@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -499,6 +500,11 @@ TEST_F(DocumentSavingTest, FilesThatCannotBeReadOpenNothing) {
     const QString fifo = testHome() + QStringLiteral("/pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     const QString large = writeFile(QStringLiteral("large.txt"), QByteArray(2048, 'x'));
+    // A name in Latin-1, not UTF-8: "café.txt" with the byte E9.
+    const QByteArray latinName = QFile::encodeName(testHome()) + QByteArray("/caf\xE9.txt");
+    const int latinFile = ::open(latinName.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(latinFile, 0);
+    ::close(latinFile);
 
     struct Case {
         QString path;
@@ -511,6 +517,7 @@ TEST_F(DocumentSavingTest, FilesThatCannotBeReadOpenNothing) {
         {secret, 257, "permission"},
         {fifo, 256, "not a regular file"},
         {large, 263, "too large"},
+        {QFile::decodeName(latinName), 256, "name cannot be handled"},
     };
     Document::setMaximumReadSize(1024);
     for (const Case& c : cases) {
