@@ -27,6 +27,7 @@
 #include <QTextEdit>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -394,6 +395,10 @@ TEST_F(QuorvelDocumentControllerTest, ASaveThatFailsLeavesTheOldFileAndTheEdited
     const QString folder = testHome() + QStringLiteral("/locked");
     const QString path = writeFile(QStringLiteral("locked/doc.txt"), "original\n");
     ::chmod(QFile::encodeName(path).constData(), 0666);
+    // The saver's own file: a file of another user would be written in place.
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
     openWithPanel({path});
     QuorvelDocument* document = documentAt(path);
     ASSERT_TRUE(document);
