@@ -14,6 +14,8 @@
 #include "TemporaryColors.h"
 
 #include "documents/DocumentReading.h"
+#include "documents/DocumentTypes.h"
+#include "documents/QuorvelDocument.h"
 #include "platform/Appearance.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
@@ -465,6 +467,12 @@ qint64 EditorController::syntaxRevision() const {
 
 void EditorController::documentDidChange() {
     disconnect(fileURLConnection_);
+    disconnect(fileTypeConnection_);
+    followDocumentType();
+    if (Document* document = this->document())
+        // Saving (also under another format) ends with a new display name.
+        fileTypeConnection_ = connect(document, &Document::displayNameChanged, this,
+                                      &EditorController::followDocumentType);
     if (Document* document = this->document())
         fileURLConnection_ = connect(document, &Document::fileURLChanged, this, [this] {
             // A rename or a save under another name can change the language.
@@ -472,6 +480,16 @@ void EditorController::documentDidChange() {
                 highlight();
         });
     highlight();
+}
+
+void EditorController::followDocumentType() {
+    if (!page_)
+        return;
+    // Only rich-text documents take rich text from the clipboard or line
+    // separators from Shift+Return; the others save only plain characters.
+    const auto* document = qobject_cast<QuorvelDocument*>(this->document());
+    textView_->setAcceptRichText(!document || (document->fileType() == DocumentTypes::RichText &&
+                                               !document->readingMode().isHex()));
 }
 
 void EditorController::setHighlighter(std::function<void(EditorController&)> highlighter) {

@@ -129,6 +129,7 @@ private:
     void makeEditingRibbon();
     void makeStatusBar();
     void applySizeBox();
+    void followDocumentType();
     void textChanged();
     void selectionChanged();
 
@@ -154,6 +155,7 @@ private:
     FindBar* findBar_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
+    QMetaObject::Connection fileTypeConnection_;
     std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;
     struct SizeBoxState {

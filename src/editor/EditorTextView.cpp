@@ -4,6 +4,8 @@
 #include "TemporaryColors.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -114,6 +116,36 @@ void EditorTextView::updateMargins() {
     if (ruler_)
         ruler_->setGeometry(cr.left(), cr.top(), gutter, vp.height() + 2 * VerticalInset);
     underlay_->setGeometry(textAreaRect().toRect());
+}
+
+void EditorTextView::keyPressEvent(QKeyEvent* event) {
+    const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (lineBreak && !acceptRichText() && (event->modifiers() & Qt::ShiftModifier)) {
+        // Shift+Return would insert a line separator (U+2028).
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                        event->text(), event->isAutoRepeat(), ushort(event->count()));
+        QTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void EditorTextView::insertFromMimeData(const QMimeData* source) {
+    if (acceptRichText() || !source) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    if (!source->hasText())
+        return;
+    QString text = source->text();
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.remove(QChar::ObjectReplacementCharacter);
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void EditorTextView::resizeEvent(QResizeEvent* event) {

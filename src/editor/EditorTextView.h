@@ -89,6 +89,12 @@ public:
     void updateMargins();
 
 protected:
+    // Without rich text (acceptRichText() false) the view adds no characters
+    // a plain file would not show: Shift+Return is a plain line break, and
+    // pasting inserts the clipboard's plain text, line separators as line
+    // breaks and object replacement characters left out, in the caret's format.
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;

@@ -11,6 +11,7 @@
 #include "editor/FindBar.h"
 #include "editor/LineRuler.h"
 #include "editor/ProjectSplitView.h"
+#include "editor/StatusText.h"
 #include "editor/TemporaryColors.h"
 
 #include "platform/Responder.h"
@@ -21,9 +22,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -413,6 +416,166 @@ TEST_F(EditorControllerTest, SplitViewDividerIsDraggedWithinItsLimits) {
 namespace {
 
 class EditorDocumentTest : public QuorvelTest {};
+
+// A document read from `bytes` as `type`, shown in its editor window.
+struct OpenedDocument {
+    QuorvelDocument document;
+    EditorController* controller = nullptr;
+    EditorTextView* view() const { return controller->textView(); }
+    QByteArray saved(const QString& type) {
+        QByteArray data;
+        Error error;
+        EXPECT_TRUE(document.dataOfType(type, &data, &error))
+            << error.localizedDescription().toStdString();
+        return data;
+    }
+    // The character format of the text at `position`.
+    QTextCharFormat formatAt(int position) const {
+        QTextCursor c(document.contents());
+        c.setPosition(position + 1);
+        return c.charFormat();
+    }
+};
+
+std::unique_ptr<OpenedDocument> openDocument(const QByteArray& bytes, const QString& type) {
+    auto opened = std::make_unique<OpenedDocument>();
+    Error error;
+    EXPECT_TRUE(opened->document.readFromData(bytes, type, &error));
+    opened->document.setFileType(type);
+    opened->document.makeWindowControllers();
+    opened->controller =
+        qobject_cast<EditorController*>(opened->document.windowControllers().value(0));
+    EXPECT_TRUE(opened->controller);
+    QWidget* window = opened->controller->window();
+    window->resize(900, 600);
+    window->show();
+    QApplication::setActiveWindow(window);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    opened->view()->setFocus();
+    return opened;
+}
+
+TEST_F(EditorDocumentTest, TypedTextKeepsTheDocumentsFontAfterTheLastLineBreak) {
+    installEditorWindows();
+    const QFont expected = defaultTextAttributes().font();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString type;
+    };
+    const Case cases[] = {
+        {"plain text ending in a line break", "one\ntwo\n", DocumentTypes::PlainText},
+        {"plain text ending in CR LF", "one\r\ntwo\r\n", DocumentTypes::PlainText},
+        {"an empty plain text", "", DocumentTypes::PlainText},
+        {"rich text ending in a paragraph break",
+         "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern Courier;}\\f0\\fs28 one\\par two\\par}",
+         DocumentTypes::RichText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = openDocument(c.bytes, c.type);
+        EditorTextView* view = opened->view();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        const int end = view->textCursor().position();
+        QTest::keyClicks(view, QStringLiteral("a"));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClicks(view, QStringLiteral("b"));
+        for (int position : {end, end + 2}) {
+            const QFont typed = opened->formatAt(position).font();
+            if (c.type == DocumentTypes::PlainText) {
+                EXPECT_EQ(typed.family(), expected.family()) << position;
+                EXPECT_EQ(typed.pointSizeF(), expected.pointSizeF()) << position;
+            } else {
+                // The text before it: Courier, 14 points.
+                EXPECT_EQ(typed.pointSizeF(), opened->formatAt(0).font().pointSizeF()) << position;
+                EXPECT_EQ(typed.family(), opened->formatAt(0).font().family()) << position;
+            }
+        }
+        EXPECT_EQ(opened->controller->size()->currentText(),
+                  c.type == DocumentTypes::PlainText
+                      ? QStringLiteral("14")
+                      : StatusText::formatPointSize(opened->formatAt(0).font().pointSizeF()));
+    }
+    QuorvelDocument::setWindowControllerFactory({});
+}
+
+TEST_F(EditorDocumentTest, NewLineBreaksTakeTheKindOfTheFilesLineBreaks) {
+    installEditorWindows();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray saved; // after Return on the first line, Return at the end, typing
+    };
+    const Case cases[] = {
+        {"CR LF", "one\r\ntwo\r\n", "on\r\ne\r\ntwo\r\nx\r\ny"},
+        {"LF", "one\ntwo\n", "on\ne\ntwo\nx\ny"},
+        {"CR", "one\rtwo\r", "on\re\rtwo\rx\ry"},
+        {"mostly CR LF", "one\r\ntwo\nthree\r\n", "on\r\ne\r\ntwo\nthree\r\nx\r\ny"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = openDocument(c.bytes, DocumentTypes::PlainText);
+        EditorTextView* view = opened->view();
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(view, QStringLiteral("x"));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClicks(view, QStringLiteral("y"));
+        EXPECT_EQ(opened->saved(DocumentTypes::PlainText), c.saved);
+    }
+    QuorvelDocument::setWindowControllerFactory({});
+}
+
+TEST_F(EditorDocumentTest, PlainDocumentsGetNoInvisibleCharactersRichOnesKeepRichPaste) {
+    installEditorWindows();
+    // What a web page puts on the clipboard: an image in the HTML, and a
+    // line separator in the plain text.
+    auto webContent = [] {
+        auto* data = new QMimeData;
+        data->setHtml(QStringLiteral("<p><b>bold</b> <img src=\"data:image/png;base64,\">"
+                                     "picture</p>"));
+        data->setText(QStringLiteral("bold \uFFFCpicture\u2028next"));
+        return data;
+    };
+    struct Case {
+        QString type;
+        bool rich;
+    };
+    for (const Case& c :
+         {Case{DocumentTypes::PlainText, false}, Case{DocumentTypes::PropertyList, false},
+          Case{DocumentTypes::RichText, true}}) {
+        SCOPED_TRACE(c.type.toStdString());
+        auto opened =
+            openDocument(c.type == DocumentTypes::RichText ? QByteArray("{\\rtf1\\ansi start}")
+                                                           : QByteArray("st\xE4rt"), // Windows-1252
+                         c.type);
+        EditorTextView* view = opened->view();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(view, QStringLiteral("line"));
+        QApplication::clipboard()->setMimeData(webContent());
+        view->paste();
+        const QString text = opened->document.contents()->toRawText();
+        if (c.rich) {
+            // Rich paste: the bold run arrives bold.
+            EXPECT_TRUE(text.contains(QStringLiteral("bold")));
+            const int bold = int(text.indexOf(QStringLiteral("bold")));
+            EXPECT_GE(opened->formatAt(bold).fontWeight(), QFont::Bold);
+            continue;
+        }
+        EXPECT_FALSE(text.contains(QChar(0x2028)));
+        EXPECT_FALSE(text.contains(QChar::ObjectReplacementCharacter));
+        // The Windows-1252 file can be saved: nothing it cannot hold was added.
+        EXPECT_EQ(opened->saved(c.type), QByteArray("st\xE4rt\nlinebold picture\nnext"));
+        // Pasted text takes the document's font, not the clipboard's.
+        EXPECT_EQ(opened->formatAt(int(text.indexOf(QStringLiteral("bold")))).fontWeight(),
+                  QFont::Normal);
+    }
+    QuorvelDocument::setWindowControllerFactory({});
+}
 
 TEST_F(EditorDocumentTest, DocumentsGetEditorWindowsAndColoursNeverReachTheSavedBytes) {
     installEditorWindows();
