@@ -3,6 +3,8 @@
 #include "LineRuler.h"
 #include "TemporaryColors.h"
 
+#include "documents/DocumentReading.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -59,6 +61,7 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     viewport()->setAutoFillBackground(false);
 
     connect(this, &QTextEdit::cursorPositionChanged, this, &EditorTextView::refreshDecorations);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &EditorTextView::followTypingAttributes);
     connect(this, &QTextEdit::selectionChanged, this, &EditorTextView::refreshDecorations);
     connect(this->document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
             &EditorTextView::layoutUpdated);
@@ -118,17 +121,98 @@ void EditorTextView::updateMargins() {
     underlay_->setGeometry(textAreaRect().toRect());
 }
 
+namespace {
+
+bool hasFont(const QTextCharFormat& format) {
+    return format.hasProperty(QTextFormat::FontFamilies) ||
+           format.hasProperty(QTextFormat::FontPointSize) ||
+           format.hasProperty(QTextFormat::FontPixelSize);
+}
+
+// The format of the text nearest to `cursor` that names a font: before the
+// caret, then after it, within its own and the neighbouring lines; the
+// default text attributes when none does.
+QTextCharFormat formatAround(const QTextCursor& cursor) {
+    const QTextBlock block = cursor.block();
+    const int offset = cursor.position() - block.position();
+    auto fragmentFormat = [](const QTextBlock& b, bool last, int limit) -> QTextCharFormat {
+        QTextCharFormat found;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (limit >= 0 && fragment.position() - b.position() >= limit)
+                break;
+            if (hasFont(fragment.charFormat())) {
+                found = fragment.charFormat();
+                if (!last)
+                    break;
+            }
+        }
+        return found;
+    };
+    const QTextCharFormat before = fragmentFormat(block, true, offset);
+    if (hasFont(before))
+        return before;
+    if (hasFont(block.charFormat()))
+        return block.charFormat();
+    const QTextCharFormat previous = fragmentFormat(block.previous(), true, -1);
+    if (hasFont(previous))
+        return previous;
+    if (block.previous().isValid() && hasFont(block.previous().charFormat()))
+        return block.previous().charFormat();
+    const QTextCharFormat after = fragmentFormat(block, false, -1);
+    if (hasFont(after))
+        return after;
+    return defaultTextAttributes();
+}
+
+} // namespace
+
 void EditorTextView::keyPressEvent(QKeyEvent* event) {
     const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (lineBreak && !acceptRichText() && (event->modifiers() & Qt::ShiftModifier)) {
-        // Shift+Return would insert a line separator (U+2028).
-        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
-                        event->text(), event->isAutoRepeat(), ushort(event->count()));
-        QTextEdit::keyPressEvent(&plain);
-        event->setAccepted(plain.isAccepted());
+    const Qt::KeyboardModifiers others =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (lineBreak && others == Qt::NoModifier && !acceptRichText() && !isReadOnly()) {
+        // A plain line break, also for Shift+Return (which would insert a line
+        // separator, U+2028). The new line continues the caret's line: its
+        // kind of line break and the font of the text around the caret.
+        QTextCursor cursor = textCursor();
+        QTextCharFormat format = cursor.charFormat();
+        if (!hasFont(format)) {
+            QTextCharFormat around = formatAround(cursor);
+            around.merge(format);
+            format = around;
+        }
+        cursor.insertBlock(cursor.blockFormat(), format);
+        setTextCursor(cursor);
+        scrollCaretIntoView();
+        event->accept();
         return;
     }
+    const int blocks = document()->blockCount();
     QTextEdit::keyPressEvent(event);
+    // Return in an empty rich-text line starts the new line without a font:
+    // it takes the font of the text around it, in the same undo step.
+    if (lineBreak && document()->blockCount() > blocks) {
+        QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection() && !hasFont(cursor.block().charFormat())) {
+            QTextCharFormat format = formatAround(cursor);
+            format.merge(cursor.charFormat());
+            cursor.joinPreviousEditBlock();
+            cursor.setBlockCharFormat(format);
+            cursor.endEditBlock();
+        }
+    }
+    followTypingAttributes();
+}
+
+void EditorTextView::followTypingAttributes() {
+    // Typing attributes without a font would type in the widget's font.
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || hasFont(cursor.charFormat()))
+        return;
+    QTextCharFormat format = formatAround(cursor);
+    format.merge(cursor.charFormat());
+    setCurrentCharFormat(format);
 }
 
 void EditorTextView::insertFromMimeData(const QMimeData* source) {

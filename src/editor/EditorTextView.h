@@ -90,11 +90,16 @@ public:
 
 protected:
     // Without rich text (acceptRichText() false) the view adds no characters
-    // a plain file would not show: Shift+Return is a plain line break, and
-    // pasting inserts the clipboard's plain text, line separators as line
-    // breaks and object replacement characters left out, in the caret's format.
+    // a plain file would not show: Return and Shift+Return insert a plain
+    // line break that continues the caret's line (its kind of line break,
+    // its font), and pasting inserts the clipboard's plain text, line
+    // separators as line breaks and object replacement characters left out,
+    // in the caret's format.
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // Typing attributes without a font take the format of the text around
+    // the caret, so that typed text never falls back to the widget's font.
+    void followTypingAttributes();
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;

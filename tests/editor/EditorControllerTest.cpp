@@ -471,30 +471,37 @@ TEST_F(EditorDocumentTest, TypedTextKeepsTheDocumentsFontAfterTheLastLineBreak) 
          "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern Courier;}\\f0\\fs28 one\\par two\\par}",
          DocumentTypes::RichText},
     };
+    // Return straight away in the empty last line, or after typing there.
+    const QStringList sequences{QStringLiteral("\nb"), QStringLiteral("a\nb"),
+                                QStringLiteral("\n\nb")};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto opened = openDocument(c.bytes, c.type);
-        EditorTextView* view = opened->view();
-        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-        const int end = view->textCursor().position();
-        QTest::keyClicks(view, QStringLiteral("a"));
-        QTest::keyClick(view, Qt::Key_Return);
-        QTest::keyClicks(view, QStringLiteral("b"));
-        for (int position : {end, end + 2}) {
-            const QFont typed = opened->formatAt(position).font();
-            if (c.type == DocumentTypes::PlainText) {
-                EXPECT_EQ(typed.family(), expected.family()) << position;
-                EXPECT_EQ(typed.pointSizeF(), expected.pointSizeF()) << position;
-            } else {
-                // The text before it: Courier, 14 points.
-                EXPECT_EQ(typed.pointSizeF(), opened->formatAt(0).font().pointSizeF()) << position;
-                EXPECT_EQ(typed.family(), opened->formatAt(0).font().family()) << position;
+        for (const QString& keys : sequences) {
+            SCOPED_TRACE(std::string(c.name) + " typing " + keys.toStdString());
+            auto opened = openDocument(c.bytes, c.type);
+            EditorTextView* view = opened->view();
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            const int end = view->textCursor().position();
+            for (QChar key : keys) {
+                if (key == u'\n')
+                    QTest::keyClick(view, Qt::Key_Return);
+                else
+                    QTest::keyClicks(view, QString(key));
             }
+            // The document's font, or for rich text the font of the text before.
+            const QFont wanted =
+                c.type == DocumentTypes::PlainText ? expected : opened->formatAt(0).font();
+            const QString text = opened->document.contents()->toRawText();
+            for (int position = end; position < text.size(); ++position) {
+                if (text[position] == QChar::ParagraphSeparator)
+                    continue;
+                const QTextCharFormat typed = opened->formatAt(position);
+                EXPECT_TRUE(typed.hasProperty(QTextFormat::FontFamilies)) << position;
+                EXPECT_EQ(typed.font().family(), wanted.family()) << position;
+                EXPECT_EQ(typed.font().pointSizeF(), wanted.pointSizeF()) << position;
+            }
+            EXPECT_EQ(opened->controller->size()->currentText(),
+                      StatusText::formatPointSize(wanted.pointSizeF()));
         }
-        EXPECT_EQ(opened->controller->size()->currentText(),
-                  c.type == DocumentTypes::PlainText
-                      ? QStringLiteral("14")
-                      : StatusText::formatPointSize(opened->formatAt(0).font().pointSizeF()));
     }
     QuorvelDocument::setWindowControllerFactory({});
 }
@@ -504,13 +511,13 @@ TEST_F(EditorDocumentTest, NewLineBreaksTakeTheKindOfTheFilesLineBreaks) {
     struct Case {
         const char* name;
         QByteArray bytes;
-        QByteArray saved; // after Return on the first line, Return at the end, typing
+        QByteArray saved; // after Return on the first line, then at the end
     };
     const Case cases[] = {
-        {"CR LF", "one\r\ntwo\r\n", "on\r\ne\r\ntwo\r\nx\r\ny"},
-        {"LF", "one\ntwo\n", "on\ne\ntwo\nx\ny"},
-        {"CR", "one\rtwo\r", "on\re\rtwo\rx\ry"},
-        {"mostly CR LF", "one\r\ntwo\nthree\r\n", "on\r\ne\r\ntwo\nthree\r\nx\r\ny"},
+        {"CR LF", "one\r\ntwo\r\n", "on\r\ne\r\ntwo\r\n\r\nx\r\ny"},
+        {"LF", "one\ntwo\n", "on\ne\ntwo\n\nx\ny"},
+        {"CR", "one\rtwo\r", "on\re\rtwo\r\rx\ry"},
+        {"mostly CR LF", "one\r\ntwo\nthree\r\n", "on\r\ne\r\ntwo\nthree\r\n\r\nx\r\ny"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,6 +528,7 @@ TEST_F(EditorDocumentTest, NewLineBreaksTakeTheKindOfTheFilesLineBreaks) {
         QTest::keyClick(view, Qt::Key_Right);
         QTest::keyClick(view, Qt::Key_Return);
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Return); // in the empty last line
         QTest::keyClicks(view, QStringLiteral("x"));
         QTest::keyClick(view, Qt::Key_Return);
         QTest::keyClicks(view, QStringLiteral("y"));
