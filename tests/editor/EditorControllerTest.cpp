@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -204,6 +205,33 @@ TEST_F(EditorControllerTest, GutterNumbersVisibleLinesAndMarksTheCurrentOne) {
     EXPECT_TRUE(sawCurrent);
     for (std::size_t i = 1; i < drawn.size(); ++i)
         EXPECT_EQ(drawn[i].line, drawn[i - 1].line + 1);
+
+    // Each number ends 10 points before the gutter's right edge, centred on
+    // its line; the 1-point divider is the gutter's last column.
+    LineRuler* ruler = controller->ruler();
+    const double yShift = view()->textAreaRect().top() - ruler->geometry().top();
+    for (const auto& n : drawn) {
+        EXPECT_DOUBLE_EQ(n.rect.right(), ruler->width() - 10.0) << n.line;
+        const QTextBlock block = document->findBlockByNumber(n.line - 1);
+        const QRectF line = view()->lineRect(block.position()).translated(0, yShift);
+        EXPECT_DOUBLE_EQ(n.rect.top(),
+                         line.top() + std::max((line.height() - n.rect.height()) / 2, 0.0))
+            << n.line;
+    }
+    const QImage painted = ruler->grab().toImage();
+    // The divider colour, painted over the gutter colour.
+    QImage expected(1, 1, QImage::Format_RGB32);
+    expected.fill(colorForRole(palette, Role::gutter));
+    {
+        QPainter blend(&expected);
+        blend.fillRect(QRect(0, 0, 1, 1), colorForRole(palette, Role::divider));
+    }
+    for (int y : {0, painted.height() / 2, painted.height() - 1}) {
+        EXPECT_EQ(painted.pixel(painted.width() - 1, y), expected.pixel(0, 0)) << y;
+        EXPECT_EQ(painted.pixelColor(painted.width() - 2, y).rgb(),
+                  colorForRole(palette, Role::gutter).rgb())
+            << y;
+    }
 
     // 999 lines keep the gutter at 44; one more line widens it to 51.
     document->setPlainText(QString(998, u'\n'));
