@@ -21,6 +21,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -172,6 +173,44 @@ TEST_F(FormattingCommandsTest, TheSizeBoxAppliesWhatIsTypedOnceAndKeepsItsList) 
     Q_EMIT size->activated(0);
     EXPECT_EQ(at(0).fontPointSize(), 9.0);
     EXPECT_EQ(document->availableUndoSteps(), ++steps);
+}
+
+TEST_F(FormattingCommandsTest, FormattingAcrossParagraphsCoversTheirBreaksAndEmptyLines) {
+    struct Case {
+        const char* action;
+        std::function<bool(const QTextCharFormat&)> applied;
+    };
+    const Case cases[] = {
+        {"changeSize", [](const QTextCharFormat& f) { return f.fontPointSize() == 20; }},
+        {"bold", [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; }},
+        {"italic", [](const QTextCharFormat& f) { return f.fontItalic(); }},
+        {"underline", [](const QTextCharFormat& f) { return f.fontUnderline(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        open(QStringLiteral("one\n\nthree\n"));
+        select(0, int(lines().size()));
+        controller->size()->setEditText(QStringLiteral("20"));
+        command(c.action);
+        // Every line, the empty ones included, has the format: their height
+        // and what is typed there follow it.
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            EXPECT_TRUE(c.applied(block.charFormat())) << block.blockNumber();
+        select(4, 4); // the empty second line
+        QTest::keyClicks(view(), QStringLiteral("two"));
+        for (int i = 4; i < 7; ++i)
+            EXPECT_TRUE(c.applied(at(i))) << i;
+        select(14, 14); // the empty last line
+        QTest::keyClicks(view(), QStringLiteral("four"));
+        EXPECT_TRUE(c.applied(at(14)));
+        EXPECT_EQ(lines(), QStringLiteral("one\ntwo\nthree\nfour"));
+        // Still one undo step for the command.
+        view()->undo();
+        view()->undo();
+        view()->undo();
+        EXPECT_EQ(lines(), QStringLiteral("one\n\nthree\n"));
+        EXPECT_FALSE(c.applied(document->findBlockByNumber(1).charFormat()));
+    }
 }
 
 TEST_F(FormattingCommandsTest, SystemMonospaceKeepsBoldItalicAndSize) {
