@@ -188,6 +188,8 @@ void EditorTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (magnification_ != 1.0 && pageUpDown(event))
+        return;
     const int blocks = document()->blockCount();
     QTextEdit::keyPressEvent(event);
     // Return in an empty rich-text line starts the new line without a font:
@@ -203,6 +205,56 @@ void EditorTextView::keyPressEvent(QKeyEvent* event) {
         }
     }
     followTypingAttributes();
+}
+
+bool EditorTextView::pageUpDown(QKeyEvent* event) {
+    // The text control pages by the viewport's height in text coordinates:
+    // magnified text has to page by what is visible.
+    QTextCursor::MoveOperation op = QTextCursor::Down;
+    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor;
+    if (event == QKeySequence::MoveToNextPage) {
+    } else if (event == QKeySequence::SelectNextPage) {
+        mode = QTextCursor::KeepAnchor;
+    } else if (event == QKeySequence::MoveToPreviousPage) {
+        op = QTextCursor::Up;
+    } else if (event == QKeySequence::SelectPreviousPage) {
+        op = QTextCursor::Up;
+        mode = QTextCursor::KeepAnchor;
+    } else {
+        return false;
+    }
+    const double page = viewport()->height() / magnification_;
+    auto top = [this](const QTextCursor& c) {
+        const QTextBlock block = c.block();
+        const QTextLayout* layout = block.layout();
+        const QTextLine line =
+            layout ? layout->lineForTextPosition(c.positionInBlock()) : QTextLine();
+        return document()->documentLayout()->blockBoundingRect(block).top() +
+               (line.isValid() ? line.y() : 0.0);
+    };
+    // As the text control does: move line by line until a page lies between
+    // the caret's old and new lines, then scroll by one page.
+    QTextCursor cursor = textCursor();
+    double lastTop = top(cursor);
+    double distance = 0;
+    bool moved = false;
+    do {
+        const double y = top(cursor);
+        distance += std::abs(y - lastTop);
+        lastTop = y;
+        moved = cursor.movePosition(op, mode);
+    } while (moved && distance < page);
+    QScrollBar* bar = verticalScrollBar();
+    int scrollTo = bar->value();
+    if (moved) {
+        cursor.movePosition(op == QTextCursor::Down ? QTextCursor::Up : QTextCursor::Down, mode);
+        scrollTo += op == QTextCursor::Down ? bar->pageStep() : -bar->pageStep();
+    }
+    setTextCursor(cursor);
+    bar->setValue(scrollTo);
+    revealMagnifiedCursor();
+    event->accept();
+    return true;
 }
 
 void EditorTextView::followTypingAttributes() {

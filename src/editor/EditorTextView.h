@@ -100,6 +100,10 @@ protected:
     // Typing attributes without a font take the format of the text around
     // the caret, so that typed text never falls back to the widget's font.
     void followTypingAttributes();
+    // Page Up / Page Down (with Shift: selecting) in magnified text: the
+    // caret moves by one visible page and the text scrolls by one. False for
+    // other keys.
+    bool pageUpDown(QKeyEvent* event);
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
