@@ -1,5 +1,7 @@
 #include "Trash.h"
 
+#include "FileMove.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
@@ -129,20 +131,6 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// rename() that fails with EEXIST instead of replacing `to`.
-int renameWithoutReplacing(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // The file system cannot refuse by itself: check, then rename. The trash's
-    // files/ folder is private to this user, so nothing else races for the name.
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0)
-        return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
 } // namespace
 
 namespace Trash {
@@ -221,7 +209,7 @@ Outcome moveToTrash(const QString& path) {
             return outcome;
         }
         const QByteArray target = joined(files, trashedName);
-        const int moved = renameWithoutReplacing(item, target);
+        const int moved = FileMove::renameWithoutReplacing(item, target);
         if (moved == EEXIST || moved == ENOTEMPTY) {
             // A leftover without its information file: keep it, take another name.
             ::unlink(infoPath.constData());

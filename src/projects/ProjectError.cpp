@@ -107,12 +107,14 @@ Error fromErrno(Operation operation, int errnoCode, const QString& path, const Q
                         couldnt + QStringLiteral(" because its volume has no Trash you can use."),
                         QStringLiteral("Nothing was moved or deleted. Delete it in a file manager "
                                        "if you no longer need it."));
+        break;
+    case ENOTSUP:
         if (operation == Operation::Move)
-            return make(WriteUnknown,
-                        couldnt + QStringLiteral(" to %1 because that folder is on another "
-                                                 "volume.")
+            return make(FeatureUnsupported,
+                        couldnt + QStringLiteral(" to %1 because it holds special files (pipes, "
+                                                 "sockets or devices) that stay on their volume.")
                                       .arg(folderName(target)),
-                        QStringLiteral("Nothing was moved. Copy it in a file manager instead."));
+                        QStringLiteral("Nothing was moved."));
         break;
     case EBUSY:
         return make(WriteUnknown, couldnt + QStringLiteral(" because it is in use."));
@@ -120,6 +122,14 @@ Error fromErrno(Operation operation, int errnoCode, const QString& path, const Q
         break;
     }
     return make(WriteUnknown, couldnt + u'.', system);
+}
+
+Error originalRemains(int errnoCode, const QString& path, const QString& target) {
+    return Error(Error::CocoaDomain, WriteUnknown,
+                 QStringLiteral("%1 was copied to %2, but the original couldn\u2019t be removed "
+                                "completely.")
+                     .arg(itemName(path), folderName(target)),
+                 QString::fromLocal8Bit(std::strerror(errnoCode)));
 }
 
 } // namespace ProjectFileError

@@ -30,6 +30,7 @@ enum Code : int {
     WriteInvalidFileName = 514,
     WriteVolumeReadOnly = 642,
     WriteOutOfSpace = 640,
+    FeatureUnsupported = 3328,
 };
 
 // What was being done to the item; it picks the wording of the description.
@@ -40,4 +41,7 @@ enum class Operation { Create, Move, Trash, Bookmark };
 // system's own text, kept as the recovery suggestion where no better one exists.
 Error fromErrno(Operation operation, int errnoCode, const QString& path, const QString& target = {},
                 const QString& detail = {});
+// A move across volumes that copied the item to `target` in full but could not
+// remove all of the original at `path` (errno `errnoCode`).
+Error originalRemains(int errnoCode, const QString& path, const QString& target);
 } // namespace ProjectFileError

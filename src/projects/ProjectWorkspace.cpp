@@ -5,6 +5,7 @@
 #include "platform/Defaults.h"
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
+#include "platform/FileMove.h"
 #include "platform/Notifier.h"
 #include "platform/Trash.h"
 #include "projects/ProjectError.h"
@@ -73,20 +74,6 @@ bool fail(Error* error, Error value) {
     if (error)
         *error = std::move(value);
     return false;
-}
-
-// rename() that refuses to replace an existing `to`.
-int renameWithoutReplacing(const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    struct stat st;
-    if (::lstat(from.constData(), &st) != 0)
-        return errno;
-    if (::lstat(to.constData(), &st) == 0)
-        return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -356,10 +343,11 @@ bool ProjectWorkspace::moveItem(const QUrl& from, const QUrl& to, Error* error) 
 
     const QString source = standardizedPath(from);
     const QString target = standardizedPath(to);
-    if (const int code =
-            renameWithoutReplacing(QFile::encodeName(source), QFile::encodeName(target)))
-        return fail(error, ProjectFileError::fromErrno(ProjectFileError::Operation::Move, code,
-                                                       source, target));
+    const FileMove::Outcome moved =
+        FileMove::moveItem(QFile::encodeName(source), QFile::encodeName(target));
+    if (moved.error && !moved.originalRemains)
+        return fail(error, ProjectFileError::fromErrno(ProjectFileError::Operation::Move,
+                                                       moved.error, source, target));
 
     const QUrl destination = QUrl::fromLocalFile(target);
     for (const MovedDocument& moved : std::as_const(documents))
@@ -376,6 +364,9 @@ bool ProjectWorkspace::moveItem(const QUrl& from, const QUrl& to, Error* error) 
     }
     saveBookmarks();
     postChange();
+    // The item is complete in its new place; what is left of the original is reported.
+    if (moved.originalRemains)
+        return fail(error, ProjectFileError::originalRemains(moved.error, source, target));
     return true;
 }
 

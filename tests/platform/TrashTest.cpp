@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "AsOrdinaryUser.h"
+#include "OtherVolume.h"
 
 #include "platform/Trash.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -45,11 +45,6 @@ TrashInfo readInfo(const QString& infoPath) {
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-dev_t deviceOf(const QString& path) {
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
 }
 
 class TrashTest : public QuorvelTest {
@@ -132,21 +127,6 @@ TEST_F(TrashTest, SymbolicLinkIsTrashedItselfNotItsTarget) {
     EXPECT_EQ(contentsOf(target), "target");
 }
 
-// /dev/shm is a memory file system on Linux, another volume than the test home.
-class OtherVolume {
-public:
-    OtherVolume()
-        : dir_(QStringLiteral("/dev/shm/quorvel-trash-test-XXXXXX")) {
-        usable_ = dir_.isValid() && deviceOf(dir_.path()) != deviceOf(testHome());
-    }
-    bool usable() const { return usable_; }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    bool usable_ = false;
-};
-
 TEST_F(TrashTest, ItemOnAnotherVolumeGoesToThatVolumesTrash) {
     OtherVolume volume;
     if (!volume.usable())
@@ -162,7 +142,7 @@ TEST_F(TrashTest, ItemOnAnotherVolumeGoesToThatVolumesTrash) {
     const Trash::Outcome outcome = Trash::moveToTrash(item);
     ASSERT_EQ(outcome.error, 0);
     EXPECT_EQ(QFileInfo(outcome.trashedPath).absolutePath(), volumeTrash + u"/files");
-    EXPECT_EQ(deviceOf(outcome.trashedPath), deviceOf(volume.path()));
+    EXPECT_EQ(OtherVolume::deviceOf(outcome.trashedPath), OtherVolume::deviceOf(volume.path()));
     // Relative to the volume's top folder, as file managers expect there.
     const TrashInfo info = readInfo(outcome.infoPath);
     EXPECT_EQ(info.path, QFileInfo(volume.path()).fileName() + u"/report.txt");

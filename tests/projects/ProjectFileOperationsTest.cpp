@@ -2,6 +2,7 @@
 
 #include "platform/AsOrdinaryUser.h"
 #include "platform/DocumentControllerFixture.h"
+#include "platform/OtherVolume.h"
 
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
@@ -192,6 +193,24 @@ TEST_F(ProjectFileOperationsTest, MovingAFolderCarriesTheRootsAndDocumentsInside
     EXPECT_EQ(document->fileURL(), url(moved + u"/libs/nested/lib.rs"));
     EXPECT_EQ(storedBookmarks(), (QList<QByteArray>{Bookmark::dataForPath(moved + u"/libs/nested"),
                                                     Bookmark::dataForPath(target)}));
+}
+
+TEST_F(ProjectFileOperationsTest, MovingToAnotherVolumeCarriesDocumentsAndRoots) {
+    OtherVolume volume;
+    if (!volume.usable())
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QString a = folder(u"A"_qs);
+    Document* document = open(writeFile(u"A/notes.md"_qs, "# notes"));
+    ASSERT_TRUE(workspace->addRoot(url(a)));
+    const QString moved = volume.path() + u"/A";
+    Error error;
+    ASSERT_TRUE(workspace->moveItem(url(a), url(moved), &error))
+        << error.localizedDescription().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_EQ(document->fileURL(), url(moved + u"/notes.md"));
+    EXPECT_EQ(rootPaths(), (QStringList{defaultFolderPath(), moved}));
+    EXPECT_EQ(storedBookmarks(), QList<QByteArray>{Bookmark::dataForPath(moved)});
+    EXPECT_EQ(DocumentControllerFixture::contentsOf(moved + u"/notes.md"), "# notes");
 }
 
 TEST_F(ProjectFileOperationsTest, FailedMoveChangesNothing) {
