@@ -142,6 +142,10 @@ QString homeTrashFolder() {
 
 Outcome moveToTrash(const QString& path) {
     Outcome outcome;
+    if (path.isEmpty()) {
+        outcome.error = ENOENT;
+        return outcome;
+    }
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QByteArray item = QFile::encodeName(absolute);
     struct stat itemStat;
