@@ -13,7 +13,19 @@
 
 namespace {
 
-class MainMenuTest : public QuorvelTest {};
+class MainMenuTest : public QuorvelTest {
+protected:
+    // Shows `frame` as the active window with a text view that has the focus.
+    QTextEdit* focusedTextIn(Frame* frame) {
+        auto* text = new QTextEdit(frame);
+        frame->setCentralWidget(text);
+        frame->show();
+        QApplication::setActiveWindow(frame);
+        text->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+        return text;
+    }
+};
 
 TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
     struct Row {
@@ -131,12 +143,7 @@ TEST_F(MainMenuTest, ControlUReachesUnderlineOrRunTestsNeverNeither) {
     AppDelegate delegate;
     delegate.buildMainMenu();
     auto* frame = new Frame;
-    auto* text = new QTextEdit(frame);
-    frame->setCentralWidget(text);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    text->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+    QTextEdit* text = focusedTextIn(frame);
 
     CommandRecorder runner({QStringLiteral("runTests")});
     ResponderChain::attach(frame, &runner);
@@ -162,12 +169,7 @@ TEST_F(MainMenuTest, ControlHShowsReplaceAndNeverHides) {
     AppDelegate delegate;
     delegate.buildMainMenu();
     auto* frame = new Frame;
-    auto* text = new QTextEdit(frame);
-    frame->setCentralWidget(text);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    text->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+    QTextEdit* text = focusedTextIn(frame);
 
     struct Finder : CommandRecorder {
         using CommandRecorder::CommandRecorder;

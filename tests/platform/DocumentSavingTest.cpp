@@ -90,12 +90,16 @@ TEST_F(DocumentSavingTest, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
 }
 
 TEST_F(DocumentSavingTest, SavingKeepsHardLinksOwnerAndSetIdBits) {
+    auto statusOf = [](const QString& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return status;
+    };
     // Hard links: every name shows the saved text, and it is still one file.
     const QString path = writeFile(QStringLiteral("linked/a.txt"), "old text");
     const QString other = testHome() + QStringLiteral("/linked/b.txt");
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    const struct stat before = statusOf(path);
     NoteDocument* document = open(path);
     ASSERT_TRUE(document);
     document->edit(QStringLiteral("new"));
@@ -104,8 +108,7 @@ TEST_F(DocumentSavingTest, SavingKeepsHardLinksOwnerAndSetIdBits) {
     EXPECT_TRUE(saved);
     EXPECT_EQ(contentsOf(path), QByteArray("new"));
     EXPECT_EQ(contentsOf(other), QByteArray("new"));
-    struct stat after {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    const struct stat after = statusOf(path);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_nlink, 2u);
     // No copy of the old text is left behind.
@@ -138,9 +141,7 @@ TEST_F(DocumentSavingTest, SavingKeepsHardLinksOwnerAndSetIdBits) {
     ASSERT_TRUE(script);
     script->edit(QStringLiteral("#!/bin/sh\necho hi\n"));
     script->saveDocument();
-    struct stat toolStatus {};
-    ASSERT_EQ(::stat(QFile::encodeName(tool).constData(), &toolStatus), 0);
-    EXPECT_EQ(toolStatus.st_mode & 07777, 06755u);
+    EXPECT_EQ(statusOf(tool).st_mode & 07777, 06755u);
     EXPECT_EQ(contentsOf(tool), QByteArray("#!/bin/sh\necho hi\n"));
 
     // A file of another user stays that user's: root saving it keeps the
@@ -154,8 +155,7 @@ TEST_F(DocumentSavingTest, SavingKeepsHardLinksOwnerAndSetIdBits) {
     ASSERT_TRUE(notes);
     notes->edit(QStringLiteral("root's edit"));
     notes->saveDocument();
-    struct stat sharedStatus {};
-    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &sharedStatus), 0);
+    struct stat sharedStatus = statusOf(shared);
     EXPECT_EQ(sharedStatus.st_uid, 65534u);
     EXPECT_EQ(sharedStatus.st_gid, 65534u);
     EXPECT_EQ(contentsOf(shared), QByteArray("root's edit"));
@@ -169,7 +169,7 @@ TEST_F(DocumentSavingTest, SavingKeepsHardLinksOwnerAndSetIdBits) {
         notes->saveDocument([&](bool ok) { saved = ok; });
     }
     EXPECT_TRUE(saved);
-    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &sharedStatus), 0);
+    sharedStatus = statusOf(shared);
     EXPECT_EQ(sharedStatus.st_uid, 0u);
     EXPECT_EQ(sharedStatus.st_gid, 0u);
     EXPECT_EQ(sharedStatus.st_mode & 07777, 0666u);
@@ -540,6 +540,8 @@ TEST_F(DocumentSavingTest, FilesThatCannotBeReadOpenNothing) {
         EXPECT_TRUE(controller->documents().isEmpty());
         EXPECT_TRUE(TabFrame::tabFrames().isEmpty());
     }
+    // Qt cannot remove a file whose name is not UTF-8 with the test folder.
+    ::unlink(latinName.constData());
 }
 
 TEST_F(DocumentSavingTest, OpenShowsEachErrorOnTheKeyWindowAndOpensTheRest) {
