@@ -391,6 +391,25 @@ TEST_F(FormattingCommandsTest, NumberingOnAnEmptyLastLineUsesTheTypingAttributes
     EXPECT_EQ(view()->textCursor().position(), 8);
 }
 
+TEST_F(FormattingCommandsTest, TextTypedAfterAListKeepsTheFont) {
+    open(QStringLiteral("alpha\nbeta"));
+    select(0, 10);
+    command("numbering");
+    EXPECT_EQ(lines(), QStringLiteral("1. alpha\n2. beta"));
+    for (int returns : {1, 2}) {
+        SCOPED_TRACE(returns);
+        QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+        const int end = view()->textCursor().position();
+        for (int i = 0; i < returns; ++i)
+            QTest::keyClick(view(), Qt::Key_Return);
+        QTest::keyClicks(view(), QStringLiteral("x"));
+        const QTextCharFormat typed = at(end + returns);
+        EXPECT_TRUE(typed.hasProperty(QTextFormat::FontFamilies));
+        EXPECT_EQ(typed.font().family(), defaultTextAttributes().font().family());
+        EXPECT_EQ(typed.fontPointSize(), 14.0);
+    }
+}
+
 TEST_F(FormattingCommandsTest, FormatMenuCommandsReachTheWindowThroughTheResponderChain) {
     open(QStringLiteral("menu"));
     select(0, 4);
