@@ -130,8 +130,8 @@ bool hasFont(const QTextCharFormat& format) {
 }
 
 // The format of the text nearest to `cursor` that names a font: before the
-// caret, then after it, within its own and the neighbouring lines; the
-// default text attributes when none does.
+// caret in its line, the line's own character format, the end of the line
+// before, then after the caret; the default text attributes when none does.
 QTextCharFormat formatAround(const QTextCursor& cursor) {
     const QTextBlock block = cursor.block();
     const int offset = cursor.position() - block.position();
