@@ -610,6 +610,16 @@ TEST_F(EditorDocumentTest, PlainDocumentsGetNoInvisibleCharactersRichOnesKeepRic
         EXPECT_EQ(opened->formatAt(int(text.indexOf(QStringLiteral("bold")))).fontWeight(),
                   QFont::Normal);
     }
+    // A rich text saved as plain text is edited as plain text from then on.
+    auto opened = openDocument(QByteArray("{\\rtf1\\ansi start}"), DocumentTypes::RichText);
+    Error error;
+    ASSERT_TRUE(opened->document.saveToURL(QUrl::fromLocalFile(testHome() + u"/plain.txt"),
+                                           DocumentTypes::PlainText, SaveOperation::SaveAs,
+                                           &error));
+    QTest::keyClick(opened->view(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(opened->view(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_FALSE(opened->document.contents()->toRawText().contains(QChar(0x2028)));
+    EXPECT_EQ(opened->saved(DocumentTypes::PlainText), QByteArray("start\n"));
     QuorvelDocument::setWindowControllerFactory({});
 }
 
