@@ -51,17 +51,17 @@ void setSyntaxResourceFolder(const QString& folder);
 // started by the first call; one that could not start is not tried again while
 // the process runs. Each call is given SyntaxWorker::defaultCallLimit seconds.
 std::vector<ExtendedSpan> extendedHighlightSpans(const QString& text, const QString& id);
+// The same spans, each with its role's colour in `palette` (colorForRole).
+std::vector<HighlightSpan> extendedHighlightSpans(const QString& text, const QString& id,
+                                                  const EditorPalette& palette);
 // Ends all script work before the application goes (call it on the main thread
 // once its event loop has returned): a call in progress is stopped, work still
 // queued never runs, and later work is dropped.
 void shutDownSyntaxQueue();
-// The same spans, each with its role's colour in `palette` (colorForRole).
-std::vector<HighlightSpan> extendedHighlightSpans(const QString& text, const QString& id,
-                                                  const EditorPalette& palette);
 
 // One script context with the two resources of a folder. Not thread-safe: use
-// one instance from one thread at a time (the process's instance lives on
-// syntaxQueue()). The context is created by the first load() or spans() and
+// one instance from one thread at a time (the editor's instance lives in its
+// SyntaxWorker process). The context is created by the first load() or spans() and
 // kept; when that fails the instance stays unusable, even if the files are
 // repaired later.
 class SyntaxBridge {
