@@ -14,6 +14,7 @@
 #include "editor/TemporaryColors.h"
 
 #include "platform/Responder.h"
+#include "projects/ProjectSidebar.h"
 #include "themes/BuiltInThemes.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
