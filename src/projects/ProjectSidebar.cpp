@@ -72,7 +72,13 @@ ProjectSidebar::ProjectSidebar(QWidget* parent)
         return self && self->acceptDrop(source, self->model_->entry(proposed));
     };
     connect(outline_, &QAbstractItemView::clicked, this, [this] { openSelection(); });
-    connect(outline_, &QTreeView::expanded, this, [this] { expansionChanged(); });
+    connect(outline_, &QTreeView::expanded, this, [this](const QModelIndex& folder) {
+        model_->listChildren(folder);
+        expansionChanged();
+    });
+    connect(model_, &ProjectTreeModel::childrenListed, this, [this] { childrenListed(); });
+    // The user's choice wins over a reveal that still waits.
+    connect(outline_, &QAbstractItemView::pressed, this, [this] { pendingReveal_.reset(); });
     connect(outline_, &QTreeView::collapsed, this, [this] { expansionChanged(); });
 
     // Header: the title, free space, three buttons.
@@ -205,6 +211,7 @@ void ProjectSidebar::reload() {
 }
 
 void ProjectSidebar::restoreExpanded(const QSet<QUrl>& urls) {
+    pendingExpanded_.clear();
     if (urls.isEmpty())
         return;
     // Children of a folder expanded here come right below it and are visited next.
@@ -214,6 +221,16 @@ void ProjectSidebar::restoreExpanded(const QSet<QUrl>& urls) {
             urls.contains(standardized(entry->url())))
             outline_->expand(at);
     }
+    // Folders inside big ones are expanded when their listings arrive.
+    if (model_->isListing())
+        pendingExpanded_ = urls;
+}
+
+void ProjectSidebar::childrenListed() {
+    if (!pendingExpanded_.isEmpty())
+        restoreExpanded(QSet<QUrl>(pendingExpanded_));
+    if (pendingReveal_)
+        reveal(*pendingReveal_);
 }
 
 QSet<QUrl> ProjectSidebar::expandedFolderURLs() const {
@@ -242,6 +259,7 @@ void ProjectSidebar::setExpandedFolderPaths(const QStringList& paths) {
 }
 
 void ProjectSidebar::reveal(const QUrl& url) {
+    pendingReveal_.reset();
     const QString target = standardized(url).toLocalFile();
     if (target.isEmpty())
         return;
@@ -264,8 +282,15 @@ void ProjectSidebar::reveal(const QUrl& url) {
     Entry* current = const_cast<Entry*>(root);
     const QStringList components = pathComponents(target);
     for (qsizetype i = rootDepth; i < components.size(); ++i) {
-        outline_->expand(model_->indexOf(current));
-        std::vector<Entry>& children = current->loadChildren();
+        const QModelIndex folder = model_->indexOf(current);
+        outline_->expand(folder);
+        // A big folder is still being listed: go on when it is.
+        if (!model_->listChildren(folder)) {
+            if (current->isFolder())
+                pendingReveal_ = url;
+            return;
+        }
+        std::vector<Entry>& children = current->children();
         auto child = std::find_if(children.begin(), children.end(),
                                   [&](const Entry& e) { return e.name() == components[i]; });
         if (child == children.end())

@@ -131,6 +131,9 @@ private:
     QToolButton* makeButton(const QString& symbol, const QString& tip,
                             void (ProjectSidebar::*action)());
     void expansionChanged();
+    // A big folder's listing arrived: expansions and a reveal that waited
+    // for it go on.
+    void childrenListed();
     void presentError(const Error& error);
     void runNewItemDialog(const Entry* entry, bool isFolder);
     void renameItem(const Item& item, const QString& name);
@@ -143,6 +146,9 @@ private:
     ProjectOutlineView* outline_ = nullptr;
     ProjectTreeModel* model_ = nullptr;
     std::optional<Item> draggedEntry_;
+    // What waits for folders that are being listed.
+    QSet<QUrl> pendingExpanded_;
+    std::optional<QUrl> pendingReveal_;
     QList<QToolButton*> headerButtons_;
     QToolButton* footerButton_ = nullptr;
 };

@@ -679,4 +679,38 @@ TEST_F(ProjectSidebarTest, ThePaletteRecoloursTheSidebar) {
               colorForRole(dark.palette, Role::gutter).rgb());
 }
 
+TEST_F(ProjectSidebarTest, ABigFolderIsListedWithoutHoldingUpTheWindow) {
+    const QString big = projects + u"/big";
+    write(big + u"/sub/inner.txt", "x");
+    const int files = ProjectTreeModel::SynchronousListingLimit + 10;
+    for (int i = 0; i < files; ++i)
+        write(big + u"/file " + QString::number(i) + u".txt", {});
+    openWindow();
+    ProjectTreeModel* model = outline()->treeModel();
+
+    // Expanding lists it on a worker thread: no rows at first, then all of them.
+    expand(big);
+    EXPECT_EQ(model->rowCount(index(big)), 0);
+    EXPECT_TRUE(model->isListing());
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount(index(big)) == files + 1; }));
+    EXPECT_EQ(entry(big)->children().front().name(), QStringLiteral("sub"));
+    EXPECT_EQ(entry(big)->children().back().name(), QStringLiteral("file %1.txt").arg(files - 1));
+
+    // A reveal inside it goes on when the listing arrives after a rebuild.
+    sidebar->refresh();
+    EXPECT_TRUE(model->isListing());
+    sidebar->reveal(url(big + u"/sub/inner.txt"));
+    EXPECT_EQ(sidebar->selectedEntry(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return selectedPath() == big + u"/sub/inner.txt"; }));
+
+    // So do expanded folders inside it; a listing of a thrown-away tree is dropped.
+    sidebar->refresh();
+    sidebar->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !model->isListing(); }));
+    EXPECT_TRUE(isExpanded(big));
+    EXPECT_TRUE(isExpanded(big + u"/sub"));
+    EXPECT_EQ(model->rowCount(index(big)), files + 1);
+    EXPECT_EQ(selectedPath(), big + u"/sub/inner.txt");
+}
+
 } // namespace
