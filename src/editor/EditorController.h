@@ -138,6 +138,8 @@ protected:
 private:
     void makeEditingRibbon();
     void makeStatusBar();
+    void applySizeBox();
+    void followDocumentType();
     void textChanged();
     void selectionChanged();
     // Follows the tab frame that shows the page: its activation and tab
@@ -167,9 +169,18 @@ private:
     FindBar* findBar_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
+    QMetaObject::Connection fileTypeConnection_;
     QPointer<TabFrame> watchedFrame_;
     QMetaObject::Connection frameKeyConnection_;
     QMetaObject::Connection frameTabConnection_;
     std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;
+    struct SizeBoxState {
+        QString text;
+        int revision = 0;
+        int anchor = 0;
+        int position = 0;
+        bool operator==(const SizeBoxState&) const = default;
+    };
+    std::optional<SizeBoxState> lastSizeApplied_;
 };
