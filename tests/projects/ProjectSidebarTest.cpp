@@ -444,17 +444,19 @@ TEST_F(ProjectSidebarTest, FoldersDroppedFromOutsideBecomeProjectFolders) {
     openWindow();
     auto* data = new QMimeData;
     data->setUrls({url(c), url(projects + u"/hello.txt")});
+    // Over the tree, which passes them on to the sidebar.
+    QWidget* target = outline()->viewport();
     QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, data, Qt::LeftButton, {});
-    QApplication::sendEvent(sidebar, &enter);
+    QApplication::sendEvent(target, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, data, Qt::LeftButton, {});
-    QApplication::sendEvent(sidebar, &drop);
+    QApplication::sendEvent(target, &drop);
     EXPECT_EQ(workspace().roots(), (QList<QUrl>{url(projects), url(c)}));
     EXPECT_EQ(selectedPath(), c);
     // A drop of files alone is refused.
     data->setUrls({url(projects + u"/hello.txt")});
     QDragEnterEvent files(QPoint(50, 50), Qt::CopyAction, data, Qt::LeftButton, {});
-    QApplication::sendEvent(sidebar, &files);
+    QApplication::sendEvent(target, &files);
     EXPECT_FALSE(files.isAccepted());
     delete data;
 }
