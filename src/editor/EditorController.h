@@ -15,11 +15,11 @@
 #include <optional>
 
 class EditingRibbon;
-class ProjectSidebar;
-class TabFrame;
 class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
+class ProjectSidebar;
+class TabFrame;
 class ColorWell;
 class FindBar;
 class LineRuler;

@@ -5,12 +5,12 @@
 #include "ProjectRow.h"
 #include "ProjectTreeModel.h"
 #include "ProjectWorkspace.h"
-#include "platform/SymbolIcons.h"
 
 #include "platform/Alerts.h"
 #include "platform/Defaults.h"
 #include "platform/DocumentController.h"
 #include "platform/Notifier.h"
+#include "platform/SymbolIcons.h"
 #include "platform/TabFrame.h"
 #include "platform/WindowController.h"
 #include "themes/ThemeStore.h"
@@ -121,14 +121,12 @@ ProjectSidebar::ProjectSidebar(QWidget* parent)
 
     workspace_.observeChanges(this, [this] { reload(); });
     reload();
-    const QVariant stored = Defaults::standard().objectForKey(ExpandedFoldersKey);
-    if (stored.isValid()) {
-        QStringList paths;
-        for (const QVariant& path : Defaults::standard().arrayForKey(ExpandedFoldersKey))
-            if (path.typeId() == QMetaType::QString)
-                paths.append(path.toString());
-        setExpandedFolderPaths(paths);
-    }
+    // The folders open in the window the user last worked in.
+    QStringList paths;
+    for (const QVariant& path : Defaults::standard().arrayForKey(ExpandedFoldersKey))
+        if (path.typeId() == QMetaType::QString)
+            paths.append(path.toString());
+    setExpandedFolderPaths(paths);
     applyPalette(palette_);
 }
 
@@ -325,9 +323,10 @@ Entry* ProjectSidebar::entryForURL(const QUrl& url) const {
             const QString prefix = path.endsWith(u'/') ? path : path + u'/';
             if (!target.startsWith(prefix) || !current->childrenLoaded())
                 break;
+            const QString name = target.mid(prefix.size()).section(u'/', 0, 0);
             Entry* next = nullptr;
             for (Entry& child : current->children())
-                if (target == child.path() || target.startsWith(child.path() + u'/'))
+                if (child.name() == name)
                     next = &child;
             current = next;
         }
