@@ -357,7 +357,6 @@ ProjectSidebar::Item ProjectSidebar::itemOf(const Entry& entry) {
     item.url = entry.url();
     item.name = entry.name();
     item.isFolder = entry.isFolder();
-    item.isRoot = entry.isRoot();
     if (entry.parent())
         item.parentURL = entry.parent()->url();
     return item;

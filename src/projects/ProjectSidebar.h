@@ -123,7 +123,6 @@ private:
         QUrl url;
         QString name;
         bool isFolder = false;
-        bool isRoot = false;
         std::optional<QUrl> parentURL;
     };
     static Item itemOf(const Entry& entry);
