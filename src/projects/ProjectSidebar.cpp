@@ -225,10 +225,11 @@ void ProjectSidebar::restoreExpanded(const QSet<QUrl>& urls) {
 }
 
 void ProjectSidebar::childrenListed() {
+    // Both start by forgetting what waits: they get copies.
     if (!pendingExpanded_.isEmpty())
         restoreExpanded(QSet<QUrl>(pendingExpanded_));
     if (pendingReveal_)
-        reveal(*pendingReveal_);
+        reveal(QUrl(*pendingReveal_));
 }
 
 QSet<QUrl> ProjectSidebar::expandedFolderURLs() const {
