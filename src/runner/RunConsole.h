@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnsiParser.h"
+
 #include "themes/EditorPalette.h"
 
 #include "platform/Error.h"
@@ -70,8 +72,14 @@ public:
     QLabel* status() const { return status_; }
     QPushButton* stopButton() const { return stopButton_; }
     QPushButton* hideButton() const { return hideButton_; }
-    // The output as plain text (long lines whole).
+    // The output as plain text (long lines whole), and its length in the
+    // document (UTF-16 units; a long line's row breaks count one each).
     QString outputText() const;
+    int outputLength() const;
+
+    // Where runs make their temporary folders (the system's temporary
+    // directory when empty) and the shell they start (/bin/zsh when empty).
+    void setRunOptions(const QString& temporaryParent, const QString& shell);
 
     // The output limit: past MaximumOutputLength units the output is cut back
     // to its last TrimmedOutputLength.
@@ -84,8 +92,13 @@ public:
     static void stopAllRuns();
 
 private:
+    struct Run;
     void finishRun(int terminationStatus);
+    void scheduleDrain();
+    // One turn's worth of the output waiting in the feed.
     void drainOutput();
+    // All of it, now.
+    void drainNow();
 
     EditorPalette palette_;
     OutputView* output_ = nullptr;
@@ -96,4 +109,9 @@ private:
     std::shared_ptr<RunProcess> process_;
     std::unique_ptr<SerialQueue> inputQueue_;
     std::unique_ptr<ConsoleOutput> transcript_;
+    std::unique_ptr<Run> run_;
+    // Reads appendOutput's text (the child's output has its own parser).
+    AnsiParser parser_;
+    QString temporaryParent_;
+    QString shell_;
 };
