@@ -184,6 +184,9 @@ Result<std::shared_ptr<RunProcess>> RunProcess::start(const QString& command, co
 }
 
 RunProcess::~RunProcess() {
+    // Only an abandoned run (its stop's timer dropped at exit) gets here
+    // unreaped: what is left of its group goes with it.
+    signalGroup(SIGKILL);
     reap();
     closeFd(outputFd_);
     closeFd(inputFd_);
