@@ -88,8 +88,11 @@ void ConsoleOutput::begin(OutputBatch batch) {
     applyAll();
     StyledText append = std::move(batch.append);
     std::vector<int> softBreaks = std::move(batch.softBreaks);
-    // What the bound would cut at once is never shown.
-    if (append.size() >= trimmedLength_) {
+    // What the bound would cut at once is never shown. A reset batch is one
+    // whose start the feed already dropped: the output went past the limit.
+    const int kept = batch.reset ? 0 : length() - std::max(lastLineLength() - batch.keep, 0);
+    const bool overflows = batch.reset || kept + append.size() > limit_;
+    if (overflows && append.size() >= trimmedLength_) {
         const int drop = append.size() - trimmedLength_;
         append.removeFirst(drop);
         std::erase_if(softBreaks, [drop](int at) { return at < drop; });

@@ -15,10 +15,6 @@ struct OutputBatch {
     StyledText append;
     // Positions in `append.text` of the line feeds that are soft breaks.
     std::vector<int> softBreaks;
-
-    bool changesNothing(int shownLineLength) const {
-        return !reset && keep >= shownLineLength && append.isEmpty();
-    }
 };
 
 // The output of a run as a terminal would show it, between the thread that
