@@ -35,12 +35,12 @@ private:
         if (last < 0)
             return;
         const QStringView lines = text.first(last + 1);
-        qsizetype start = 0;
-        while (start < lines.size()) {
-            const qsizetype end = lines.indexOf(u'\n', start);
-            if (end - start > LineLength)
+        qsizetype run = 0;
+        for (const QChar c : lines) {
+            if (c == u'\n')
+                run = 0;
+            else if (++run > LineLength)
                 return;
-            start = end + 1;
         }
         feed_.finished_.append(lines, style);
         feed_.dirty_ = true;

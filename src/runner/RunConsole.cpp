@@ -18,13 +18,15 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 // How much output one turn of the event loop shows: slices of this many
-// units until this many milliseconds have passed.
-constexpr int SliceUnits = 16384;
+// units until this many milliseconds have passed. A slice of short lines
+// costs about 2.5 µs a line in the text document.
+constexpr int SliceUnits = 2048;
 constexpr int TurnMilliseconds = 8;
 
 QFont outputFont() {
@@ -188,11 +190,16 @@ int RunConsole::outputLength() const {
     return transcript_->length();
 }
 
-void RunConsole::scheduleDrain() {
+void RunConsole::scheduleDrain(bool afterATurn) {
     if (run_->drainScheduled)
         return;
     run_->drainScheduled = true;
-    QMetaObject::invokeMethod(this, &RunConsole::drainOutput, Qt::QueuedConnection);
+    // A drain that goes on after a full turn waits for a timer of its own:
+    // queued at once, it would run again before Qt's timers get their turn.
+    if (afterATurn)
+        QTimer::singleShot(1, this, &RunConsole::drainOutput);
+    else
+        QMetaObject::invokeMethod(this, &RunConsole::drainOutput, Qt::QueuedConnection);
 }
 
 void RunConsole::drainOutput() {
@@ -213,7 +220,7 @@ void RunConsole::drainOutput() {
     } while (turn.elapsed() < TurnMilliseconds);
     output_->scrollToEnd();
     if (more || transcript_->isApplying() || feed.finishedTaking()) {
-        scheduleDrain();
+        scheduleDrain(true);
         return;
     }
     if (run_->endStatus && process_)

@@ -94,7 +94,7 @@ public:
 private:
     struct Run;
     void finishRun(int terminationStatus);
-    void scheduleDrain();
+    void scheduleDrain(bool afterATurn = false);
     // One turn's worth of the output waiting in the feed.
     void drainOutput();
     // All of it, now.
