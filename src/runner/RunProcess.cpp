@@ -10,10 +10,12 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -43,6 +45,61 @@ std::vector<std::shared_ptr<RunProcess>> liveRuns() {
         if (auto run = weak.lock())
             runs.push_back(std::move(run));
     return runs;
+}
+
+// The live (not zombie) processes of a process group, from /proc.
+std::vector<pid_t> groupMembers(pid_t group) {
+    std::vector<pid_t> members;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return members;
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        QFile stat(QString::fromLatin1(path));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.read(1024);
+        // "pid (name) state ppid pgrp ...": the name may hold anything.
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z")
+            members.push_back(pid_t(pid));
+    }
+    ::closedir(proc);
+    return members;
+}
+
+// Groups of runs that ended while processes they started lived on in them
+// (a job started in the background that let go of the output). Quitting
+// ends them too.
+std::mutex lingeringMutex;
+std::vector<pid_t>& lingeringGroups() {
+    static std::vector<pid_t> groups;
+    return groups;
+}
+
+// Signals what is left of the lingering groups; returns whether any was.
+bool signalLingeringGroups(int signal) {
+    std::lock_guard lock(lingeringMutex);
+    bool any = false;
+    std::erase_if(lingeringGroups(), [&](pid_t group) {
+        const std::vector<pid_t> members = groupMembers(group);
+        // A member with the group's own id would be a new process that took
+        // the number after the group emptied: not ours.
+        if (members.empty() || std::find(members.begin(), members.end(), group) != members.end())
+            return true;
+        ::kill(-group, signal);
+        any = true;
+        return false;
+    });
+    return any;
 }
 
 void closeFd(int& fd) {
@@ -271,6 +328,10 @@ void RunProcess::reap() {
         done = ::waitpid(pid_, &status, 0);
     } while (done < 0 && errno == EINTR);
     reaped_ = true;
+    if (!groupMembers(pid_).empty()) {
+        std::lock_guard lingering(lingeringMutex);
+        lingeringGroups().push_back(pid_);
+    }
 }
 
 bool RunProcess::isReaped() const {
@@ -372,6 +433,27 @@ void RunProcess::stopAll() {
         run->signalGroup(SIGKILL);
         run->reap();
     }
+    // Until the lingering groups are empty or the time is up.
+    auto waitForLingering = [](int milliseconds) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(lingeringMutex);
+                if (std::all_of(lingeringGroups().begin(), lingeringGroups().end(),
+                                [](pid_t group) { return groupMembers(group).empty(); }))
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    if (signalLingeringGroups(SIGTERM)) {
+        waitForLingering(KillDelayMilliseconds);
+        if (signalLingeringGroups(SIGKILL))
+            waitForLingering(2000);
+    }
+    std::lock_guard lock(lingeringMutex);
+    lingeringGroups().clear();
 }
 
 int RunProcess::liveCount() {

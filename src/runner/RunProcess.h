@@ -70,7 +70,8 @@ public:
 
     // Quit: stops every live run and waits until each has ended, reaped and
     // removed its temporary folder (SIGKILL after one second, and a reader
-    // held up by an escaped process is abandoned after a few more).
+    // held up by an escaped process is abandoned after a few more). Jobs that
+    // an ended run left in its process group are stopped the same way.
     static void stopAll();
     // Runs not yet reaped, for tests.
     static int liveCount();

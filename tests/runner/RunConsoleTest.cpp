@@ -428,6 +428,17 @@ TEST_F(RunConsoleTest, StopAllRunsLeavesNoProcessNorFolder) {
     EXPECT_TRUE(waitUntil([&] { return !second->isRunning(); }, Patience));
 }
 
+TEST_F(RunConsoleTest, AJobLeftBehindByAnEndedRunIsStoppedAtQuit) {
+    // The job lets go of the output: the run ends at once, the job lives on.
+    run(QStringLiteral("trap '' TERM; (trap '' TERM; sleep 60) >/dev/null 2>&1 & echo \"job=$!\""));
+    ASSERT_TRUE(waitForEnd());
+    const pid_t job = printedPid(QStringLiteral("job"));
+    ASSERT_GT(job, 0);
+    EXPECT_FALSE(processGone(job));
+    RunConsole::stopAllRuns();
+    EXPECT_TRUE(processGone(job));
+}
+
 TEST_F(RunConsoleTest, ThemeChangeRecoloursBackgroundsAndKeepsEarlierOutputColours) {
     const EditorTheme light = defaultTheme();
     EditorTheme dark = light;
