@@ -241,7 +241,10 @@ TEST_F(RunConsoleTest, OutputIsDecodedAcrossReadsAndInvalidBytesShowAsReplacemen
 }
 
 TEST_F(RunConsoleTest, RawBinaryOutputNeverStopsTheReadingNorShowsControls) {
-    run(QStringLiteral("head -c 200000 /dev/urandom; echo; echo done"));
+    // Every byte value (escape sequences included), then random bytes
+    // without ESC, which could otherwise start a sequence that swallows the end.
+    run(QStringLiteral("python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(256)) * 800)'; "
+                       "head -c 100000 /dev/urandom | tr -d '\\033'; echo; echo done"));
     ASSERT_TRUE(waitForEnd());
     const QString text = console_->outputText();
     EXPECT_TRUE(text.endsWith(QStringLiteral("\ndone")) || text.endsWith(QStringLiteral("done\n")));
