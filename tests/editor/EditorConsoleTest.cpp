@@ -1,3 +1,4 @@
+#include "support/ProcessState.h"
 #include "support/TestEnvironment.h"
 
 #include "editor/EditorController.h"
@@ -23,15 +24,6 @@
 namespace {
 
 constexpr int Patience = 20000;
-
-bool processGone(int pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
-}
 
 class EditorConsoleTest : public QuorvelTest {
 protected:

@@ -2,6 +2,7 @@
 #include "runner/OutputView.h"
 #include "runner/RunProcess.h"
 
+#include "support/ProcessState.h"
 #include "support/TestEnvironment.h"
 
 #include "themes/BuiltInThemes.h"
@@ -25,40 +26,6 @@
 namespace {
 
 constexpr int Patience = 20000;
-
-// Whether no live process has this id (a zombie that nobody reaps, as in a
-// container without an init, counts as gone).
-bool processGone(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
-}
-
-// Whether any live process is in this process group.
-bool groupGone(pid_t group) {
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        // After ") ": state, ppid, pgrp.
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z")
-            return false;
-    }
-    return true;
-}
 
 class RunConsoleTest : public QuorvelTest {
 protected:
