@@ -31,7 +31,7 @@ class RunConsole;
 // One document's editor window. The window is a page widget (a frame shows it
 // as a tab): the formatting ribbon on top, then the workspace view with the
 // split view (project sidebar place | editor pane with the find bar and the
-// text view with its gutter), an optional run console and the status bar.
+// text view with its gutter), the run console (hidden until shown) and the status bar.
 // The controller is the page's window controller: it answers the find
 // commands of the menu (and the document commands of its base) through the
 // responder chain attached to its page, and owns the page. Once the page is

@@ -241,6 +241,8 @@ void RunConsole::drainNow() {
 
 void RunConsole::finishRun(int terminationStatus) {
     status_->setText(QStringLiteral("Exited · status ") + QString::number(terminationStatus));
+    // Writes still waiting for a full pipe (a job left reading nothing) give up.
+    process_->closeInput();
     process_.reset();
     run_->endStatus.reset();
     if (onRunningChanged)

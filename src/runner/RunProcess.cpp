@@ -150,9 +150,11 @@ Result<std::shared_ptr<RunProcess>> RunProcess::start(const QString& command, co
         TemporaryFolder::remove(temporaryFolder);
         return error;
     };
-    if (!QFileInfo(folder).isDir())
+    if (const QFileInfo info(folder); !info.isDir())
         return fail(Error(QStringLiteral("NSCocoaErrorDomain"), 4,
-                          QStringLiteral("The folder “%1” does not exist.").arg(folder),
+                          (info.exists() ? QStringLiteral("“%1” is not a folder.")
+                                         : QStringLiteral("The folder “%1” does not exist."))
+                              .arg(folder),
                           QStringLiteral("The command runs in this folder.")));
 
     int output[2] = {-1, -1};

@@ -274,6 +274,30 @@ TEST_F(RunConsoleTest, InputThatTheChildNeverReadsNeverBlocksTheMainThread) {
     console_.reset();
 }
 
+TEST_F(RunConsoleTest, InputWaitingOnAJobThatNeverReadsGivesUpWhenTheRunEnds) {
+    // The job keeps the input open and reads nothing; the output ends with
+    // the shell once "go" arrives.
+    run(QStringLiteral("sleep 60 0<&0 >/dev/null 2>&1 & echo \"job=$!\"; read go; echo ending"));
+    ASSERT_TRUE(waitForOutput(QStringLiteral("job=")));
+    const pid_t job = printedPid(QStringLiteral("job"));
+    console_->input()->setText(QStringLiteral("go"));
+    console_->sendInput();
+    // Far more than the pipe holds, for nobody.
+    for (int i = 0; i < 5; ++i) {
+        console_->input()->setText(QString(100000, u'x'));
+        console_->sendInput();
+    }
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(console_->outputText().contains(QStringLiteral("ending\n")));
+    // The console goes away at once; its input queue does not wait for ever.
+    QElapsedTimer clock;
+    clock.start();
+    console_.reset();
+    EXPECT_LT(clock.elapsed(), 5000);
+    RunConsole::stopAllRuns();
+    EXPECT_TRUE(processGone(job));
+}
+
 TEST_F(RunConsoleTest, PathIsExtendedFromTheInheritedValueOrTheDefault) {
     const QByteArray saved = qgetenv("PATH");
     qputenv("PATH", "/custom/bin:/usr/bin:/bin");
