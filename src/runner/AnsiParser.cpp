@@ -13,12 +13,16 @@ constexpr int MaximumGroups = 32;
 constexpr int MaximumSubValues = 8;
 constexpr int MaximumValue = 65535;
 
+constexpr char16_t LineSeparator = 0x2028;
+constexpr char16_t ParagraphSeparator = 0x2029;
+
 // Characters that end a run of plain text: C0 controls other than tab and
-// line feed, DEL and the C1 controls.
+// line feed, DEL, the C1 controls, and the Unicode line and paragraph
+// separators (a text document would start a line of its own at them).
 bool isSpecial(char16_t c) {
     if (c < 0x20)
         return c != u'\n' && c != u'\t';
-    return c >= 0x7F && c <= 0x9F;
+    return (c >= 0x7F && c <= 0x9F) || c == LineSeparator || c == ParagraphSeparator;
 }
 
 int valueOr(const std::vector<std::vector<int>>& params, size_t group, int fallback) {
@@ -92,8 +96,10 @@ void AnsiParser::execute(char16_t c, AnsiSink& sink) {
         sink.moveCursor(-1);
         break;
     case u'\n':
-    case u'\t': {
-        const char16_t one[1] = {c};
+    case u'\t':
+    case LineSeparator:
+    case ParagraphSeparator: {
+        const char16_t one[1] = {c == u'\t' ? u'\t' : u'\n'};
         sink.text(QStringView(one, 1), style_);
         break;
     }

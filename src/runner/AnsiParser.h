@@ -34,7 +34,8 @@ struct AnsiStyle {
 };
 
 // What the parser found, in order. Text holds printable characters, tabs and
-// line feeds only.
+// line feeds only (the Unicode line and paragraph separators come as line
+// feeds).
 class AnsiSink {
 public:
     virtual ~AnsiSink() = default;

@@ -113,6 +113,9 @@ TEST(AnsiParserTest, ReadsStylesAndLineMovesAndDropsEverythingElse) {
          {QStringLiteral("bell\x07 nul") + QChar(0) + QStringLiteral(" del\x7f ff\x0c c1") +
           QChar(0x9B) + QStringLiteral("x")},
          {"bell nul del ff c1x"}},
+        {"Unicode line and paragraph separators end lines",
+         {QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") + QChar(0x2029)},
+         {"a\nb\n"}},
         {"a sequence split between calls", {esc("[3"), "1mred"}, {"<f1>red"}},
         {"split inside an OSC", {esc("]0;ti"), "tle\x07", "after"}, {"after"}},
         {"split between ESC and [", {"a" + esc(""), "[1mb"}, {"a", "<B>b"}},
