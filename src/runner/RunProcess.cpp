@@ -349,6 +349,13 @@ void RunProcess::stop() {
         killScheduled_ = true;
     }
     signalGroup(SIGTERM);
+    if (!QCoreApplication::instance()) {
+        // No event loop to wait in: what would get the SIGKILL gets it now.
+        signalGroup(SIGKILL);
+        std::lock_guard lock(mutex_);
+        killScheduled_ = false;
+        return;
+    }
     std::shared_ptr<RunProcess> self = shared_from_this();
     QTimer::singleShot(KillDelayMilliseconds, QCoreApplication::instance(), [self] {
         bool reap = false;
