@@ -20,9 +20,11 @@ constexpr char16_t ParagraphSeparator = 0x2029;
 // line feed, DEL, the C1 controls, and the Unicode line and paragraph
 // separators (a text document would start a line of its own at them).
 bool isSpecial(char16_t c) {
+    if (c >= 0x20 && c < 0x7F)
+        return false; // printable ASCII, by far the most common
     if (c < 0x20)
         return c != u'\n' && c != u'\t';
-    return (c >= 0x7F && c <= 0x9F) || c == LineSeparator || c == ParagraphSeparator;
+    return c <= 0x9F || c == LineSeparator || c == ParagraphSeparator;
 }
 
 int valueOr(const std::vector<std::vector<int>>& params, size_t group, int fallback) {
