@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -234,11 +237,21 @@ Result<std::shared_ptr<RunProcess>> RunProcess::start(const QString& command, co
     run->temporaryFolder_ = temporaryFolder;
     run->feed_ = std::move(feed);
     run->handlers_ = std::move(handlers);
+    try {
+        std::thread([run] { run->readOutput(); }).detach();
+    } catch (const std::system_error& error) {
+        // No thread to read the child: it goes (the destructor kills and
+        // reaps it) and so does its folder.
+        run.reset();
+        return fail(
+            launchError(QStringLiteral("The command could not be started."), error.code().value()));
+    }
     {
         std::lock_guard lock(registryMutex);
+        std::erase_if(registry(),
+                      [](const std::weak_ptr<RunProcess>& gone) { return gone.expired(); });
         registry().push_back(run);
     }
-    std::thread([run] { run->readOutput(); }).detach();
     return run;
 }
 
