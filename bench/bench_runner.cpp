@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
                     double(StreamBytes) / 1e6 / reference);
     }
     std::printf("goals: max_gap_ms at most 50 for Console; rss_growth_MiB bounded by the "
-                "output limit (a few MiB), whatever the amount streamed\n");
+                "output limit, the same whatever the amount streamed (about 25 MiB for "
+                "250,000 units of two-byte lines: the text document's blocks)\n");
     benchmark::Shutdown();
     return 0;
 }
