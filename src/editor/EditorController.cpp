@@ -21,6 +21,7 @@
 #include "platform/Notifier.h"
 #include "platform/TabFrame.h"
 #include "projects/ProjectSidebar.h"
+#include "runner/RunConsole.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
@@ -103,6 +104,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     language_ = new QComboBox;
     size_ = new QComboBox;
     wrap_ = new QCheckBox(QStringLiteral("Wrap"));
+    console_ = new RunConsole;
 
     // The text view over the document.
     textView_ = new EditorTextView(text);
@@ -159,7 +161,12 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     applySidebarShown();
     Notifier::shared().observe(ProjectSidebarShownDidChange, this,
                                [this](const QVariant&) { applySidebarShown(); });
-    workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, nullptr, content);
+    workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, console_, content);
+    QPointer<EditorWorkspaceView> workspace(workspace_);
+    console_->onHide = [workspace] {
+        if (workspace)
+            workspace->setConsoleShown(false);
+    };
 
     auto* column = new QVBoxLayout(page_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -183,7 +190,9 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     ThemeAppliers::add(this, [this](const EditorTheme& theme) { applyTheme(theme); });
 }
 
-EditorController::~EditorController() = default;
+EditorController::~EditorController() {
+    stopCode();
+}
 
 void EditorController::textReplaced() {
     if (!page_)
@@ -467,6 +476,8 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     }
     textView_->setPalette(text);
 
+    console_->applyPalette(palette);
+
     fillWindow(findBar_, gutter);
     findBar_->setDividerColor(colorForRole(palette, Role::divider));
 
@@ -524,6 +535,11 @@ void EditorController::showConsole() {
     workspace_->setConsoleShown(true);
 }
 
+void EditorController::stopCode() {
+    if (page_)
+        console_->stop();
+}
+
 namespace {
 const QStringList& formattingActions() {
     static const QStringList actions{
@@ -563,7 +579,8 @@ const QStringList& viewActions() {
 
 bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
-           formattingActions().contains(action) || viewActions().contains(action);
+           action == u"stopCode" || formattingActions().contains(action) ||
+           viewActions().contains(action);
 }
 
 bool EditorController::validate(const QString& action, QAction* item) const {
@@ -581,6 +598,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         performTextFinderAction(12);
     else if (action == u"showConsole")
         showConsole();
+    else if (action == u"stopCode")
+        stopCode();
     else if (action == u"zoomIn")
         zoomIn();
     else if (action == u"zoomOut")

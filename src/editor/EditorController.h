@@ -28,11 +28,12 @@ class QComboBox;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
+class RunConsole;
 
 // One document's editor window. The window is a page widget (a frame shows it
 // as a tab): the formatting ribbon on top, then the workspace view with the
 // split view (project sidebar place | editor pane with the find bar and the
-// text view with its gutter), an optional run console and the status bar.
+// text view with its gutter), the run console (hidden until shown) and the status bar.
 // The controller is the page's window controller: it answers the find
 // commands of the menu (and the document commands of its base) through the
 // responder chain attached to its page, and owns the page. Once the page is
@@ -62,6 +63,7 @@ public:
     QComboBox* language() const { return page_ ? language_ : nullptr; }
     QCheckBox* wrap() const { return page_ ? wrap_ : nullptr; }
     FindBar* findBar() const { return page_ ? findBar_ : nullptr; }
+    RunConsole* console() const { return page_ ? console_ : nullptr; }
     const EditorTheme& theme() const { return theme_; }
 
     // Places for the parts that later features build.
@@ -95,6 +97,8 @@ public:
     qint64 syntaxRevision() const;
 
     void showConsole();
+    // Stops the console's running command; closing the window does too.
+    void stopCode();
 
     // The formatting commands of the ribbon and the Format menu ("bold",
     // "changeSize", "bullets", ...), by action name; false for another name.
@@ -167,6 +171,7 @@ private:
     QVBoxLayout* paneLayout_ = nullptr;
     QPointer<QWidget> runToolbar_;
     FindBar* findBar_ = nullptr;
+    RunConsole* console_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     QMetaObject::Connection fileTypeConnection_;
