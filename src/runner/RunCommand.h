@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What the user asked to run. The values are stable: they travel as small
+// integers between the menu, the toolbar and the window.
+enum class RunKind { File = 0, Project = 1, Tests = 2, Custom = 3 };
+
+// "Run File", "Run Project", "Run Tests" or "Custom Command": the kind's title
+// in prompts and in the keys under which entered commands are remembered.
+QString runKindTitle(RunKind kind);
+
+// How Python is started for runs in `folder`: the folder's own virtual
+// environment when it has an executable one, else python3 from the PATH.
+QString pythonCommand(const QString& folder);
+
+// The shell command that runs `file` (its extension is all that is read) in
+// `folder` for `kind`, or nothing when no command is known. The command gets
+// the file's path as "$1" and a fresh temporary folder as "$2"; it always
+// quotes them, so the shell never splits or expands a path.
+std::optional<QString> resolveRunCommand(const QString& file, const QString& folder, RunKind kind);
