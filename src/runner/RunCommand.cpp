@@ -68,6 +68,10 @@ QString runKindTitle(RunKind kind) {
     return QStringLiteral("Custom Command");
 }
 
+QString runnerCommandKey(RunKind kind, const QString& folder) {
+    return RunnerCommandPrefix + runKindTitle(kind) + QLatin1Char('.') + folder;
+}
+
 QString pythonCommand(const QString& folder) {
     const QFileInfo venv(folder + QStringLiteral("/.venv/bin/python"));
     if (venv.isFile() && venv.isExecutable())

@@ -12,6 +12,11 @@ enum class RunKind { File = 0, Project = 1, Tests = 2, Custom = 3 };
 // in prompts and in the keys under which entered commands are remembered.
 QString runKindTitle(RunKind kind);
 
+// The defaults key under which the last command entered for `kind` in
+// `folder` is remembered: "RunnerCommand." + title + "." + the folder's path.
+inline const QString RunnerCommandPrefix = QStringLiteral("RunnerCommand.");
+QString runnerCommandKey(RunKind kind, const QString& folder);
+
 // How Python is started for runs in `folder`: the folder's own virtual
 // environment when it has an executable one, else python3 from the PATH.
 QString pythonCommand(const QString& folder);
