@@ -1,5 +1,6 @@
 #include "RunCommand.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <array>
@@ -70,6 +71,19 @@ QString runKindTitle(RunKind kind) {
 
 QString runnerCommandKey(RunKind kind, const QString& folder) {
     return RunnerCommandPrefix + runKindTitle(kind) + QLatin1Char('.') + folder;
+}
+
+QString runFolder(const QString& file, const QList<QString>& roots) {
+    const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    QString best;
+    for (const QString& root : roots) {
+        const QString rootPath = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+        const QString prefix =
+            rootPath.endsWith(QLatin1Char('/')) ? rootPath : rootPath + QLatin1Char('/');
+        if (path.startsWith(prefix) && rootPath.size() > best.size())
+            best = rootPath;
+    }
+    return best.isEmpty() ? QFileInfo(path).path() : best;
 }
 
 QString pythonCommand(const QString& folder) {

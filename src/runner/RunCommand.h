@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,12 @@ QString runKindTitle(RunKind kind);
 // `folder` is remembered: "RunnerCommand." + title + "." + the folder's path.
 inline const QString RunnerCommandPrefix = QStringLiteral("RunnerCommand.");
 QString runnerCommandKey(RunKind kind, const QString& folder);
+
+// The folder a run of `file` executes in: of the project roots holding the
+// file (its path starts with the root's path and a slash), the one with the
+// longest path, the earlier one on a tie; without any, the file's own folder.
+// Paths are compared in their cleaned, absolute form.
+QString runFolder(const QString& file, const QList<QString>& roots);
 
 // How Python is started for runs in `folder`: the folder's own virtual
 // environment when it has an executable one, else python3 from the PATH.

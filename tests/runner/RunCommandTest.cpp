@@ -116,4 +116,14 @@ const RunCase cases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RunCommandTest, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(RunFolderTest, TheLongestRootHoldingTheFile) {
+    const QList<QString> roots{QStringLiteral("/p"), QStringLiteral("/p/app/"),
+                               QStringLiteral("/p/ap"), QStringLiteral("/p/app")};
+    EXPECT_EQ(runFolder(QStringLiteral("/p/app/src/main.c"), roots), QStringLiteral("/p/app"));
+    EXPECT_EQ(runFolder(QStringLiteral("/p/apple/x.c"), roots), QStringLiteral("/p"));
+    EXPECT_EQ(runFolder(QStringLiteral("/p/./app/../x.c"), roots), QStringLiteral("/p"));
+    EXPECT_EQ(runFolder(QStringLiteral("/elsewhere/x.c"), roots), QStringLiteral("/elsewhere"));
+    EXPECT_EQ(runFolder(QStringLiteral("/p"), roots), QStringLiteral("/"));
+}
+
 } // namespace
