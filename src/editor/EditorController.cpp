@@ -15,6 +15,7 @@
 
 #include "documents/DocumentReading.h"
 #include "platform/Appearance.h"
+#include "runner/RunConsole.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
@@ -94,6 +95,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     language_ = new QComboBox;
     size_ = new QComboBox;
     wrap_ = new QCheckBox(QStringLiteral("Wrap"));
+    console_ = new RunConsole;
 
     // The text view over the document.
     textView_ = new EditorTextView(text);
@@ -147,7 +149,12 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     paneLayout_->addWidget(textView_, 1);
 
     projectSplit_ = new ProjectSplitView(projectSidebar_, editorPane_, content);
-    workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, nullptr, content);
+    workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, console_, content);
+    QPointer<EditorWorkspaceView> workspace(workspace_);
+    console_->onHide = [workspace] {
+        if (workspace)
+            workspace->setConsoleShown(false);
+    };
 
     auto* column = new QVBoxLayout(page_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -171,7 +178,9 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     ThemeAppliers::add(this, [this](const EditorTheme& theme) { applyTheme(theme); });
 }
 
-EditorController::~EditorController() = default;
+EditorController::~EditorController() {
+    stopCode();
+}
 
 void EditorController::textReplaced() {
     if (!page_)
@@ -413,6 +422,8 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     }
     textView_->setPalette(text);
 
+    console_->applyPalette(palette);
+
     fillWindow(findBar_, gutter);
     findBar_->setDividerColor(colorForRole(palette, Role::divider));
 
@@ -454,6 +465,11 @@ void EditorController::showConsole() {
     workspace_->setConsoleShown(true);
 }
 
+void EditorController::stopCode() {
+    if (page_)
+        console_->stop();
+}
+
 namespace {
 const QStringList& formattingActions() {
     static const QStringList actions{
@@ -492,7 +508,8 @@ const QStringList& viewActions() {
 
 bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
-           formattingActions().contains(action) || viewActions().contains(action);
+           action == u"stopCode" || formattingActions().contains(action) ||
+           viewActions().contains(action);
 }
 
 bool EditorController::validate(const QString&, QAction*) const {
@@ -506,6 +523,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         performTextFinderAction(12);
     else if (action == u"showConsole")
         showConsole();
+    else if (action == u"stopCode")
+        stopCode();
     else if (action == u"zoomIn")
         zoomIn();
     else if (action == u"zoomOut")

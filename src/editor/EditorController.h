@@ -26,6 +26,7 @@ class QComboBox;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
+class RunConsole;
 
 // One document's editor window. The window is a page widget (a frame shows it
 // as a tab): the formatting ribbon on top, then the workspace view with the
@@ -60,6 +61,7 @@ public:
     QComboBox* language() const { return page_ ? language_ : nullptr; }
     QCheckBox* wrap() const { return page_ ? wrap_ : nullptr; }
     FindBar* findBar() const { return page_ ? findBar_ : nullptr; }
+    RunConsole* console() const { return page_ ? console_ : nullptr; }
     const EditorTheme& theme() const { return theme_; }
 
     // Places for the parts that later features build.
@@ -86,6 +88,8 @@ public:
     qint64 syntaxRevision() const;
 
     void showConsole();
+    // Stops the console's running command; closing the window does too.
+    void stopCode();
 
     // The formatting commands of the ribbon and the Format menu ("bold",
     // "changeSize", "bullets", ...), by action name; false for another name.
@@ -151,6 +155,7 @@ private:
     QVBoxLayout* paneLayout_ = nullptr;
     QPointer<QWidget> runToolbar_;
     FindBar* findBar_ = nullptr;
+    RunConsole* console_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     std::function<void(EditorController&)> highlighter_;
