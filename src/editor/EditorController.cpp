@@ -9,12 +9,14 @@
 #include "HighlightScheduler.h"
 #include "LineRuler.h"
 #include "ProjectSplitView.h"
+#include "RunActions.h"
 #include "StatusText.h"
 #include "SyntaxSelection.h"
 #include "TemporaryColors.h"
 
 #include "documents/DocumentReading.h"
 #include "platform/Appearance.h"
+#include "runner/EditorRunToolbar.h"
 #include "runner/RunConsole.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
@@ -154,6 +156,15 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     console_->onHide = [workspace] {
         if (workspace)
             workspace->setConsoleShown(false);
+    };
+    // The run toolbar above the text follows the console's running state.
+    runActions_ = new RunActions(*this);
+    auto* runToolbar = new EditorRunToolbar(this);
+    setRunToolbar(runToolbar);
+    QPointer<EditorRunToolbar> toolbar(runToolbar);
+    console_->onRunningChanged = [toolbar](bool running) {
+        if (toolbar)
+            toolbar->setRunning(running);
     };
 
     auto* column = new QVBoxLayout(page_);
@@ -423,6 +434,8 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     textView_->setPalette(text);
 
     console_->applyPalette(palette);
+    if (EditorRunToolbar* toolbar = runToolbar())
+        toolbar->applyPalette(palette);
 
     fillWindow(findBar_, gutter);
     findBar_->setDividerColor(colorForRole(palette, Role::divider));
@@ -463,6 +476,10 @@ void EditorController::showConsole() {
     if (!page_)
         return;
     workspace_->setConsoleShown(true);
+}
+
+EditorRunToolbar* EditorController::runToolbar() const {
+    return page_ ? qobject_cast<EditorRunToolbar*>(runToolbar_.data()) : nullptr;
 }
 
 void EditorController::stopCode() {
@@ -508,11 +525,13 @@ const QStringList& viewActions() {
 
 bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
-           action == u"stopCode" || formattingActions().contains(action) ||
-           viewActions().contains(action);
+           action == u"stopCode" || RunActions::handles(action) ||
+           formattingActions().contains(action) || viewActions().contains(action);
 }
 
-bool EditorController::validate(const QString&, QAction*) const {
+bool EditorController::validate(const QString& action, QAction*) const {
+    if (action == u"stopCode")
+        return page_ && console_->isRunning();
     return true;
 }
 
@@ -525,6 +544,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         showConsole();
     else if (action == u"stopCode")
         stopCode();
+    else if (RunActions::handles(action))
+        runActions_->perform(action);
     else if (action == u"zoomIn")
         zoomIn();
     else if (action == u"zoomOut")
