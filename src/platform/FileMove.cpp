@@ -13,14 +13,6 @@
 
 namespace {
 
-QByteArray joined(const QByteArray& folder, const char* name) {
-    QByteArray path = folder;
-    if (!path.endsWith('/'))
-        path += '/';
-    path += name;
-    return path;
-}
-
 // The names in `folder`, without "." and ".."; false (errno set) when it cannot be read.
 bool namesIn(const QByteArray& folder, std::vector<QByteArray>* names) {
     DIR* dir = ::opendir(folder.constData());
@@ -117,8 +109,8 @@ int copyTree(const QByteArray& from, const QByteArray& to, bool* made) {
         return errno;
     for (const QByteArray& name : names) {
         bool madeInside = false;
-        if (const int error =
-                copyTree(joined(from, name.constData()), joined(to, name.constData()), &madeInside))
+        if (const int error = copyTree(FileMove::childPath(from, name),
+                                       FileMove::childPath(to, name), &madeInside))
             return error;
     }
     if (::chmod(to.constData(), st.st_mode & 07777) != 0)
@@ -141,7 +133,7 @@ int removeTree(const QByteArray& path) {
         namesIn(path, &names);
     int first = 0;
     for (const QByteArray& name : names)
-        if (const int error = removeTree(joined(path, name.constData())); error && !first)
+        if (const int error = removeTree(FileMove::childPath(path, name)); error && !first)
             first = error;
     if (::rmdir(path.constData()) != 0 && !first)
         first = errno;
@@ -162,19 +154,27 @@ int checkRemovable(const QByteArray& path) {
     if (!namesIn(path, &names))
         return errno;
     for (const QByteArray& name : names)
-        if (const int error = checkRemovable(joined(path, name.constData())))
+        if (const int error = checkRemovable(FileMove::childPath(path, name)))
             return error;
     return 0;
-}
-
-QByteArray parentOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
 }
 
 } // namespace
 
 namespace FileMove {
+
+QByteArray childPath(const QByteArray& folder, const QByteArray& name) {
+    QByteArray path = folder;
+    if (!path.endsWith('/'))
+        path += '/';
+    path += name;
+    return path;
+}
+
+QByteArray parentPath(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
 
 int renameWithoutReplacing(const QByteArray& from, const QByteArray& to) {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
@@ -208,7 +208,7 @@ Outcome moveItem(const QByteArray& from, const QByteArray& to) {
         outcome.error = EEXIST;
         return outcome;
     }
-    if (::access(parentOf(from).constData(), W_OK | X_OK) != 0) {
+    if (::access(parentPath(from).constData(), W_OK | X_OK) != 0) {
         outcome.error = errno;
         return outcome;
     }

@@ -5,6 +5,11 @@
 // Moving files and folders without ever replacing what is already there.
 namespace FileMove {
 
+// Paths as the file system's bytes: `name` inside `folder`, and the folder of `path`
+// ("/" for an item at the top).
+QByteArray childPath(const QByteArray& folder, const QByteArray& name);
+QByteArray parentPath(const QByteArray& path);
+
 // rename(2) that fails with EEXIST instead of replacing `to`. Returns 0 or an errno value.
 int renameWithoutReplacing(const QByteArray& from, const QByteArray& to);
 

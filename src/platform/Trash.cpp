@@ -19,15 +19,6 @@
 
 namespace {
 
-QByteArray parentOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
-QByteArray joined(const QByteArray& folder, const QByteArray& name) {
-    return folder.endsWith('/') ? QByteArray(folder + name) : QByteArray(folder + '/' + name);
-}
-
 // A folder of ours: made (owner only) when missing, and then a real folder,
 // not a link, owned by this user.
 bool ensurePrivateFolder(const QByteArray& path) {
@@ -44,8 +35,8 @@ bool ensurePrivateFolder(const QByteArray& path) {
 }
 
 bool makeTrashFolders(const QByteArray& trash) {
-    return ensurePrivateFolder(trash) && ensurePrivateFolder(joined(trash, "files")) &&
-           ensurePrivateFolder(joined(trash, "info"));
+    return ensurePrivateFolder(trash) && ensurePrivateFolder(FileMove::childPath(trash, "files")) &&
+           ensurePrivateFolder(FileMove::childPath(trash, "info"));
 }
 
 // The nearest existing folder at or above `path` and its device.
@@ -58,7 +49,7 @@ bool existingAncestorDevice(QByteArray path, dev_t* device) {
         }
         if (path == "/" || path.isEmpty())
             return false;
-        path = parentOf(path);
+        path = FileMove::parentPath(path);
     }
 }
 
@@ -67,7 +58,7 @@ bool existingAncestorDevice(QByteArray path, dev_t* device) {
 QByteArray topFolderOf(const QByteArray& folder, dev_t device) {
     QByteArray top = folder;
     while (top != "/") {
-        const QByteArray up = parentOf(top);
+        const QByteArray up = FileMove::parentPath(top);
         struct stat st;
         if (::stat(up.constData(), &st) != 0 || st.st_dev != device)
             break;
@@ -80,14 +71,14 @@ QByteArray topFolderOf(const QByteArray& folder, dev_t device) {
 // this user can have none there.
 QByteArray volumeTrash(const QByteArray& top) {
     const QByteArray uid = QByteArray::number(uint(::geteuid()));
-    const QByteArray shared = joined(top, ".Trash");
+    const QByteArray shared = FileMove::childPath(top, ".Trash");
     struct stat st;
     if (::lstat(shared.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        const QByteArray mine = joined(shared, uid);
+        const QByteArray mine = FileMove::childPath(shared, uid);
         if (makeTrashFolders(mine))
             return mine;
     }
-    const QByteArray own = joined(top, ".Trash-" + uid);
+    const QByteArray own = FileMove::childPath(top, ".Trash-" + uid);
     if (makeTrashFolders(own))
         return own;
     return {};
@@ -142,6 +133,10 @@ QString homeTrashFolder() {
 
 Outcome moveToTrash(const QString& path) {
     Outcome outcome;
+    if (path.isEmpty()) {
+        outcome.error = ENOENT;
+        return outcome;
+    }
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QByteArray item = QFile::encodeName(absolute);
     struct stat itemStat;
@@ -158,7 +153,7 @@ Outcome moveToTrash(const QString& path) {
     // The folder holding the item, with links resolved: the item stays itself
     // (a link is trashed as a link), its folder is what the volume is judged by.
     char resolved[PATH_MAX];
-    if (!::realpath(parentOf(item).constData(), resolved)) {
+    if (!::realpath(FileMove::parentPath(item).constData(), resolved)) {
         outcome.error = errno;
         return outcome;
     }
@@ -169,7 +164,7 @@ Outcome moveToTrash(const QString& path) {
     const QByteArray homeTrash = QFile::encodeName(homeTrashFolder());
     dev_t homeDevice = 0;
     if (existingAncestorDevice(homeTrash, &homeDevice) && homeDevice == itemStat.st_dev) {
-        if (!QDir().mkpath(QFile::decodeName(parentOf(homeTrash))) ||
+        if (!QDir().mkpath(QFile::decodeName(FileMove::parentPath(homeTrash))) ||
             !makeTrashFolders(homeTrash)) {
             outcome.error = errno ? errno : EACCES;
             return outcome;
@@ -183,17 +178,17 @@ Outcome moveToTrash(const QString& path) {
             outcome.error = EXDEV;
             return outcome;
         }
-        const QByteArray realItem = joined(realFolder, name);
+        const QByteArray realItem = FileMove::childPath(realFolder, name);
         infoPathValue = top == "/" ? realItem.mid(1) : realItem.mid(top.size() + 1);
     }
 
     const QByteArray info = trashInfo(infoPathValue);
-    const QByteArray files = joined(trash, "files");
-    const QByteArray infoFolder = joined(trash, "info");
+    const QByteArray files = FileMove::childPath(trash, "files");
+    const QByteArray infoFolder = FileMove::childPath(trash, "info");
     for (int attempt = 1; attempt < 10000; ++attempt) {
         const QByteArray trashedName =
             attempt == 1 ? name : name + '.' + QByteArray::number(attempt);
-        const QByteArray infoPath = joined(infoFolder, trashedName + ".trashinfo");
+        const QByteArray infoPath = FileMove::childPath(infoFolder, trashedName + ".trashinfo");
         const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -208,7 +203,7 @@ Outcome moveToTrash(const QString& path) {
             outcome.error = written ? EIO : writeError;
             return outcome;
         }
-        const QByteArray target = joined(files, trashedName);
+        const QByteArray target = FileMove::childPath(files, trashedName);
         const int moved = FileMove::renameWithoutReplacing(item, target);
         if (moved == EEXIST || moved == ENOTEMPTY) {
             // A leftover without its information file: keep it, take another name.

@@ -14,6 +14,11 @@
 // the home trash would mean copying it across file systems. The .trashinfo file
 // is written first, under a name nothing else has (O_EXCL); the item is then
 // renamed into files/ without ever replacing anything there.
+//
+// Not QFile::moveToTrash: Qt 6.4 judges the volume by the home folder rather
+// than by where the home trash is, and when it cannot set up a trash folder it
+// moves the item into "files" of the process's current folder and reports
+// success.
 namespace Trash {
 
 struct Outcome {

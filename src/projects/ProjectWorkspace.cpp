@@ -27,8 +27,10 @@ std::unique_ptr<ProjectWorkspace>& sharedInstance() {
     return instance;
 }
 
+// The absolute path without "." and ".."; empty for what is not a local file.
 QString standardizedPath(const QUrl& url) {
-    return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 QUrl standardized(const QUrl& url) {
@@ -74,6 +76,11 @@ bool fail(Error* error, Error value) {
     if (error)
         *error = std::move(value);
     return false;
+}
+
+// What an operation reports for a URL that names no local item.
+Error notALocalItem(ProjectFileError::Operation operation, const QUrl& url) {
+    return ProjectFileError::fromErrno(operation, ENOENT, url.toDisplayString());
 }
 
 } // namespace
@@ -126,16 +133,16 @@ void ProjectWorkspace::load() {
         candidates = {legacy.toByteArray()};
     if (defaults_.hasKey(BookmarksKey)) {
         const QVariant stored = defaults_.objectForKey(BookmarksKey);
+        // The settings file keeps an empty array as an invalid value and a
+        // one-element array as its element.
         QVariantList elements;
         bool isArray = true;
-        if (!stored.isValid())
-            ; // The settings file keeps an empty array as an invalid value.
-        else if (stored.typeId() == QMetaType::QVariantList)
+        if (stored.typeId() == QMetaType::QVariantList)
             elements = stored.toList();
         else if (stored.typeId() == QMetaType::QByteArray)
-            elements = {stored}; // and a one-element array as its element
+            elements = {stored};
         else
-            isArray = false;
+            isArray = !stored.isValid();
         for (const QVariant& element : std::as_const(elements))
             isArray = isArray && element.typeId() == QMetaType::QByteArray;
         if (isArray) {
@@ -281,6 +288,8 @@ QList<Document*> ProjectWorkspace::documentsInside(const QUrl& url) {
 }
 
 bool ProjectWorkspace::isPrefixPath(const QUrl& a, const QUrl& b) {
+    if (standardizedPath(a).isEmpty() || standardizedPath(b).isEmpty())
+        return false;
     const QStringList outer = componentsOf(a);
     const QStringList inner = componentsOf(b);
     if (inner.size() < outer.size())
@@ -297,6 +306,10 @@ QUrl ProjectWorkspace::createItem(const QString& name, bool isFolder, const QUrl
         return {};
     using ProjectFileError::Operation;
     const QString folder = standardizedPath(parent);
+    if (folder.isEmpty()) {
+        fail(error, notALocalItem(Operation::Create, parent));
+        return {};
+    }
     if (defaultRoot_ && standardized(parent) == *defaultRoot_ && !QFileInfo::exists(folder)) {
         if (!QDir().mkpath(folder)) {
             const int code = errno ? errno : EACCES;
@@ -343,11 +356,14 @@ bool ProjectWorkspace::moveItem(const QUrl& from, const QUrl& to, Error* error) 
 
     const QString source = standardizedPath(from);
     const QString target = standardizedPath(to);
-    const FileMove::Outcome moved =
+    if (source.isEmpty() || target.isEmpty())
+        return fail(error,
+                    notALocalItem(ProjectFileError::Operation::Move, source.isEmpty() ? from : to));
+    const FileMove::Outcome outcome =
         FileMove::moveItem(QFile::encodeName(source), QFile::encodeName(target));
-    if (moved.error && !moved.originalRemains)
+    if (outcome.error && !outcome.originalRemains)
         return fail(error, ProjectFileError::fromErrno(ProjectFileError::Operation::Move,
-                                                       moved.error, source, target));
+                                                       outcome.error, source, target));
 
     const QUrl destination = QUrl::fromLocalFile(target);
     for (const MovedDocument& moved : std::as_const(documents))
@@ -365,8 +381,8 @@ bool ProjectWorkspace::moveItem(const QUrl& from, const QUrl& to, Error* error) 
     saveBookmarks();
     postChange();
     // The item is complete in its new place; what is left of the original is reported.
-    if (moved.originalRemains)
-        return fail(error, ProjectFileError::originalRemains(moved.error, source, target));
+    if (outcome.originalRemains)
+        return fail(error, ProjectFileError::originalRemains(outcome.error, source, target));
     return true;
 }
 
@@ -377,6 +393,8 @@ bool ProjectWorkspace::trashItem(const QUrl& url, Error* error) {
             return fail(error, ProjectError{unsavedDocumentsMessage()}.error());
 
     const QString path = standardizedPath(url);
+    if (path.isEmpty())
+        return fail(error, notALocalItem(ProjectFileError::Operation::Trash, url));
     const Trash::Outcome outcome = Trash::moveToTrash(path);
     if (outcome.error)
         return fail(error, ProjectFileError::fromErrno(ProjectFileError::Operation::Trash,

@@ -182,6 +182,9 @@ TEST_F(TrashTest, VolumeWithoutAUsableTrashRefusesAndKeepsTheItem) {
     qputenv("XDG_DATA_HOME", oldDataHome);
     EXPECT_EQ(outcome.error, EXDEV);
     EXPECT_EQ(contentsOf(item), "precious");
+    // Qt's own QFile::moveToTrash (6.4) moves the item into "files" of the current
+    // folder here and reports success.
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + u"/files/precious.txt"));
     EXPECT_FALSE(QFileInfo::exists(volume.path() + u"/data/Trash/info/precious.txt.trashinfo"));
 }
 

@@ -313,6 +313,16 @@ TEST_F(ProjectFileOperationsTest, TrashingWhatIsGoneReportsIt) {
     EXPECT_FALSE(workspace->trashItem(url(testHome() + u"/gone.txt"), &error));
     EXPECT_EQ(error.code(), ProjectFileError::NoSuchFile);
     EXPECT_TRUE(error.localizedDescription().contains(u"\u201Cgone.txt\u201D"));
+
+    // A URL that names no local item is never taken for the current folder.
+    const QString here = QDir::currentPath();
+    for (const QUrl& nothing : {QUrl(), QUrl(u"https://example.invalid/x"_qs)}) {
+        EXPECT_FALSE(workspace->trashItem(nothing, &error));
+        EXPECT_FALSE(workspace->moveItem(nothing, url(testHome() + u"/x"), &error));
+        EXPECT_TRUE(workspace->createItem(u"x"_qs, true, nothing, &error).isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo(here).isDir());
+    EXPECT_FALSE(QFileInfo::exists(testHome() + u"/x"));
 }
 
 TEST_F(ProjectFileOperationsTest, DocumentsInsideAndPathPrefixes) {
