@@ -9,6 +9,7 @@
 #include "HighlightScheduler.h"
 #include "LineRuler.h"
 #include "ProjectSplitView.h"
+#include "RunActions.h"
 #include "StatusText.h"
 #include "SyntaxSelection.h"
 #include "TemporaryColors.h"
@@ -21,6 +22,7 @@
 #include "platform/Notifier.h"
 #include "platform/TabFrame.h"
 #include "projects/ProjectSidebar.h"
+#include "runner/EditorRunToolbar.h"
 #include "runner/RunConsole.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
@@ -166,6 +168,15 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     console_->onHide = [workspace] {
         if (workspace)
             workspace->setConsoleShown(false);
+    };
+    // The run toolbar above the text follows the console's running state.
+    runActions_ = new RunActions(*this);
+    auto* runToolbar = new EditorRunToolbar(this);
+    setRunToolbar(runToolbar);
+    QPointer<EditorRunToolbar> toolbar(runToolbar);
+    console_->onRunningChanged = [toolbar](bool running) {
+        if (toolbar)
+            toolbar->setRunning(running);
     };
 
     auto* column = new QVBoxLayout(page_);
@@ -477,6 +488,8 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     textView_->setPalette(text);
 
     console_->applyPalette(palette);
+    if (EditorRunToolbar* toolbar = runToolbar())
+        toolbar->applyPalette(palette);
 
     fillWindow(findBar_, gutter);
     findBar_->setDividerColor(colorForRole(palette, Role::divider));
@@ -535,6 +548,10 @@ void EditorController::showConsole() {
     workspace_->setConsoleShown(true);
 }
 
+EditorRunToolbar* EditorController::runToolbar() const {
+    return page_ ? qobject_cast<EditorRunToolbar*>(runToolbar_.data()) : nullptr;
+}
+
 void EditorController::stopCode() {
     if (page_)
         console_->stop();
@@ -579,8 +596,8 @@ const QStringList& viewActions() {
 
 bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
-           action == u"stopCode" || formattingActions().contains(action) ||
-           viewActions().contains(action);
+           action == u"stopCode" || RunActions::handles(action) ||
+           formattingActions().contains(action) || viewActions().contains(action);
 }
 
 bool EditorController::validate(const QString& action, QAction* item) const {
@@ -588,6 +605,8 @@ bool EditorController::validate(const QString& action, QAction* item) const {
         item->setText(projectSplit_ && !projectSplit_->isSidebarShown()
                           ? QStringLiteral("Show Project Sidebar")
                           : QStringLiteral("Hide Project Sidebar"));
+    if (action == u"stopCode")
+        return page_ && console_->isRunning();
     return true;
 }
 
@@ -600,6 +619,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         showConsole();
     else if (action == u"stopCode")
         stopCode();
+    else if (RunActions::handles(action))
+        runActions_->perform(action);
     else if (action == u"zoomIn")
         zoomIn();
     else if (action == u"zoomOut")

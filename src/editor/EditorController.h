@@ -15,6 +15,8 @@
 #include <optional>
 
 class EditingRibbon;
+class EditorRunToolbar;
+class RunActions;
 class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
@@ -64,6 +66,8 @@ public:
     QCheckBox* wrap() const { return page_ ? wrap_ : nullptr; }
     FindBar* findBar() const { return page_ ? findBar_ : nullptr; }
     RunConsole* console() const { return page_ ? console_ : nullptr; }
+    EditorRunToolbar* runToolbar() const;
+    RunActions* runActions() const { return runActions_; }
     const EditorTheme& theme() const { return theme_; }
 
     // Places for the parts that later features build.
@@ -172,6 +176,7 @@ private:
     QPointer<QWidget> runToolbar_;
     FindBar* findBar_ = nullptr;
     RunConsole* console_ = nullptr;
+    RunActions* runActions_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     QMetaObject::Connection fileTypeConnection_;
