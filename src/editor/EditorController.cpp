@@ -279,6 +279,14 @@ void EditorController::setRunToolbar(QWidget* toolbar) {
     }
 }
 
+QStringList EditorController::expandedFolderPaths() const {
+    // The sidebar has no folder tree yet, so nothing is expanded.
+    return {};
+}
+
+void EditorController::setExpandedFolderPaths(const QStringList&) {
+}
+
 void EditorController::setProjectSidebar(QWidget* sidebar) {
     if (!page_)
         return;

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QTextDocument>
 
@@ -65,6 +66,10 @@ public:
     // Places for the parts that later features build.
     void setRunToolbar(QWidget* toolbar);
     void setProjectSidebar(QWidget* sidebar);
+    // The absolute paths of the folders expanded in the project sidebar, and
+    // their restoration (the session keeps them per window group).
+    QStringList expandedFolderPaths() const;
+    void setExpandedFolderPaths(const QStringList& paths);
 
     // Window sizes from the ribbon's measures (content, without the ribbon).
     QSize minimumContentSize() const;
