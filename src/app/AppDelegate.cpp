@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "DocumentRecovery.h"
 #include "MainMenu.h"
 #include "ThemeController.h"
 
@@ -85,7 +86,8 @@ QUrl locationOf(const SavedWorkspaceTab& tab) {
 } // namespace
 
 AppDelegate::AppDelegate()
-    : documents_(new QuorvelDocumentController(this)) {
+    : documents_(new QuorvelDocumentController(this))
+    , recovery_(new DocumentRecovery(documents_, RecoveryStore::folder(), this)) {
     sharedDelegate = this;
     // Every document's window is an editor window.
     installEditorWindows();
@@ -164,6 +166,15 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& files) {
         restoringSession_ = true;
         restoreSession();
     }
+    // Another instance (on another display) may be keeping its own unsaved
+    // text in the same folder: only the session's owner offers what is there.
+    if (sessionEnabled_) {
+        QPointer<AppDelegate> self(this);
+        MainQueue::post([self] {
+            if (self && !self->quitting_)
+                self->recovery_->offerRecoveredDocuments();
+        });
+    }
     if (!files.isEmpty()) {
         // Files from outside open in the automatic mode; one that cannot be
         // read shows its error and opens nothing.
@@ -227,8 +238,10 @@ void AppDelegate::commitDataRequest(QSessionManager& manager) {
     if (quitting_ || terminated_)
         return;
     if (!documents_->hasEditedDocuments() || !manager.allowsInteraction()) {
-        // Nothing to ask (or no asking allowed): the session as it is now. The
-        // program goes on until the session manager ends it.
+        // Nothing to ask (or no asking allowed): the unsaved text and the
+        // session as they are now. The program goes on until the session
+        // manager ends it.
+        recovery_->flushAll();
         saveSession(gatherOpenTabGroups());
         return;
     }
@@ -256,6 +269,8 @@ void AppDelegate::commitDataRequest(QSessionManager& manager) {
 void AppDelegate::terminateWithoutQuestions() {
     if (terminated_)
         return;
+    // The edited documents stay unsaved; their text is kept for the next launch.
+    recovery_->flushAll();
     if (!quitting_) {
         quitting_ = true;
         if (sessionSave_)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class Defaults;
+class DocumentRecovery;
 class MainMenu;
 class QSessionManager;
 class QuorvelDocumentController;
@@ -38,6 +39,8 @@ public:
 
     // The shared document controller, created with the delegate.
     QuorvelDocumentController* documents() const { return documents_; }
+    // Keeps the unsaved text of edited documents for after a crash.
+    DocumentRecovery* recovery() const { return recovery_; }
 
     // Where the session is stored (the standard defaults unless a test says
     // otherwise), and whether this instance stores and restores it at all: a
@@ -50,6 +53,7 @@ public:
     // the command line. Watches the editor windows, restores the saved
     // session, then opens the files (their errors are shown) as tabs of the
     // key window; an untitled document opens only when there was neither.
+    // Then unsaved text that an earlier run left behind is offered.
     void applicationDidFinishLaunching(const QStringList& files = {});
     // True exactly when there is no saved session to restore.
     bool applicationShouldOpenUntitledFile();
@@ -120,6 +124,7 @@ private:
     Defaults& sessionDefaults() const;
 
     QuorvelDocumentController* documents_;
+    DocumentRecovery* recovery_;
     QList<OpenTabGroup> shutdownGroups_;
     bool restoringSession_ = false;
     bool quitting_ = false;
