@@ -153,12 +153,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& files) {
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             if (terminated_)
                 return;
-            if (!quitting_) {
-                quitting_ = true;
-                if (sessionSave_)
-                    sessionSave_->cancel();
-                shutdownGroups_ = gatherOpenTabGroups();
-            }
+            if (!quitting_)
+                beginQuit(gatherOpenTabGroups());
             applicationWillTerminate();
         });
     }
@@ -193,11 +189,7 @@ bool AppDelegate::applicationShouldOpenUntitledFile() {
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
-    quitting_ = true;
-    if (sessionSave_)
-        sessionSave_->cancel();
-    shutdownGroups_ = gatherOpenTabGroups();
-    lastWindowGroups_.reset();
+    beginQuit(gatherOpenTabGroups());
     if (!documents_->hasEditedDocuments())
         return TerminateReply::Now;
     // Answer first; the questions come on the next turn of the event loop.
@@ -210,6 +202,14 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
             });
     });
     return TerminateReply::Later;
+}
+
+void AppDelegate::beginQuit(QList<OpenTabGroup> groups) {
+    quitting_ = true;
+    if (sessionSave_)
+        sessionSave_->cancel();
+    shutdownGroups_ = std::move(groups);
+    lastWindowGroups_.reset();
 }
 
 void AppDelegate::finishedClosingDocuments(bool didCloseAll) {
@@ -271,12 +271,8 @@ void AppDelegate::terminateWithoutQuestions() {
         return;
     // The edited documents stay unsaved; their text is kept for the next launch.
     recovery_->flushAll();
-    if (!quitting_) {
-        quitting_ = true;
-        if (sessionSave_)
-            sessionSave_->cancel();
-        shutdownGroups_ = gatherOpenTabGroups();
-    }
+    if (!quitting_)
+        beginQuit(gatherOpenTabGroups());
     terminateNow();
 }
 
@@ -356,11 +352,7 @@ bool AppDelegate::isLastEditorWindow(const QWidget* window) const {
 void AppDelegate::quitIfNoEditorWindowLeft() {
     if (quitting_ || terminated_ || !lastWindowGroups_ || !editorWindows().isEmpty())
         return;
-    quitting_ = true;
-    if (sessionSave_)
-        sessionSave_->cancel();
-    shutdownGroups_ = *lastWindowGroups_;
-    lastWindowGroups_.reset();
+    beginQuit(*lastWindowGroups_);
     terminateNow();
 }
 

@@ -116,6 +116,8 @@ private:
     void showAbout();
     void hideApplication();
     void terminate();
+    // Quitting from now on, with `groups` as the session to store at the end.
+    void beginQuit(QList<OpenTabGroup> groups);
     void terminateNow();
     void watchFrame(QWidget* frame);
     bool isLastEditorWindow(const QWidget* window) const;

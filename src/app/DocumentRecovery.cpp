@@ -20,6 +20,9 @@ struct DocumentRecovery::Watch {
     QString id;
     QTimer* timer = nullptr;
     bool written = false;
+    // A copy in progress: the record's fields, and the characters so far.
+    std::unique_ptr<DocumentTextCopier> copier;
+    Snapshot pending;
 };
 
 DocumentRecovery::DocumentRecovery(QuorvelDocumentController* documents, QString folder,
@@ -74,11 +77,12 @@ void DocumentRecovery::scheduleWrite(QuorvelDocument* document) {
     Watch* watch = watches_.value(document);
     if (!watch)
         return;
+    watch->copier.reset(); // the text changed under it
     watch->timer->start(writeDelay_);
 }
 
 DocumentRecovery::Snapshot DocumentRecovery::snapshot(const QuorvelDocument& document,
-                                                      const QString& id) {
+                                                      const QString& id, bool withText) {
     Snapshot taken;
     RecoveryRecord& record = taken.record;
     record.id = id;
@@ -88,19 +92,21 @@ DocumentRecovery::Snapshot DocumentRecovery::snapshot(const QuorvelDocument& doc
     record.readingMode = document.readingMode();
     record.textEncoding = document.textEncoding();
     record.saved = QDateTime::currentDateTimeUtc();
+    if (!withText)
+        return taken;
     if (document.fileType() == DocumentTypes::RichText) {
         if (Result<QByteArray> rtf =
                 writeDocument(*document.contents(), DocumentTypes::RichText, document.fields()))
             record.contents = std::move(rtf).value();
     } else {
-        taken.plainText = documentPlainText(*document.contents());
+        taken.plainText = copyDocumentText(*document.contents());
     }
     return taken;
 }
 
 RecoveryRecord DocumentRecovery::Snapshot::finished() && {
     if (plainText)
-        record.contents = plainText->toUtf8();
+        record.contents = plainText->plainText().toUtf8();
     return std::move(record);
 }
 
@@ -109,10 +115,40 @@ void DocumentRecovery::writeNow(QuorvelDocument* document) {
     if (!watch || !document->isDocumentEdited())
         return;
     watch->timer->stop();
-    auto taken = std::make_shared<Snapshot>(snapshot(*document, watch->id));
-    watch->written = true;
+    if (document->fileType() == DocumentTypes::RichText) {
+        enqueueWrite(snapshot(*document, watch->id));
+        return;
+    }
+    // The record's fields now, the characters a slice at a time.
+    Snapshot fields = snapshot(*document, watch->id, false);
+    watch->pending = std::move(fields);
+    watch->copier = std::make_unique<DocumentTextCopier>(*document->contents());
+    continueCopy(document);
+}
+
+void DocumentRecovery::continueCopy(QPointer<QuorvelDocument> document) {
+    if (!document)
+        return;
+    Watch* watch = watches_.value(document);
+    if (!watch || !watch->copier)
+        return;
+    if (!watch->copier->copyMore(SliceCharacters)) {
+        QTimer::singleShot(0, this, [this, document] { continueCopy(document); });
+        return;
+    }
+    watch->pending.plainText = watch->copier->take();
+    watch->copier.reset();
+    enqueueWrite(std::move(watch->pending));
+    watch->pending = {};
+}
+
+void DocumentRecovery::enqueueWrite(Snapshot taken) {
+    if (Watch* watch = findWatch(taken.record.id))
+        watch->written = true;
+    auto shared = std::make_shared<Snapshot>(std::move(taken));
     const QString folder = folder_;
-    queue_->async([taken, folder] { RecoveryStore::write(std::move(*taken).finished(), folder); });
+    queue_->async(
+        [shared, folder] { RecoveryStore::write(std::move(*shared).finished(), folder); });
 }
 
 void DocumentRecovery::discard(QuorvelDocument* document) {
@@ -120,6 +156,7 @@ void DocumentRecovery::discard(QuorvelDocument* document) {
     if (!watch)
         return;
     watch->timer->stop();
+    watch->copier.reset();
     if (!watch->written)
         return;
     watch->written = false;
@@ -129,13 +166,25 @@ void DocumentRecovery::discard(QuorvelDocument* document) {
 }
 
 void DocumentRecovery::flushAll() {
-    for (auto it = watches_.cbegin(); it != watches_.cend(); ++it)
-        writeNow(it.key());
+    for (auto it = watches_.cbegin(); it != watches_.cend(); ++it) {
+        Watch* watch = it.value();
+        watch->timer->stop();
+        watch->copier.reset();
+        if (it.key()->isDocumentEdited())
+            enqueueWrite(snapshot(*it.key(), watch->id));
+    }
     waitForWrites();
 }
 
 void DocumentRecovery::waitForWrites() {
     queue_->sync([] {});
+}
+
+DocumentRecovery::Watch* DocumentRecovery::findWatch(const QString& id) const {
+    for (Watch* watch : watches_)
+        if (watch->id == id)
+            return watch;
+    return nullptr;
 }
 
 QuorvelDocument* DocumentRecovery::restore(const RecoveryRecord& record) {
@@ -178,12 +227,8 @@ QuorvelDocument* DocumentRecovery::restore(const RecoveryRecord& record) {
 void DocumentRecovery::offerRecoveredDocuments(std::function<void()> completion) {
     auto records = std::make_shared<std::vector<RecoveryRecord>>(RecoveryStore::records(folder_));
     // Records of documents this run already keeps are its own.
-    std::erase_if(*records, [this](const RecoveryRecord& record) {
-        for (const Watch* watch : std::as_const(watches_))
-            if (watch->id == record.id)
-                return true;
-        return false;
-    });
+    std::erase_if(*records,
+                  [this](const RecoveryRecord& record) { return findWatch(record.id) != nullptr; });
     offerNext(records, 0, std::move(completion));
 }
 

@@ -2,6 +2,8 @@
 
 #include "RecoveryStore.h"
 
+#include "documents/DocumentReading.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -17,10 +19,11 @@ class QuorvelDocumentController;
 class SerialQueue;
 
 // Keeps the unsaved text of edited documents on disk: a few seconds after the
-// last edit the document's text is taken (on the main thread, a copy of the
-// characters or the RTF of rich text) and written by a worker thread, so a
-// long text never holds up typing. Saving or closing the document removes its
-// record. At launch, records left by a crash are offered one by one: restore
+// last edit the document's text is taken on the main thread, a slice of
+// characters per turn of the event loop (rich text as RTF, at once), and
+// written by a worker thread, so a long text never holds up typing; an edit
+// during the copy abandons it until the next pause. Saving or closing the
+// document removes its record. At launch, records left by a crash are offered one by one: restore
 // into an edited document, or discard.
 class DocumentRecovery : public QObject {
     Q_OBJECT
@@ -31,17 +34,21 @@ public:
 
     // The pause after the last edit before the text is kept.
     static constexpr int WriteDelay = 3000;
+    // Characters copied per turn of the event loop.
+    static constexpr int SliceCharacters = 64 * 1024;
     void setWriteDelay(int milliseconds) { writeDelay_ = milliseconds; }
 
     // The record of `document` as it is now: the main thread's part of a
-    // write. Plain characters stay UTF-16 until `finished`, which runs on the
-    // worker, makes them the record's UTF-8 contents.
+    // write. Plain characters are a raw copy until `finished`, which runs on
+    // the worker, joins their lines and makes them the record's UTF-8 contents.
     struct Snapshot {
         RecoveryRecord record;
-        std::optional<QString> plainText;
+        std::optional<DocumentTextCopy> plainText;
         RecoveryRecord finished() &&;
     };
-    static Snapshot snapshot(const QuorvelDocument& document, const QString& id);
+    // Without `withText` only the fields are taken.
+    static Snapshot snapshot(const QuorvelDocument& document, const QString& id,
+                             bool withText = true);
 
     // Writes every edited document's record now and waits for the writes
     // (before the program ends without asking).
@@ -64,7 +71,10 @@ private:
     void watch(QuorvelDocument* document);
     void scheduleWrite(QuorvelDocument* document);
     void writeNow(QuorvelDocument* document);
+    void continueCopy(QPointer<QuorvelDocument> document);
+    void enqueueWrite(Snapshot snapshot);
     void discard(QuorvelDocument* document);
+    Watch* findWatch(const QString& id) const;
     void offerNext(std::shared_ptr<std::vector<RecoveryRecord>> records, std::size_t index,
                    std::function<void()> completion);
 
