@@ -177,7 +177,13 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& files) {
         QList<QUrl> urls;
         for (const QString& file : files)
             urls.append(QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(file).absoluteFilePath())));
-        documents_->openURLs(urls);
+        // A program without any window would go on unseen: when none of the
+        // files opened and nothing was restored, an untitled document opens.
+        QPointer<AppDelegate> self(this);
+        documents_->openURLs(urls, [self](const QList<Document*>&) {
+            if (self && !self->quitting_ && self->editorWindows().isEmpty())
+                self->documents_->newDocument();
+        });
         return;
     }
     if (applicationShouldOpenUntitledFile())
@@ -245,11 +251,9 @@ void AppDelegate::commitDataRequest(QSessionManager& manager) {
         saveSession(gatherOpenTabGroups());
         return;
     }
-    if (applicationShouldTerminate() == TerminateReply::Now) {
-        terminateNow();
-        return;
-    }
-    // The manager waits for the answer: ask about the edited documents here.
+    // The manager waits for the answer: ask about the edited documents here,
+    // as the quit does, before returning.
+    beginQuit(gatherOpenTabGroups());
     bool answered = false;
     bool closedAll = false;
     QEventLoop loop;

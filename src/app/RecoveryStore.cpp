@@ -1,4 +1,5 @@
 #include "RecoveryStore.h"
+#include "SessionRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,12 +47,11 @@ QString modeName(const DocumentOpeningMode& mode) {
     return QStringLiteral("automatic");
 }
 
-std::optional<std::uint64_t> wholeNumber(const QJsonValue& value) {
-    const double number = value.toDouble(-1);
-    if (!value.isDouble() || number < 0 || number > 9007199254740992.0 ||
-        double(std::uint64_t(number)) != number)
+std::optional<std::uint64_t> count(const QJsonValue& value) {
+    const std::optional<double> number = SessionRecords::wholeNumber(value);
+    if (!number || *number < 0)
         return std::nullopt;
-    return std::uint64_t(number);
+    return std::uint64_t(*number);
 }
 
 } // namespace
@@ -95,8 +95,8 @@ std::optional<RecoveryRecord> RecoveryStore::decode(const QByteArray& bytes) {
     const QJsonValue mode = header.value(ModeKey);
     const QJsonValue bom = header.value(BomKey);
     const QJsonValue saved = header.value(SavedKey);
-    const std::optional<std::uint64_t> encoding = wholeNumber(header.value(EncodingKey));
-    const std::optional<std::uint64_t> length = wholeNumber(header.value(LengthKey));
+    const std::optional<std::uint64_t> encoding = count(header.value(EncodingKey));
+    const std::optional<std::uint64_t> length = count(header.value(LengthKey));
     if (!url.isString() || !type.isString() || !name.isString() || !mode.isString() ||
         !bom.isString() || !saved.isString() || !encoding || !length)
         return std::nullopt;
@@ -106,16 +106,17 @@ std::optional<RecoveryRecord> RecoveryStore::decode(const QByteArray& bytes) {
 
     RecoveryRecord record;
     if (!url.toString().isEmpty()) {
-        record.fileURL = QUrl(url.toString(), QUrl::StrictMode);
-        if (!record.fileURL.isValid() || !record.fileURL.isLocalFile())
+        const std::optional<QUrl> parsed = SessionRecords::parseStoredURL(url.toString());
+        if (!parsed || !parsed->isLocalFile())
             return std::nullopt;
+        record.fileURL = *parsed;
     }
     record.fileType = type.toString();
     record.displayName = name.toString();
     if (mode == QStringLiteral("hex")) {
         record.readingMode = DocumentOpeningMode::hex();
     } else if (mode == QStringLiteral("text")) {
-        const std::optional<std::uint64_t> chosen = wholeNumber(header.value(ModeEncodingKey));
+        const std::optional<std::uint64_t> chosen = count(header.value(ModeEncodingKey));
         if (!chosen)
             return std::nullopt;
         record.readingMode = DocumentOpeningMode::text(*chosen);

@@ -18,20 +18,6 @@ const QString TabsKey = QStringLiteral("tabs");
 const QString SelectedIndexKey = QStringLiteral("selectedIndex");
 const QString ExpandedFoldersKey = QStringLiteral("expandedFolders");
 
-// JSON numbers are doubles; only whole numbers that a double holds exactly
-// (|n| <= 2^53) are accepted as integers.
-constexpr double ExactIntegerLimit = 9007199254740992.0;
-
-std::optional<double> wholeNumber(const QJsonValue& value) {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number ||
-        std::fabs(number) > ExactIntegerLimit)
-        return std::nullopt;
-    return number;
-}
-
 QJsonObject tabToJson(const SavedWorkspaceTab& tab) {
     QJsonObject object{
         {UrlKey, tab.url.toString(QUrl::FullyEncoded)},
@@ -53,9 +39,10 @@ std::optional<SavedWorkspaceTab> tabFromJson(const QJsonValue& value) {
     const QJsonValue url = object.value(UrlKey);
     if (!url.isString() || url.toString().isEmpty())
         return std::nullopt;
-    tab.url = QUrl(url.toString(), QUrl::StrictMode);
-    if (!tab.url.isValid())
+    const std::optional<QUrl> parsed = SessionRecords::parseStoredURL(url.toString());
+    if (!parsed)
         return std::nullopt;
+    tab.url = *parsed;
 
     const QJsonValue hex = object.value(HexKey);
     if (!hex.isBool())
@@ -72,7 +59,7 @@ std::optional<SavedWorkspaceTab> tabFromJson(const QJsonValue& value) {
         tab.bookmark = *decoded;
     }
     if (const QJsonValue encoding = object.value(EncodingKey); !encoding.isUndefined()) {
-        const std::optional<double> number = wholeNumber(encoding);
+        const std::optional<double> number = SessionRecords::wholeNumber(encoding);
         if (!number || *number < 0)
             return std::nullopt;
         tab.encoding = std::uint64_t(*number);
@@ -107,7 +94,8 @@ std::optional<SavedTabGroup> groupFromJson(const QJsonValue& value) {
         group.tabs.push_back(std::move(*tab));
     }
 
-    const std::optional<double> selected = wholeNumber(object.value(SelectedIndexKey));
+    const std::optional<double> selected =
+        SessionRecords::wholeNumber(object.value(SelectedIndexKey));
     if (!selected)
         return std::nullopt;
     group.selectedIndex = std::int64_t(*selected);
@@ -124,6 +112,26 @@ std::optional<SavedTabGroup> groupFromJson(const QJsonValue& value) {
 }
 
 } // namespace
+
+std::optional<QUrl> SessionRecords::parseStoredURL(const QString& text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || QUrl(url.toString(QUrl::FullyEncoded), QUrl::StrictMode) != url)
+        return std::nullopt;
+    return url;
+}
+
+std::optional<double> SessionRecords::wholeNumber(const QJsonValue& value) {
+    // Only whole numbers that a double holds exactly are integers here.
+    constexpr double exactLimit = 9007199254740992.0;
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > exactLimit)
+        return std::nullopt;
+    return number;
+}
 
 QByteArray SessionRecords::encodeSession(const std::vector<SavedTabGroup>& groups) {
     QJsonArray array;

@@ -3,6 +3,7 @@
 #include "documents/DocumentText.h"
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -69,4 +70,10 @@ QByteArray encodeSession(const std::vector<SavedTabGroup>& groups);
 // does not decode, a number out of range) gives nothing at all. Unknown keys
 // are ignored.
 std::optional<std::vector<SavedTabGroup>> decodeSession(const QByteArray& json);
+
+// A stored URL string, strictly: nothing when it does not parse, or when
+// writing it again would not give the same URL back (a '#' inside a fragment).
+std::optional<QUrl> parseStoredURL(const QString& text);
+// A JSON number that is a whole number a double holds exactly (|n| <= 2^53).
+std::optional<double> wholeNumber(const QJsonValue& value);
 } // namespace SessionRecords

@@ -92,6 +92,8 @@ TEST(SessionRecordsTest, OneFlawMakesTheWholeSessionUndecodable) {
          R"({"tabs":[{"url":"file:///a","hex":1}],"selectedIndex":0,"expandedFolders":[]})"},
         {"url that does not parse",
          R"({"tabs":[{"url":"file:///a b","hex":false}],"selectedIndex":0,"expandedFolders":[]})"},
+        {"url with a '#' in its fragment",
+         R"({"tabs":[{"url":"file:///a##b","hex":false}],"selectedIndex":0,"expandedFolders":[]})"},
         {"url empty",
          R"({"tabs":[{"url":"","hex":false}],"selectedIndex":0,"expandedFolders":[]})"},
         {"url a number",
