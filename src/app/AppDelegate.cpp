@@ -237,7 +237,10 @@ void AppDelegate::applicationWillTerminate() {
 
 void AppDelegate::terminateNow() {
     applicationWillTerminate();
-    QApplication::quit();
+    // exit() rather than quit(): quit() would first try to close every window,
+    // which asks about edited documents again (or for the first time, when the
+    // program is told to end without questions).
+    QCoreApplication::exit(0);
 }
 
 void AppDelegate::commitDataRequest(QSessionManager& manager) {

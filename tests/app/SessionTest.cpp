@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <memory>
 
@@ -350,6 +351,21 @@ TEST_F(SessionTest, TerminationSignalStoresTheSessionWithoutAsking) {
     EXPECT_TRUE(app.hasTerminated());
     EXPECT_TRUE(alerts.shown().isEmpty());
     EXPECT_EQ(fileNames(storedGroups().at(0)), QStringList{"a.txt"});
+}
+
+TEST_F(SessionTest, TheTerminationSignalEndsTheEventLoopWithoutClosingAnything) {
+    const QString path = file("a.txt", "a\n");
+    AppDelegate& app = launch({path});
+    auto* document = qobject_cast<QuorvelDocument*>(app.documents()->documents()[0]);
+    QTextCursor(document->contents()).insertText(QStringLiteral("unsaved "));
+    QTimer::singleShot(0, &app, [&app] { app.terminateWithoutQuestions(); });
+    QTimer::singleShot(3000, [] { QCoreApplication::exit(1); }); // in case it never ends
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(alerts.shown().isEmpty());
+    EXPECT_EQ(app.documents()->documents().size(), 1);
+    QFile onDisk(path);
+    ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(onDisk.readAll(), QByteArray("a\n"));
 }
 
 TEST_F(SessionTest, AnInstanceWithoutTheSessionNeitherRestoresNorStoresIt) {
