@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "app/AppDelegate.h"
+#include "app/RecoveryStore.h"
 #include "app/SessionRecords.h"
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
@@ -13,6 +14,7 @@
 #include "platform/WindowNotifications.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTextCursor>
@@ -47,8 +49,14 @@ QStringList tabNames(const TabFrame* frame) {
 
 class SessionTest : public QuorvelTest {
 protected:
+    // Unsaved text kept by one test would be offered by the next launch.
+    void SetUp() override {
+        QuorvelTest::SetUp();
+        QDir(RecoveryStore::folder()).removeRecursively();
+    }
     void TearDown() override {
         closeEverything();
+        QDir(RecoveryStore::folder()).removeRecursively();
         QuorvelTest::TearDown();
     }
     // Ends a run of the program: the delegate, its documents and their frames.
