@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -173,5 +174,8 @@ std::vector<RecoveryRecord> RecoveryStore::records(const QString& inFolder) {
             found.push_back(std::move(*record));
         }
     }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.saved, a.displayName) < std::tie(b.saved, b.displayName);
+    });
     return found;
 }

@@ -39,6 +39,7 @@ std::optional<RecoveryRecord> decode(const QByteArray& bytes);
 // Writes the record atomically (owner-only); false when it could not be written.
 bool write(const RecoveryRecord& record, const QString& inFolder = folder());
 void remove(const QString& id, const QString& inFolder = folder());
-// Every readable record, oldest first; files that are not records are left alone.
+// Every readable record, oldest first (then by name); files that are not
+// records are left alone.
 std::vector<RecoveryRecord> records(const QString& inFolder = folder());
 } // namespace RecoveryStore

@@ -178,7 +178,9 @@ TEST_F(DocumentRecoveryTest, AfterAForcedQuitTheNextLaunchOffersTheTextAndRestor
     AppDelegate& second = launch();
     ASSERT_TRUE(waitUntil([&] { return alerts.shown().size() == 2; }));
     settle();
-    EXPECT_TRUE(alerts.shown()[0].messageText.contains(QStringLiteral("plan.txt")));
+    const QString asked = alerts.shown()[0].messageText + alerts.shown()[1].messageText;
+    EXPECT_TRUE(asked.contains(QStringLiteral("\u201Cplan.txt\u201D"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("\u201CUntitled\u201D"))) << asked.toStdString();
     EXPECT_EQ(alerts.shown()[0].buttons, (QStringList{"Restore", "Discard"}));
     const QList<Document*> docs = second.documents()->documents();
     ASSERT_EQ(docs.size(), 2); // the session's plan.txt, and the restored draft
