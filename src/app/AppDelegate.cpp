@@ -365,10 +365,6 @@ void AppDelegate::quitIfNoEditorWindowLeft() {
 
 // Session
 
-Defaults& AppDelegate::sessionDefaults() const {
-    return defaults_ ? *defaults_ : Defaults::standard();
-}
-
 const std::vector<SavedTabGroup>& AppDelegate::savedSession() {
     if (!savedSession_)
         savedSession_ = loadSavedSession();
@@ -378,7 +374,8 @@ const std::vector<SavedTabGroup>& AppDelegate::savedSession() {
 std::vector<SavedTabGroup> AppDelegate::loadSavedSession() const {
     if (!sessionEnabled_)
         return {};
-    const QByteArray data = sessionDefaults().dataForKey(QLatin1String(SessionRecords::SessionKey));
+    const QByteArray data =
+        Defaults::standard().dataForKey(QLatin1String(SessionRecords::SessionKey));
     if (data.isEmpty())
         return {};
     return SessionRecords::decodeSession(data).value_or(std::vector<SavedTabGroup>{});
@@ -456,7 +453,7 @@ void AppDelegate::saveSession(const QList<OpenTabGroup>& groups) {
     for (const OpenTabGroup& group : groups)
         if (std::optional<SavedTabGroup> made = makeSavedTabGroup(group))
             saved.push_back(std::move(*made));
-    Defaults& defaults = sessionDefaults();
+    Defaults& defaults = Defaults::standard();
     if (!groups.isEmpty())
         defaults.setObject(QLatin1String(SessionRecords::ExpandedFoldersKey),
                            groups.last().expandedFolders);

@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class Defaults;
 class DocumentRecovery;
 class MainMenu;
 class QSessionManager;
@@ -42,12 +41,10 @@ public:
     // Keeps the unsaved text of edited documents for after a crash.
     DocumentRecovery* recovery() const { return recovery_; }
 
-    // Where the session is stored (the standard defaults unless a test says
-    // otherwise), and whether this instance stores and restores it at all: a
-    // second instance on another display leaves the session to the first.
-    void setSessionDefaults(Defaults* defaults) { defaults_ = defaults; }
+    // Whether this instance stores and restores the session (and offers the
+    // unsaved text an earlier run kept): a second instance on another display
+    // leaves them to the first.
     void setSessionEnabled(bool enabled) { sessionEnabled_ = enabled; }
-    bool isSessionEnabled() const { return sessionEnabled_; }
 
     // Called once the event loop is about to start, with the files named on
     // the command line. Watches the editor windows, restores the saved
@@ -123,7 +120,6 @@ private:
     bool isLastEditorWindow(const QWidget* window) const;
     void quitIfNoEditorWindowLeft();
     QList<QWidget*> editorWindows() const;
-    Defaults& sessionDefaults() const;
 
     QuorvelDocumentController* documents_;
     DocumentRecovery* recovery_;
@@ -135,7 +131,6 @@ private:
     QPointer<QMenu> themeMenu_;
 
     std::unique_ptr<MainMenu> menu_;
-    Defaults* defaults_ = nullptr;
     bool sessionEnabled_ = true;
     bool terminated_ = false;
     bool watching_ = false;
