@@ -16,6 +16,8 @@
 #include "platform/TabFrame.h"
 #include "platform/WindowNotifications.h"
 #include "platform/WorkItem.h"
+#include "projects/ProjectSidebar.h"
+#include "projects/ProjectWorkspace.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -52,9 +54,6 @@ QWidget* activeFrame() {
     QWidget* w = QApplication::activeWindow();
     return w ? w->window() : nullptr;
 }
-
-// The sidebar posts this when a folder is expanded or collapsed in the key window.
-const QString SessionShouldSaveNotification = QStringLiteral("QuorvelSessionShouldSave");
 
 EditorController* editorControllerOf(const QWidget* window) {
     return qobject_cast<EditorController*>(WindowController::forWindow(window));
@@ -142,7 +141,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& files) {
         notifier.observe(WindowNotifications::WillClose, this, [this](const QVariant& object) {
             workspaceWindowChanged(WindowNotifications::windowOf(object), true);
         });
-        notifier.observe(SessionShouldSaveNotification, this,
+        notifier.observe(ProjectSidebar::SessionShouldSaveNotification, this,
                          [this](const QVariant&) { scheduleSessionSave(); });
         connect(documents_, &DocumentController::documentAdded, this, [this](Document* document) {
             connect(document, &Document::fileURLChanged, this, [this] { scheduleSessionSave(); });
@@ -454,9 +453,10 @@ void AppDelegate::saveSession(const QList<OpenTabGroup>& groups) {
         if (std::optional<SavedTabGroup> made = makeSavedTabGroup(group))
             saved.push_back(std::move(*made));
     Defaults& defaults = Defaults::standard();
-    if (!groups.isEmpty())
-        defaults.setObject(QLatin1String(SessionRecords::ExpandedFoldersKey),
-                           groups.last().expandedFolders);
+    if (!groups.isEmpty()) {
+        ProjectWorkspace::shared();
+        defaults.setObject(ProjectSidebar::ExpandedFoldersKey, groups.last().expandedFolders);
+    }
     defaults.setObject(QLatin1String(SessionRecords::SessionKey),
                        SessionRecords::encodeSession(saved));
 }
@@ -480,6 +480,7 @@ bool AppDelegate::hasPendingSessionSave() const {
 }
 
 void AppDelegate::restoreSession() {
+    ProjectWorkspace::shared();
     for (const SavedTabGroup& group : savedSession())
         restoreTabGroup(group);
     restoringSession_ = false;

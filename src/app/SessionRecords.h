@@ -60,7 +60,6 @@ struct OpenTabGroup {
 
 namespace SessionRecords {
 inline constexpr char SessionKey[] = "SavedEditorWorkspace";
-inline constexpr char ExpandedFoldersKey[] = "ExpandedProjectFolders";
 
 // Compact UTF-8 JSON. File URLs are written fully percent-encoded, bookmarks
 // as padded Base64, absent optionals leave their key out.

@@ -17,6 +17,10 @@
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
 #include "platform/Appearance.h"
+#include "platform/Defaults.h"
+#include "platform/Notifier.h"
+#include "platform/TabFrame.h"
+#include "projects/ProjectSidebar.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
@@ -81,6 +85,9 @@ void setLabelText(QLabel* label, const QString& text) {
     if (label->text() != text)
         label->setText(text);
 }
+
+// Posted when the project sidebar is hidden or shown: every window follows.
+const QString ProjectSidebarShownDidChange = QStringLiteral("QuorvelProjectSidebarShownDidChange");
 } // namespace
 
 EditorController::EditorController(QTextDocument* text, const QString& title, QObject* parent)
@@ -88,8 +95,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     , text_(text)
     , theme_(ThemeStore::currentTheme()) {
     // Fields.
-    projectSidebar_ = new QWidget;
-    projectSidebar_->setObjectName(QStringLiteral("projectSidebarPlace"));
+    projectSidebar_ = new ProjectSidebar;
     status_ = new QLabel;
     syntaxStatus_ = new QLabel;
     statusBar_ = new QWidget;
@@ -150,6 +156,9 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     paneLayout_->addWidget(textView_, 1);
 
     projectSplit_ = new ProjectSplitView(projectSidebar_, editorPane_, content);
+    applySidebarShown();
+    Notifier::shared().observe(ProjectSidebarShownDidChange, this,
+                               [this](const QVariant&) { applySidebarShown(); });
     workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, nullptr, content);
 
     auto* column = new QVBoxLayout(page_);
@@ -312,19 +321,24 @@ void EditorController::setRunToolbar(QWidget* toolbar) {
 }
 
 QStringList EditorController::expandedFolderPaths() const {
-    // The sidebar has no folder tree yet, so nothing is expanded.
-    return {};
+    return page_ ? projectSidebar_->expandedFolderPaths() : QStringList();
 }
 
-void EditorController::setExpandedFolderPaths(const QStringList&) {
+void EditorController::setExpandedFolderPaths(const QStringList& paths) {
+    if (page_)
+        projectSidebar_->setExpandedFolderPaths(paths);
 }
 
-void EditorController::setProjectSidebar(QWidget* sidebar) {
-    if (!page_)
+void EditorController::toggleProjectSidebar() {
+    if (!page_ || !projectSplit_)
         return;
-    projectSidebar_ = sidebar;
+    Defaults::standard().setBool(ProjectSidebarHiddenKey, projectSplit_->isSidebarShown());
+    Notifier::shared().post(ProjectSidebarShownDidChange);
+}
+
+void EditorController::applySidebarShown() {
     if (projectSplit_)
-        projectSplit_->setSidebar(sidebar);
+        projectSplit_->setSidebarShown(!Defaults::standard().boolForKey(ProjectSidebarHiddenKey));
 }
 
 QSize EditorController::minimumContentSize() const {
@@ -426,7 +440,7 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     ribbon_->setEditorPalette(palette);
     ribbon_->applyPalette();
 
-    fillWindow(projectSidebar_, gutter);
+    projectSidebar_->applyPalette(palette);
     if (projectSplit_)
         projectSplit_->setEditorPalette(palette);
 
@@ -541,6 +555,7 @@ const QStringList& viewActions() {
         QStringLiteral("scrolled"),
         QStringLiteral("resizeRibbon"),
         QStringLiteral("revealCurrentFile"),
+        QStringLiteral("toggleProjectSidebar"),
     };
     return actions;
 }
@@ -551,7 +566,11 @@ bool EditorController::respondsTo(const QString& action) const {
            formattingActions().contains(action) || viewActions().contains(action);
 }
 
-bool EditorController::validate(const QString&, QAction*) const {
+bool EditorController::validate(const QString& action, QAction* item) const {
+    if (action == u"toggleProjectSidebar" && item)
+        item->setText(projectSplit_ && !projectSplit_->isSidebarShown()
+                          ? QStringLiteral("Show Project Sidebar")
+                          : QStringLiteral("Hide Project Sidebar"));
     return true;
 }
 
@@ -576,6 +595,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         resizeRibbon();
     else if (action == u"revealCurrentFile")
         revealCurrentFile();
+    else if (action == u"toggleProjectSidebar")
+        toggleProjectSidebar();
     else
         performFormatting(action);
 }
@@ -671,10 +692,35 @@ void EditorController::resizeRibbon() {
 }
 
 void EditorController::revealCurrentFile() {
-    // The project sidebar that would show the file is not part of the window yet.
+    if (!page_)
+        return;
+    if (const Document* document = this->document(); document && !document->fileURL().isEmpty())
+        projectSidebar_->reveal(document->fileURL());
+}
+
+void EditorController::watchFrame() {
+    auto* frame = page_ ? qobject_cast<TabFrame*>(page_->window()) : nullptr;
+    if (frame == watchedFrame_)
+        return;
+    disconnect(frameKeyConnection_);
+    disconnect(frameTabConnection_);
+    watchedFrame_ = frame;
+    if (!frame)
+        return;
+    frameKeyConnection_ = connect(frame, &TabFrame::didBecomeKey, this, [this, frame] {
+        if (page_ && frame->selectedWindow() == page_)
+            revealCurrentFile();
+    });
+    frameTabConnection_ =
+        connect(frame, &TabFrame::selectedWindowChanged, this, [this, frame](QWidget* page) {
+            if (page_ && page == page_ && TabFrame::keyFrame() == frame)
+                revealCurrentFile();
+        });
 }
 
 bool EditorController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::ParentChange)
+        watchFrame();
     if (event->type() == QEvent::Wheel && page_ &&
         (watched == family_ || watched == size_ || watched == language_)) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
