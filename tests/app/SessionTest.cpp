@@ -12,6 +12,8 @@
 #include "platform/ScriptedAlerts.h"
 #include "platform/TabFrame.h"
 #include "platform/WindowNotifications.h"
+#include "projects/ProjectSidebar.h"
+#include "projects/ProjectWorkspace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -205,6 +207,52 @@ TEST_F(SessionTest, QuitAndRelaunchBringBackWindowsTabsModesAndTheKeyWindow) {
     // Saves that follow the restore describe the same windows.
     QTest::qWait(AppDelegate::SessionSaveDelay + 50);
     EXPECT_EQ(storedGroups(), groups);
+}
+
+TEST_F(SessionTest, EachGroupKeepsItsExpandedFoldersAndTheKeyGroupsAreStoredForNewWindows) {
+    // Two folders in the default projects folder, shown by every sidebar.
+    const QString projects = qEnvironmentVariable("XDG_DATA_HOME") + u"/Quorvel+/Projects";
+    ProjectWorkspace::resetShared();
+    const QString a = writeFile(QStringLiteral(".xdg-data/Quorvel+/Projects/alpha/a.txt"), "a");
+    const QString b = writeFile(QStringLiteral(".xdg-data/Quorvel+/Projects/beta/b.txt"), "b");
+    AppDelegate& app = launch({a, b});
+    QList<Document*> docs = app.documents()->documents();
+    auto editor = [](Document* document) {
+        return qobject_cast<EditorController*>(document->windowControllers().value(0));
+    };
+    TabFrame::frameOf(windowOf(docs[0]))->moveTabToNewWindow(windowOf(docs[0]));
+    editor(docs[0])->setExpandedFolderPaths({projects + u"/alpha"});
+    editor(docs[1])->setExpandedFolderPaths({projects + u"/beta"});
+    TabFrame::bringToFrontAndKey(windowOf(docs[1]));
+    settle();
+    app.saveSession(app.gatherOpenTabGroups());
+    const QString alpha = projects + u"/alpha";
+    const QString beta = projects + u"/beta";
+    // (The sidebar may also list the projects folder itself as expanded.)
+    const std::vector<SavedTabGroup> groups = storedGroups();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_TRUE(groups[0].expandedFolders.contains(alpha))
+        << groups[0].expandedFolders.join(u' ').toStdString();
+    EXPECT_FALSE(groups[0].expandedFolders.contains(beta));
+    EXPECT_TRUE(groups[1].expandedFolders.contains(beta))
+        << groups[1].expandedFolders.join(u' ').toStdString();
+    EXPECT_FALSE(groups[1].expandedFolders.contains(alpha));
+    const QVariantList forNewWindows =
+        Defaults::standard().arrayForKey(ProjectSidebar::ExpandedFoldersKey);
+    EXPECT_TRUE(forNewWindows.contains(QVariant(beta)));
+    EXPECT_FALSE(forNewWindows.contains(QVariant(alpha)));
+
+    closeEverything();
+    AppDelegate& again = launch();
+    docs = again.documents()->documents();
+    ASSERT_EQ(docs.size(), 2);
+    // Restoring expands a group's folders in a sidebar that starts as new
+    // windows do (with the stored key group's folders).
+    EXPECT_TRUE(editor(docs[0])->expandedFolderPaths().contains(alpha));
+    EXPECT_TRUE(editor(docs[1])->expandedFolderPaths().contains(beta));
+    EXPECT_FALSE(editor(docs[1])->expandedFolderPaths().contains(alpha));
+    closeEverything();
+    ProjectWorkspace::resetShared();
 }
 
 TEST_F(SessionTest, AFileRenamedWhileClosedReopensThroughItsBookmark) {
