@@ -1,5 +1,6 @@
 #include "EditorController.h"
 
+#include "CodeEditing.h"
 #include "EditingRibbon.h"
 #include "EditorGeometry.h"
 #include "EditorTextView.h"
@@ -164,6 +165,8 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     page_->setFocusProxy(textView_);
     textView_->setFocus();
 
+    codeEditing_ = new CodeEditing(*this);
+    codeEditing_->detectIndentation();
     ruler_->rebuildLineStarts(textView_->rawText());
     updateStatus();
     applyTheme(theme_);
@@ -177,6 +180,7 @@ void EditorController::textReplaced() {
     if (!page_)
         return;
     ruler_->rebuildLineStarts(textView_->rawText());
+    codeEditing_->detectIndentation();
     updateStatus();
     highlight();
 }
@@ -492,10 +496,13 @@ const QStringList& viewActions() {
 
 bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
-           formattingActions().contains(action) || viewActions().contains(action);
+           formattingActions().contains(action) || viewActions().contains(action) ||
+           CodeEditing::handles(action);
 }
 
-bool EditorController::validate(const QString&, QAction*) const {
+bool EditorController::validate(const QString& action, QAction*) const {
+    if (CodeEditing::handles(action))
+        return codeEditing_ && codeEditing_->validate(action);
     return true;
 }
 
@@ -520,6 +527,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         resizeRibbon();
     else if (action == u"revealCurrentFile")
         revealCurrentFile();
+    else if (CodeEditing::handles(action))
+        codeEditing_->perform(action);
     else
         performFormatting(action);
 }

@@ -18,6 +18,7 @@ class EditingRibbon;
 class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
+class CodeEditing;
 class ColorWell;
 class FindBar;
 class LineRuler;
@@ -83,6 +84,7 @@ public:
     void highlight();
     void setHighlighter(std::function<void(EditorController&)> highlighter);
     HighlightScheduler* highlightScheduler() const { return scheduler_; }
+    CodeEditing* codeEditing() const { return codeEditing_; }
     qint64 syntaxRevision() const;
 
     void showConsole();
@@ -152,6 +154,7 @@ private:
     QPointer<QWidget> runToolbar_;
     FindBar* findBar_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
+    CodeEditing* codeEditing_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;
