@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "MainMenu.h"
+#include "RecentDocumentsMenu.h"
 #include "ThemeController.h"
 
 #include "documents/QuorvelDocumentController.h"
@@ -70,6 +71,7 @@ void AppDelegate::buildMainMenu() {
     auto* themes = new ThemeController(this);
     themes->setThemeMenu(themeMenu_);
     themes->rebuildThemeMenu();
+    new RecentDocumentsMenu(menu_->menu(QStringLiteral("File")), documents_, this);
     Frame::setDecorator([this](Frame* frame) { menu_->installInto(frame); });
     for (Frame* frame : Frame::frames())
         menu_->installInto(frame);
