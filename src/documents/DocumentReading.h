@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTextCharFormat>
 
+class QTextBlock;
+class QTextBlockFormat;
 class QTextDocument;
 
 // What a read decides about a document besides its text, and what the writer
@@ -47,3 +49,9 @@ void setDocumentPlainText(QTextDocument& document, QStringView text);
 // The plain characters of `document`: the text of its blocks joined by the line
 // break each block was read with (a line feed for new lines).
 QString documentPlainText(const QTextDocument& document);
+
+// The kind of line break recorded for `block` (the break before it in the
+// file): 0 line feed, 1 CR LF, 2 CR, 3 U+2029, 4 and 5 the frame markers.
+int precedingLineBreakKind(const QTextBlock& block);
+// Records `kind` in `format` (a line feed is recorded as no property).
+void setPrecedingLineBreakKind(QTextBlockFormat& format, int kind);
