@@ -31,6 +31,8 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Save", "Ctrl+S"},
         {"Save As…", "Ctrl+Alt+Shift+S"},
         {"Revert to Saved", ""},
+        {"Reopen with Encoding…", ""},
+        {"Line Endings…", ""},
         {"Undo", "Ctrl+Z"},
         {"Redo", "Ctrl+Shift+Z"},
         {"Cut", "Ctrl+X"},
