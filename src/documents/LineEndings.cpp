@@ -30,11 +30,11 @@ QString lineEndingTitle(LineEnding ending) {
     case LineEnding::CRLF:
         return QStringLiteral("CRLF (Windows)");
     case LineEnding::CR:
-        return QStringLiteral("CR (classic Mac OS)");
+        return QStringLiteral("CR (classic Mac)");
     case LineEnding::LF:
         break;
     }
-    return QStringLiteral("LF (Linux and macOS)");
+    return QStringLiteral("LF (Unix and Linux)");
 }
 
 LineEndingSummary summarizeLineEndings(const QTextDocument& document) {

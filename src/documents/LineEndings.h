@@ -12,7 +12,7 @@ enum class LineEnding { LF = 0, CRLF = 1, CR = 2 };
 
 // "LF", "CRLF", "CR".
 QString lineEndingName(LineEnding ending);
-// The menu title: "LF (Linux and macOS)", "CRLF (Windows)", "CR (classic Mac OS)".
+// The menu title: "LF (Unix and Linux)", "CRLF (Windows)", "CR (classic Mac)".
 QString lineEndingTitle(LineEnding ending);
 
 // What kinds of line break a document holds.

@@ -5,6 +5,7 @@
 
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
+#include "themes/ThemeAppliers.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -28,8 +29,10 @@ QToolButton* statusButton(const QString& accessibleName) {
     font.setPixelSize(11);
     font.setWeight(QFont::Medium);
     button->setFont(font);
-    // No arrow: the text alone, as the labels beside it.
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    // The text alone, like the labels beside it; underlined under the pointer.
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px 4px; }"
+                                         "QToolButton:hover { text-decoration: underline; }"
+                                         "QToolButton::menu-indicator { image: none; width: 0; }"));
     return button;
 }
 
@@ -62,6 +65,18 @@ FileFormStatus::FileFormStatus(EditorController* controller, QuorvelDocument* do
         }
     if (QWidget* workspace = controller->workspaceView())
         ResponderChain::attach(workspace, this);
+    // The status line's colour, in every theme.
+    auto colour = [this](const EditorTheme& theme) {
+        for (QToolButton* button : {encodingButton_.data(), lineEndingButton_.data()}) {
+            if (!button)
+                continue;
+            QPalette p = button->palette();
+            p.setColor(QPalette::ButtonText, secondaryTextColor(theme.palette));
+            button->setPalette(p);
+        }
+    };
+    colour(controller->theme());
+    ThemeAppliers::add(this, colour);
 
     // The line breaks are recounted a moment after lines come or go, or
     // after block formats change (a conversion and its undo); never per keystroke.
