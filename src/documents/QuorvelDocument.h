@@ -57,6 +57,9 @@ public:
     bool writeToURL(const QUrl& url, const QString& type, Error* error) override;
     QStringList writableTypes() const override;
     QString fileNameExtensionForType(const QString& type) const override;
+    // Nothing in hex mode: the bytes are written from the hex text whatever
+    // the file is called.
+    QString typeImpliedByName(const QUrl& url) const override;
     void updateChangeCount(ChangeKind kind) override;
     void setFileURL(const QUrl& url) override;
 

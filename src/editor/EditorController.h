@@ -130,6 +130,8 @@ protected:
 private:
     void makeEditingRibbon();
     void makeStatusBar();
+    void applySizeBox();
+    void followDocumentType();
     void textChanged();
     void selectionChanged();
 
@@ -156,6 +158,15 @@ private:
     HighlightScheduler* scheduler_ = nullptr;
     CodeEditing* codeEditing_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
+    QMetaObject::Connection fileTypeConnection_;
     std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;
+    struct SizeBoxState {
+        QString text;
+        int revision = 0;
+        int anchor = 0;
+        int position = 0;
+        bool operator==(const SizeBoxState&) const = default;
+    };
+    std::optional<SizeBoxState> lastSizeApplied_;
 };
