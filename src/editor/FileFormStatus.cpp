@@ -8,6 +8,7 @@
 #include "themes/ThemeAppliers.h"
 
 #include <QActionGroup>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -51,6 +52,16 @@ FileFormStatus::FileFormStatus(EditorController* controller, QuorvelDocument* do
     lineEndingMenu_ = new QMenu(lineEndingButton_);
     encodingButton_->setMenu(encodingMenu_);
     lineEndingButton_->setMenu(lineEndingMenu_);
+    // A popup takes the pointer's events: the hover look is brought up to
+    // date once it closes.
+    for (QToolButton* button : {encodingButton_.data(), lineEndingButton_.data()})
+        connect(button->menu(), &QMenu::aboutToHide, button, [button] {
+            QTimer::singleShot(0, button, [button] {
+                button->setAttribute(Qt::WA_UnderMouse, button->rect().contains(
+                                                            button->mapFromGlobal(QCursor::pos())));
+                button->update();
+            });
+        });
     fillEncodingMenu();
     fillLineEndingMenu();
 
