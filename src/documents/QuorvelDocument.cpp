@@ -60,7 +60,7 @@ bool QuorvelDocument::readFromURL(const QUrl& url, const QString& type, Error* e
         return false;
     // The platform's own errors name the file already; the readers' do not.
     const QString name = QFileInfo(url.toLocalFile()).fileName();
-    if (error->code() == unreadableTextError().code() &&
+    if (error->domain() == Error::CocoaDomain && error->code() == unreadableTextError().code() &&
         error->localizedDescription() == unreadableTextError().localizedDescription()) {
         Error named(
             error->domain(), error->code(),
@@ -227,13 +227,17 @@ bool QuorvelDocument::writeToURL(const QUrl& url, const QString& type, Error* er
             [self, url, type](int option) {
                 if (!self || option != 1)
                     return;
+                // The document is UTF-8 only once it was written so.
+                const DocumentTextEncoding previous = self->fields_.textEncoding;
                 self->setTextEncoding(defaultTextEncoding());
                 Error again;
                 const bool ownFile = DocumentController::standardizedURL(url) ==
                                      DocumentController::standardizedURL(self->fileURL());
-                if (!self->saveToURL(url, type,
-                                     ownFile ? SaveOperation::Save : SaveOperation::SaveAs, &again))
+                if (!self->saveToURL(
+                        url, type, ownFile ? SaveOperation::Save : SaveOperation::SaveAs, &again)) {
+                    self->setTextEncoding(previous);
                     self->presentError(again);
+                }
             });
         failure = detailed;
     }

@@ -34,6 +34,11 @@ FileChangeFollower::FileChangeFollower(EditorController* controller, QuorvelDocu
         if (missing == document_)
             fileMissing();
     });
+    // Another file now: what the bar said is about the old one.
+    connect(document, &Document::fileURLChanged, this, [this] {
+        if (bar_)
+            bar_->dismiss();
+    });
     // Saving or reverting settles what the bar was about.
     connect(document, &Document::editedChanged, this, [this](bool edited) {
         if (!edited && bar_ && document_ && !document_->fileChangedOnDisk() &&
