@@ -2,16 +2,13 @@
 
 #include "DocumentBar.h"
 #include "EditorController.h"
-#include "EditorTextView.h"
+#include "ViewPosition.h"
 
 #include "documents/QuorvelDocument.h"
 #include "platform/DocumentFileWatcher.h"
 #include "platform/Error.h"
 
 #include <QFileInfo>
-#include <QScrollBar>
-#include <QTextCursor>
-#include <QTimer>
 
 namespace {
 QString quoted(const QString& name) {
@@ -90,31 +87,11 @@ void FileChangeFollower::reloadOrReport() {
 bool FileChangeFollower::reload(Error* error) {
     if (!document_)
         return false;
-    EditorTextView* view = controller_ ? controller_->textView() : nullptr;
-    if (!view)
-        return document_->revertToContentsOfURL(document_->fileURL(), document_->fileType(), error);
-    const QTextCursor before = view->textCursor();
-    const int anchor = before.anchor();
-    const int position = before.position();
-    const int horizontal = view->horizontalScrollBar()->value();
-    const int vertical = view->verticalScrollBar()->value();
+    const ViewPosition position(controller_ ? controller_->textView() : nullptr);
     if (!document_->revertToContentsOfURL(document_->fileURL(), document_->fileType(), error))
         return false;
     if (bar_)
         bar_->dismiss();
-    const int end = view->document()->characterCount() - 1;
-    QTextCursor cursor(view->document());
-    cursor.setPosition(std::clamp(anchor, 0, end));
-    cursor.setPosition(std::clamp(position, 0, end), QTextCursor::KeepAnchor);
-    view->setTextCursor(cursor);
-    auto scroll = [view = QPointer<EditorTextView>(view), horizontal, vertical] {
-        if (!view)
-            return;
-        view->horizontalScrollBar()->setValue(horizontal);
-        view->verticalScrollBar()->setValue(vertical);
-    };
-    scroll();
-    // The layout of the new text may still be growing the scroll range.
-    QTimer::singleShot(0, view, scroll);
+    position.restore();
     return true;
 }

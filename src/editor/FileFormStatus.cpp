@@ -2,6 +2,7 @@
 
 #include "EditorController.h"
 #include "EditorWorkspaceView.h"
+#include "ViewPosition.h"
 
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
@@ -12,9 +13,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -155,15 +161,22 @@ void FileFormStatus::refreshLineEndings() {
         item->setChecked(!summary.mixed && item->data().toInt() == int(summary.dominant));
 }
 
-void FileFormStatus::textChanged(int, int removed, int added) {
+void FileFormStatus::textChanged(int position, int removed, int added) {
     QTextDocument* text = controller_ ? controller_->text() : nullptr;
     if (!text)
         return;
     const int blocks = text->blockCount();
-    // Equal counts removed and added with the same lines: a format change.
-    if (blocks != blockCount_ || (removed == added && removed > 0))
+    const int previous = std::exchange(blockCount_, blocks);
+    // A small text is recounted after any change of lines or of their
+    // formats (a conversion and its undo change as much as they cover). A
+    // large one only after a change across several lines, so that typing,
+    // Return included, never costs a walk over every line.
+    constexpr int smallText = 20000;
+    const int last = std::clamp(position + added - 1, position, text->characterCount() - 1);
+    const int span = text->findBlock(last).blockNumber() - text->findBlock(position).blockNumber();
+    const bool lines = blocks != previous || (removed == added && removed > 0);
+    if ((blocks < smallText && lines) || span > 1 || std::abs(blocks - previous) > 1)
         recount_->start();
-    blockCount_ = blocks;
 }
 
 void FileFormStatus::fillEncodingMenu() {
@@ -179,8 +192,15 @@ void FileFormStatus::fillEncodingMenu() {
         group->addAction(item);
         const StringEncoding::Id id = *encoding;
         connect(item, &QAction::triggered, this, [this, id] {
-            if (document_)
-                document_->reopenWithEncoding(id, [this](bool) { refreshEncoding(); });
+            if (!document_)
+                return;
+            // The caret and the scroll position stay where they were.
+            const ViewPosition position(controller_ ? controller_->textView() : nullptr);
+            document_->reopenWithEncoding(id, [this, position](bool reopened) {
+                if (reopened)
+                    position.restore();
+                refreshEncoding();
+            });
         });
     }
     encodingMenu_->setToolTipsVisible(true);

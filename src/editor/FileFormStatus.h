@@ -31,7 +31,9 @@ public:
     QMenu* encodingMenu() const { return encodingMenu_; }
     QMenu* lineEndingMenu() const { return lineEndingMenu_; }
 
-    // Brings both buttons up to date (the line breaks are recounted).
+    // Brings both buttons up to date (the line breaks are recounted: every
+    // line is looked at, so edits recount only a moment later, and in a large
+    // text only after changes across several lines).
     void refresh();
     // Converts the text's line breaks (one undo step).
     void convert(LineEnding ending);

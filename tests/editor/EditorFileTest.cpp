@@ -132,6 +132,33 @@ TEST_F(EditorFileTest, LineEndingsConvertFromTheMenuAndUndoInOneStep) {
     EXPECT_FALSE(document->contents()->isUndoAvailable());
 }
 
+TEST_F(EditorFileTest, ALargeTextFollowsConversionsButNotEachReturn) {
+    QByteArray lines;
+    for (int i = 0; i < 30000; ++i)
+        lines += "line\r\n";
+    QuorvelDocument* document = open(writeFile(QStringLiteral("large.txt"), lines));
+    ASSERT_TRUE(document);
+    FileFormStatus* form = formOf(document);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->lineEndingButton()->text(), QStringLiteral("CRLF"));
+    form->convert(LineEnding::LF);
+    EXPECT_EQ(form->lineEndingButton()->text(), QStringLiteral("LF"));
+    editorOf(document)->textView()->undo();
+    EXPECT_TRUE(waitUntil([&] { return form->lineEndingButton()->text() == u"CRLF"; }));
+
+    // A line typed with another kind of break is not counted at once in a
+    // text this large; the next change across lines counts it.
+    QTextCursor cursor(document->contents());
+    QTextBlockFormat lf = cursor.blockFormat();
+    lf.clearProperty(QTextFormat::UserProperty + 0x5100);
+    cursor.insertBlock(lf);
+    QTest::qWait(400);
+    EXPECT_EQ(form->lineEndingButton()->text(), QStringLiteral("CRLF"));
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("a\nb\nc"));
+    EXPECT_TRUE(waitUntil([&] { return form->lineEndingButton()->text() == u"Mixed (CRLF)"; }));
+}
+
 TEST_F(EditorFileTest, TheEncodingMenuReopensTheFileAndTheMenuCommandsReachTheWindow) {
     const QString path = writeFile(QStringLiteral("latin.txt"), "caf\xE9\n");
     QuorvelDocument* document = open(path);
@@ -151,8 +178,15 @@ TEST_F(EditorFileTest, TheEncodingMenuReopensTheFileAndTheMenuCommandsReachTheWi
                          StringEncoding::forId(StringEncoding::WindowsCP1252)->displayName())
                     ->isChecked());
 
+    // The caret stays where it was.
+    QTextCursor caret = editorOf(document)->textView()->textCursor();
+    caret.setPosition(2);
+    caret.setPosition(4, QTextCursor::KeepAnchor);
+    editorOf(document)->textView()->setTextCursor(caret);
     menuItem(form->encodingMenu(), latin1)->trigger();
     EXPECT_EQ(form->encodingButton()->text(), latin1);
+    EXPECT_EQ(editorOf(document)->textView()->textCursor().anchor(), 2);
+    EXPECT_EQ(editorOf(document)->textView()->textCursor().position(), 4);
     EXPECT_TRUE(menuItem(form->encodingMenu(), latin1)->isChecked());
 
     // The File menu's commands are answered while the text has the focus.
