@@ -28,16 +28,23 @@ protected:
     static bool waitFor(QSignalSpy& spy, qsizetype count) {
         return waitUntil([&] { return spy.size() >= count; }, 10000);
     }
+    // Opens the file at `path` and watches it with a watcher of the test's own.
+    NoteDocument* openWatched(const QString& path) {
+        NoteDocument* document = open(path);
+        if (document)
+            watcher.watch(document);
+        return document;
+    }
+
+    DocumentFileWatcher watcher;
+    QSignalSpy changed{&watcher, &DocumentFileWatcher::fileChanged};
+    QSignalSpy missing{&watcher, &DocumentFileWatcher::fileMissing};
 };
 
 TEST_F(DocumentFileWatcherTest, ChangesRemovalsAndReturnsOfTheFileAreReported) {
     const QString path = writeFile(QStringLiteral("watched/note.txt"), "one\n");
-    NoteDocument* document = open(path);
+    NoteDocument* document = openWatched(path);
     ASSERT_TRUE(document);
-    DocumentFileWatcher watcher;
-    QSignalSpy changed(&watcher, &DocumentFileWatcher::fileChanged);
-    QSignalSpy missing(&watcher, &DocumentFileWatcher::fileMissing);
-    watcher.watch(document);
     EXPECT_EQ(watcher.watchedPaths(), QStringList{path});
 
     // Replaced by renaming, then written in place: the new file is watched too.
@@ -75,12 +82,8 @@ TEST_F(DocumentFileWatcherTest, ChangesRemovalsAndReturnsOfTheFileAreReported) {
 TEST_F(DocumentFileWatcherTest, TheDocumentsOwnSavesAndOtherFilesAreNotReported) {
     const QString path = writeFile(QStringLiteral("own/note.txt"), "one\n");
     const QString other = writeFile(QStringLiteral("own/other.txt"), "other\n");
-    NoteDocument* document = open(path);
+    NoteDocument* document = openWatched(path);
     ASSERT_TRUE(document);
-    DocumentFileWatcher watcher;
-    QSignalSpy changed(&watcher, &DocumentFileWatcher::fileChanged);
-    QSignalSpy missing(&watcher, &DocumentFileWatcher::fileMissing);
-    watcher.watch(document);
 
     document->edit(QStringLiteral("saved here, longer\n"));
     bool saved = false;
