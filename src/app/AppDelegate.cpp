@@ -2,6 +2,7 @@
 
 #include "DocumentRecovery.h"
 #include "MainMenu.h"
+#include "RecentDocumentsMenu.h"
 #include "ThemeController.h"
 
 #include "documents/QuorvelDocument.h"
@@ -127,6 +128,7 @@ void AppDelegate::buildMainMenu() {
     auto* themes = new ThemeController(this);
     themes->setThemeMenu(themeMenu_);
     themes->rebuildThemeMenu();
+    new RecentDocumentsMenu(menu_->menu(QStringLiteral("File")), documents_, this);
     for (Frame* frame : Frame::frames())
         menu_->installInto(frame);
 }

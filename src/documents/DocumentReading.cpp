@@ -248,3 +248,14 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
     fields.textEncoding = decoded->encoding;
     return fields;
 }
+
+int precedingLineBreakKind(const QTextBlock& block) {
+    return block.blockFormat().intProperty(precedingLineBreakProperty);
+}
+
+void setPrecedingLineBreakKind(QTextBlockFormat& format, int kind) {
+    if (kind == lineFeed)
+        format.clearProperty(precedingLineBreakProperty);
+    else
+        format.setProperty(precedingLineBreakProperty, kind);
+}

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class QTextBlock;
+class QTextBlockFormat;
 class QTextDocument;
 
 // What a read decides about a document besides its text, and what the writer
@@ -80,3 +82,9 @@ private:
     int position_ = 0;
     int end_ = 0;
 };
+
+// The kind of line break recorded for `block` (the break before it in the
+// file): 0 line feed, 1 CR LF, 2 CR, 3 U+2029, 4 and 5 the frame markers.
+int precedingLineBreakKind(const QTextBlock& block);
+// Records `kind` in `format` (a line feed is recorded as no property).
+void setPrecedingLineBreakKind(QTextBlockFormat& format, int kind);

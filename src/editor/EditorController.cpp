@@ -1,5 +1,6 @@
 #include "EditorController.h"
 
+#include "CodeEditing.h"
 #include "EditingRibbon.h"
 #include "EditorGeometry.h"
 #include "EditorTextView.h"
@@ -194,6 +195,8 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     page_->setFocusProxy(textView_);
     textView_->setFocus();
 
+    codeEditing_ = new CodeEditing(*this);
+    codeEditing_->detectIndentation();
     ruler_->rebuildLineStarts(textView_->rawText());
     updateStatus();
     applyTheme(theme_);
@@ -209,6 +212,7 @@ void EditorController::textReplaced() {
     if (!page_)
         return;
     ruler_->rebuildLineStarts(textView_->rawText());
+    codeEditing_->detectIndentation();
     updateStatus();
     highlight();
 }
@@ -597,10 +601,13 @@ const QStringList& viewActions() {
 bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
            action == u"stopCode" || RunActions::handles(action) ||
-           formattingActions().contains(action) || viewActions().contains(action);
+           formattingActions().contains(action) || viewActions().contains(action) ||
+           CodeEditing::handles(action);
 }
 
 bool EditorController::validate(const QString& action, QAction* item) const {
+    if (CodeEditing::handles(action))
+        return codeEditing_ && codeEditing_->validate(action);
     if (action == u"toggleProjectSidebar" && item)
         item->setText(projectSplit_ && !projectSplit_->isSidebarShown()
                           ? QStringLiteral("Show Project Sidebar")
@@ -637,6 +644,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         revealCurrentFile();
     else if (action == u"toggleProjectSidebar")
         toggleProjectSidebar();
+    else if (CodeEditing::handles(action))
+        codeEditing_->perform(action);
     else
         performFormatting(action);
 }

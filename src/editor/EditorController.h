@@ -21,6 +21,7 @@ class RunActions;
 class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
+class CodeEditing;
 class ProjectSidebar;
 class TabFrame;
 class ColorWell;
@@ -99,6 +100,7 @@ public:
     void highlight();
     void setHighlighter(std::function<void(EditorController&)> highlighter);
     HighlightScheduler* highlightScheduler() const { return scheduler_; }
+    CodeEditing* codeEditing() const { return codeEditing_; }
     qint64 syntaxRevision() const;
 
     void showConsole();
@@ -179,6 +181,7 @@ private:
     RunConsole* console_ = nullptr;
     RunActions* runActions_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
+    CodeEditing* codeEditing_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     QMetaObject::Connection fileTypeConnection_;
     QPointer<TabFrame> watchedFrame_;
