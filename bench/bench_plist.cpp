@@ -24,8 +24,8 @@ QByteArray ordinaryBinaryList(qsizetype targetBytes) {
     char blob[96];
     for (int i = 0; i < int(sizeof blob); ++i)
         blob[i] = char(i * 37 + 11);
-    // Binary size grows by roughly 250 bytes per record.
-    const int records = int(targetBytes / 250);
+    // Binary size grows by roughly 198 bytes per record.
+    const int records = int(targetBytes / 198);
     for (int i = 0; i < records; ++i) {
         plist_t record = plist_new_dict();
         plist_dict_set_item(record, "identifier",
