@@ -74,10 +74,12 @@ public:
             return propertyListCorruptError(
                 QStringLiteral("The property list nests more than %1 levels deep.")
                     .arg(PropertyList::maxDepth));
-        if (add(whole.characters, whole.indentation) > PropertyList::maxTextLength)
+        const std::uint64_t limit = PropertyList::maxTextLengthFor(size_);
+        if (add(whole.characters, whole.indentation) > limit)
             return propertyListCorruptError(
-                QStringLiteral("As text, the property list would be longer than %1 MB.")
-                    .arg(PropertyList::maxTextLength / (1024 * 1024)));
+                QStringLiteral("Its shared objects written out, the property list would be "
+                               "longer as text than %1 million characters.")
+                    .arg(limit / 1000000));
         list_.root = std::uint32_t(top);
         return std::move(list_);
     }
@@ -191,7 +193,7 @@ private:
             node.kind = Kind::Integer;
             if (!readInteger(p + 1, low, node))
                 return fail(QStringLiteral("An integer of the property list is out of range."));
-            extent.characters = 40;
+            extent.characters = 48;
             break;
         }
         case 0x2:
@@ -211,7 +213,7 @@ private:
             if (!PropertyList::dateIsWritable(node.real))
                 return fail(QStringLiteral("The property list holds a date outside the years 0 "
                                            "to 9999, which cannot be written as text."));
-            extent.characters = 400; // the fraction of a second may take many digits
+            extent.characters = 1200; // the fraction of a second may take many digits
             break;
         case 0x4: {
             std::uint64_t length = 0, skip = 0;
@@ -255,7 +257,8 @@ private:
                     c = in[i];
                 }
                 out[i] = c;
-                if (c < 0x20 || c == u'&' || c == u'<' || c == u'>' || (c >= 0x7F && c <= 0x9F))
+                if (c < 0x20 || c == u'&' || c == u'<' || c == u'>' || (c >= 0x7F && c <= 0x9F) ||
+                    c >= 0xFFFE)
                     ++escaped;
             }
             extent.characters = 18 + length + 7 * escaped;

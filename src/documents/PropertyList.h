@@ -47,9 +47,18 @@ public:
 
     // Containers nest at most this deep (the root is level 1).
     static constexpr int maxDepth = 512;
-    // The XML text of a list may be at most this many characters, shared
-    // objects counted every time they appear.
+    // The XML text of a binary list may be at most this many characters,
+    // shared objects counted every time they appear: 64 characters for each
+    // byte of the file, at least 16 Mi and at most 128 Mi. Ordinary lists
+    // stay far below 64 (about 3 for records of strings, numbers and data);
+    // a few hundred bytes of shared references could otherwise expand to
+    // gigabytes.
     static constexpr std::uint64_t maxTextLength = 128ull * 1024 * 1024;
+    static constexpr std::uint64_t maxTextLengthFor(std::uint64_t fileSize) {
+        const std::uint64_t proportional =
+            fileSize < maxTextLength / 64 ? fileSize * 64 : maxTextLength;
+        return proportional < 16ull * 1024 * 1024 ? 16ull * 1024 * 1024 : proportional;
+    }
 
     // Dates the XML form can write: from year 0 up to the end of year 9999,
     // in seconds since 2001.

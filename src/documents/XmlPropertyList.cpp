@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -33,6 +34,25 @@ void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
 }
 
 constexpr std::int64_t days1970To2001 = 11323;
+
+// The decimal digits after the point of `value` (in [0, 1)), exactly, without
+// trailing zeros.
+std::string exactDigits(double value) {
+    char buffer[1200];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1100).ptr;
+    std::string digits(buffer + 2, end); // after "0."
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    return digits;
+}
+
+// The digits of 1 - 0.d1...dn for the digits of 0.d1...dn (the last not 0).
+std::string complementDigits(std::string digits) {
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        digits[i] = char('0' + (i + 1 == digits.size() ? 10 : 9) - (digits[i] - '0'));
+    return digits;
+}
 
 // The writer ------------------------------------------------------------------
 
@@ -170,9 +190,12 @@ private:
         }
         case Kind::Date: {
             // Whole seconds as a calendar date, and the rest, which is exact
-            // in a double, with the fewest digits that read back the same.
+            // in a double, with the fewest digits that read back the same;
+            // within the second before 2001 the rest may not be a double,
+            // and its exact digits are written.
             const double whole = std::floor(node.real);
             const double fraction = node.real - whole;
+            const bool lastSecond = node.real < 0 && node.real > -1;
             const std::int64_t seconds = std::int64_t(whole);
             std::int64_t days = seconds / 86400;
             std::int64_t inDay = seconds % 86400;
@@ -188,7 +211,11 @@ private:
                 static_cast<long long>(year), month, day, static_cast<long long>(inDay / 3600),
                 static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60));
             ascii(buffer, std::size_t(length));
-            if (fraction > 0) {
+            if (lastSecond) {
+                out_ += u'.';
+                const std::string digits = complementDigits(exactDigits(-node.real));
+                ascii(digits.data(), digits.size());
+            } else if (fraction > 0) {
                 const auto end = std::to_chars(buffer, buffer + sizeof buffer, fraction,
                                                std::chars_format::fixed)
                                      .ptr;
@@ -587,16 +614,17 @@ private:
             !digits(8, 2, day) || a[10] != 'T' || !digits(11, 2, hour) || a[13] != ':' ||
             !digits(14, 2, minute) || a[16] != ':' || !digits(17, 2, second) || a.back() != 'Z')
             return bad();
-        double fraction = 0;
+        std::string fractionDigits;
         if (a.size() > 20) {
             if (a[19] != '.' || a.size() == 21)
                 return bad();
-            const std::string decimal = "0" + a.substr(19, a.size() - 20);
-            for (std::size_t i = 2; i < decimal.size(); ++i) {
-                if (decimal[i] < '0' || decimal[i] > '9')
+            fractionDigits = a.substr(20, a.size() - 21);
+            for (const char c : fractionDigits) {
+                if (c < '0' || c > '9')
                     return bad();
             }
-            std::from_chars(decimal.data(), decimal.data() + decimal.size(), fraction);
+            while (!fractionDigits.empty() && fractionDigits.back() == '0')
+                fractionDigits.pop_back();
         }
         static constexpr unsigned monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -604,7 +632,19 @@ private:
             (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59 || second > 59)
             return fail(from, QStringLiteral("The date %1 does not exist.").arg(text));
         const std::int64_t days = daysFromCivil(year, month, day) - days1970To2001;
-        value = double(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
+        const std::int64_t whole = days * 86400 + hour * 3600 + minute * 60 + second;
+        if (fractionDigits.empty()) {
+            value = double(whole);
+            return true;
+        }
+        // In the second before 2001 the value is -(1 - fraction), read in
+        // one rounding from its exact digits.
+        const bool lastSecond = whole == -1;
+        const std::string decimal =
+            "0." + (lastSecond ? complementDigits(fractionDigits) : fractionDigits);
+        double fraction = 0;
+        std::from_chars(decimal.data(), decimal.data() + decimal.size(), fraction);
+        value = lastSecond ? -fraction : double(whole) + fraction;
         return true;
     }
 

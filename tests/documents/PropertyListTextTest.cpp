@@ -126,8 +126,8 @@ TEST(PropertyListText, HostileBinaryListsAreRefusedWithTheCause) {
         {"50,000 nested arrays", nestedArrays(50000), "levels deep"},
         {"300,000 nested arrays", nestedArrays(300000), "levels deep"},
         {"513 nested arrays", nestedArrays(513), "levels deep"},
-        {"a string shared 14^6 times", sharedExpansion(6, 14), "longer than"},
-        {"a string shared 14^30 times", sharedExpansion(30, 14), "longer than"},
+        {"a string shared 14^6 times", sharedExpansion(6, 14), "longer as text"},
+        {"a string shared 14^30 times", sharedExpansion(30, 14), "longer as text"},
         {"an array holding itself", assemble({container({0}, 1)}, 1), "loop"},
         {"a loop two objects long", assemble({container({1}, 1), container({0}, 1)}, 1), "loop"},
         {"a reference past the table", assemble({container({7}, 1)}, 1), "damaged"},
@@ -300,7 +300,8 @@ TEST(PropertyListText, SavingKeepsUidsStringsWithNulAndExactNumbers) {
 }
 
 TEST(PropertyListText, SavingKeepsTheFractionOfADate) {
-    for (const double seconds : {0.25, 123456789.123456789, -0.5, -978307200.000001, 1e-9}) {
+    for (const double seconds :
+         {0.25, 123456789.123456789, -0.5, -978307200.000001, 1e-9, -1e-9, -0.3, -1.0 / 3}) {
         SCOPED_TRACE(seconds);
         QByteArray date("\x33", 1);
         appendBigEndian(date, std::bit_cast<std::uint64_t>(seconds), 8);
