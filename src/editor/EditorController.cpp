@@ -173,6 +173,29 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
 
 EditorController::~EditorController() = default;
 
+void EditorController::showRichTextLosses(const QStringList& losses) {
+    if (!page_)
+        return;
+    if (losses.isEmpty()) {
+        if (lossNotice_)
+            lossNotice_->hide();
+        return;
+    }
+    if (!lossNotice_) {
+        lossNotice_ = new QLabel(editorPane_);
+        lossNotice_->setWordWrap(true);
+        lossNotice_->setContentsMargins(10, 6, 10, 6);
+        lossNotice_->setAutoFillBackground(true);
+        lossNotice_->setBackgroundRole(QPalette::ToolTipBase);
+        lossNotice_->setForegroundRole(QPalette::ToolTipText);
+        lossNotice_->setAccessibleName(QStringLiteral("Content lost when saved as RTF"));
+        paneLayout_->insertWidget(0, lossNotice_);
+    }
+    lossNotice_->setText(QStringLiteral("Saving as RTF will lose what this editor cannot keep: ") +
+                         losses.join(QStringLiteral(", ")) + u'.');
+    lossNotice_->show();
+}
+
 void EditorController::textReplaced() {
     if (!page_)
         return;

@@ -60,6 +60,10 @@ public:
     QComboBox* language() const { return page_ ? language_ : nullptr; }
     QCheckBox* wrap() const { return page_ ? wrap_ : nullptr; }
     FindBar* findBar() const { return page_ ? findBar_ : nullptr; }
+    // Names, in a bar above the text, what the file held that saving it as
+    // RTF will not keep; an empty list hides the bar.
+    void showRichTextLosses(const QStringList& losses);
+    QLabel* richTextLossNotice() const { return lossNotice_; }
     const EditorTheme& theme() const { return theme_; }
 
     // Places for the parts that later features build.
@@ -151,6 +155,7 @@ private:
     QVBoxLayout* paneLayout_ = nullptr;
     QPointer<QWidget> runToolbar_;
     FindBar* findBar_ = nullptr;
+    QLabel* lossNotice_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     std::function<void(EditorController&)> highlighter_;

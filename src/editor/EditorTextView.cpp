@@ -4,6 +4,7 @@
 #include "TemporaryColors.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -456,7 +457,18 @@ void EditorTextView::forwardMouseEvent(QMouseEvent* event,
 }
 
 void EditorTextView::mousePressEvent(QMouseEvent* event) {
-    forwardMouseEvent(event, [this](QMouseEvent* e) { QTextEdit::mousePressEvent(e); });
+    forwardMouseEvent(event, [this](QMouseEvent* e) {
+        // Ctrl+click follows a link.
+        if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier)) {
+            const QString href = anchorAt(e->position().toPoint());
+            if (!href.isEmpty()) {
+                QDesktopServices::openUrl(QUrl(href));
+                e->accept();
+                return;
+            }
+        }
+        QTextEdit::mousePressEvent(e);
+    });
 }
 
 void EditorTextView::mouseMoveEvent(QMouseEvent* event) {

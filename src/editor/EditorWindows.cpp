@@ -9,6 +9,11 @@ void installEditorWindows() {
         auto* controller = new EditorController(document->contents(), document->displayName());
         QObject::connect(document, &QuorvelDocument::contentsReloaded, controller,
                          &EditorController::textReplaced);
+        controller->showRichTextLosses(document->fields().richTextLosses);
+        QObject::connect(document, &QuorvelDocument::contentsReloaded, controller,
+                         [controller, document] {
+                             controller->showRichTextLosses(document->fields().richTextLosses);
+                         });
         return controller;
     });
 }
