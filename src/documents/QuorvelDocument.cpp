@@ -46,6 +46,7 @@ bool QuorvelDocument::readFromData(const QByteArray& data, const QString& type, 
     }
     fields_.textEncoding = read->textEncoding;
     fields_.binaryPropertyList = read->binaryPropertyList;
+    fields_.richTextLosses = read->richTextLosses;
     contents_->clearUndoRedoStacks();
     contents_->setModified(false);
     Q_EMIT contentsReloaded();

@@ -5,6 +5,9 @@
 #include "RtfTestSupport.h"
 #include "support/TestEnvironment.h"
 
+#include "documents/DocumentTypes.h"
+#include "documents/QuorvelDocument.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QTextCursor>
@@ -194,6 +197,14 @@ TEST_F(RtfKeptContentTest, WhatCannotBeKeptIsNamed) {
         ASSERT_FALSE(readRtf(c.rtf, document, &losses));
         EXPECT_EQ(losses, c.losses);
     }
+    // The document keeps the names from its last read, for its window.
+    QuorvelDocument document;
+    Error error;
+    ASSERT_TRUE(document.readFromData(cases[8].rtf, DocumentTypes::RichText, &error));
+    EXPECT_EQ(document.fields().richTextLosses, cases[8].losses);
+    ASSERT_TRUE(document.readFromData(cases[0].rtf, DocumentTypes::RichText, &error));
+    EXPECT_TRUE(document.fields().richTextLosses.isEmpty());
+
     QTextDocument table;
     ASSERT_FALSE(readRtf(cases[7].rtf, table));
     EXPECT_EQ(table.toPlainText(), QStringLiteral("a\tb\nAfter.\n"));
