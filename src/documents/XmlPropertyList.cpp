@@ -280,6 +280,12 @@ QStringView trimmed(QStringView s) {
     return s.sliced(b, e - b);
 }
 
+// `s` for a message: at most 40 characters, the rest elided.
+QString shown(QStringView s) {
+    s = trimmed(s);
+    return s.size() <= 40 ? s.toString() : s.first(39).toString() + u'…';
+}
+
 // The ASCII characters of `s`, or nothing when it holds anything else.
 bool toAscii(QStringView s, std::string& out) {
     out.clear();
@@ -402,7 +408,7 @@ private:
             const qsizetype before = pos_;
             skipSpace();
             if (pos_ >= n_)
-                return fail(from, QStringLiteral("The tag <%1> is not closed.").arg(name));
+                return fail(from, QStringLiteral("The tag <%1> is not closed.").arg(shown(name)));
             if (s_[pos_] == u'>') {
                 ++pos_;
                 selfClosing = false;
@@ -415,23 +421,22 @@ private:
             }
             const QStringView attribute = readName();
             if (attribute.isEmpty() || pos_ == before)
-                return fail(pos_, QStringLiteral("The tag <%1> is malformed.").arg(name));
+                return fail(pos_, QStringLiteral("The tag <%1> is malformed.").arg(shown(name)));
             skipSpace();
             if (pos_ >= n_ || s_[pos_] != u'=')
-                return fail(
-                    pos_,
-                    QStringLiteral("The attribute %1 of <%2> has no value.").arg(attribute, name));
+                return fail(pos_, QStringLiteral("The attribute %1 of <%2> has no value.")
+                                      .arg(shown(attribute), shown(name)));
             ++pos_;
             skipSpace();
             if (pos_ >= n_ || (s_[pos_] != u'"' && s_[pos_] != u'\''))
                 return fail(pos_, QStringLiteral("The value of the attribute %1 of <%2> is not "
                                                  "quoted.")
-                                      .arg(attribute, name));
+                                      .arg(shown(attribute), shown(name)));
             const char16_t quote = s_[pos_++];
             while (pos_ < n_ && s_[pos_] != quote && s_[pos_] != u'<')
                 ++pos_;
             if (pos_ >= n_ || s_[pos_] != quote)
-                return fail(from, QStringLiteral("The tag <%1> is not closed.").arg(name));
+                return fail(from, QStringLiteral("The tag <%1> is not closed.").arg(shown(name)));
             ++pos_;
         }
     }
@@ -443,11 +448,11 @@ private:
         const QStringView found = readName();
         skipSpace();
         if (pos_ >= n_ || s_[pos_] != u'>')
-            return fail(from, QStringLiteral("The end tag </%1> is malformed.").arg(found));
+            return fail(from, QStringLiteral("The end tag </%1> is malformed.").arg(shown(found)));
         ++pos_;
         if (found != name)
-            return fail(from,
-                        QStringLiteral("Found </%1> where </%2> was expected.").arg(found, name));
+            return fail(from, QStringLiteral("Found </%1> where </%2> was expected.")
+                                  .arg(shown(found), shown(name)));
         return true;
     }
 
@@ -479,11 +484,12 @@ private:
                 if (!skipPast("-->", from, QStringLiteral("A comment is not closed.")))
                     return false;
             } else {
-                return fail(pos_, QStringLiteral("<%1> cannot hold other elements.").arg(name));
+                return fail(pos_,
+                            QStringLiteral("<%1> cannot hold other elements.").arg(shown(name)));
             }
             run = pos_;
         }
-        return fail(openedAt, QStringLiteral("<%1> is not closed.").arg(name));
+        return fail(openedAt, QStringLiteral("<%1> is not closed.").arg(shown(name)));
     }
 
     bool readReference(QString& out) {
@@ -514,11 +520,12 @@ private:
                 std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10)
                         .ptr != digits.data() + digits.size() ||
                 code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                return fail(from, QStringLiteral("&%1; is not a valid character.").arg(entity));
+                return fail(from,
+                            QStringLiteral("&%1; is not a valid character.").arg(shown(entity)));
             const char32_t c = code;
             out.append(QString::fromUcs4(&c, 1));
         } else {
-            return fail(from, QStringLiteral("The entity &%1; is unknown.").arg(entity));
+            return fail(from, QStringLiteral("The entity &%1; is unknown.").arg(shown(entity)));
         }
         return true;
     }
@@ -537,7 +544,7 @@ private:
         }
         std::string ascii;
         const auto bad = [&] {
-            return fail(from, QStringLiteral("“%1” is not an integer.").arg(text));
+            return fail(from, QStringLiteral("“%1” is not an integer.").arg(shown(text)));
         };
         if (!toAscii(digits, ascii) || ascii.empty())
             return bad();
@@ -548,7 +555,7 @@ private:
         const auto result =
             std::from_chars(ascii.data(), ascii.data() + ascii.size(), node.integer);
         if (result.ec != std::errc() || (node.negative && node.integer > (std::uint64_t(1) << 63)))
-            return fail(from, QStringLiteral("The integer %1 is out of range.").arg(text));
+            return fail(from, QStringLiteral("The integer %1 is out of range.").arg(shown(text)));
         if (node.integer == 0)
             node.negative = false;
         return true;
@@ -557,7 +564,7 @@ private:
     bool readReal(QStringView text, qsizetype from, double& value) {
         const QStringView t = trimmed(text);
         const auto bad = [&] {
-            return fail(from, QStringLiteral("“%1” is not a number.").arg(text));
+            return fail(from, QStringLiteral("“%1” is not a number.").arg(shown(text)));
         };
         std::string ascii;
         if (!toAscii(t, ascii) || ascii.empty())
@@ -585,7 +592,7 @@ private:
         if (result.ptr != unsignedText.data() + unsignedText.size())
             return bad();
         if (result.ec != std::errc())
-            return fail(from, QStringLiteral("The number %1 is out of range.").arg(text));
+            return fail(from, QStringLiteral("The number %1 is out of range.").arg(shown(text)));
         if (minus)
             value = -value;
         return true;
@@ -595,7 +602,7 @@ private:
         const auto bad = [&] {
             return fail(from, QStringLiteral("“%1” is not a date of the form "
                                              "2001-01-31T12:00:00Z.")
-                                  .arg(text));
+                                  .arg(shown(text)));
         };
         std::string a;
         if (!toAscii(trimmed(text), a) || a.size() < 20)
@@ -630,7 +637,7 @@ private:
         const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
         if (month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] ||
             (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59 || second > 59)
-            return fail(from, QStringLiteral("The date %1 does not exist.").arg(text));
+            return fail(from, QStringLiteral("The date %1 does not exist.").arg(shown(text)));
         const std::int64_t days = daysFromCivil(year, month, day) - days1970To2001;
         const std::int64_t whole = days * 86400 + hour * 3600 + minute * 60 + second;
         if (fractionDigits.empty()) {
@@ -699,7 +706,7 @@ private:
             if (!selfClosing && !readContent(name, tagAt, scratch_))
                 return false;
             if (!scratch_.isEmpty())
-                return fail(tagAt, QStringLiteral("<%1> must be empty.").arg(name));
+                return fail(tagAt, QStringLiteral("<%1> must be empty.").arg(shown(name)));
         } else if (name == u"integer" || name == u"real" || name == u"date" || name == u"data") {
             const Kind kind = name == u"integer" ? Kind::Integer
                               : name == u"real"  ? Kind::Real
@@ -730,8 +737,9 @@ private:
         } else if (name == u"key") {
             return fail(tagAt, QStringLiteral("<key> belongs in a <dict>, before its value."));
         } else {
-            return fail(tagAt,
-                        QStringLiteral("<%1> is not an element of property lists.").arg(name));
+            return fail(
+                tagAt,
+                QStringLiteral("<%1> is not an element of property lists.").arg(shown(name)));
         }
         attach(index);
         return true;
@@ -753,15 +761,16 @@ private:
         if (frame.expectValue) {
             const PropertyList::Node& key = list_.nodes[pending_.back()];
             return fail(frame.keyAt,
-                        QStringLiteral("The key “%1” has no value.").arg(list_.string(key)));
+                        QStringLiteral("The key “%1” has no value.").arg(shown(list_.string(key))));
         }
         const qsizetype endAt = pos_;
         pos_ += 2;
         const QStringView found = readName();
         pos_ = endAt;
         if (found != name)
-            return fail(frame.openedAt,
-                        QStringLiteral("<%1> is not closed: found </%2>.").arg(name, found));
+            return fail(
+                frame.openedAt,
+                QStringLiteral("<%1> is not closed: found </%2>.").arg(shown(name), shown(found)));
         if (!readEndTag(name))
             return false;
         frames_.pop_back();
@@ -798,7 +807,7 @@ private:
                 while (pos_ < n_ && s_[pos_] != u'<' && pos_ - from < 40)
                     ++pos_;
                 return fail(from, QStringLiteral("Text “%1” is not inside a value element.")
-                                      .arg(trimmed(QStringView(s_ + from, pos_ - from))));
+                                      .arg(shown(QStringView(s_ + from, pos_ - from))));
             }
             if (at("</")) {
                 if (!closeContainer())
@@ -815,9 +824,8 @@ private:
                 return false;
             if (frame.dictionary && !frame.expectValue) {
                 if (name != u"key")
-                    return fail(
-                        tagAt,
-                        QStringLiteral("Found <%1> where a <dict> needs a <key>.").arg(name));
+                    return fail(tagAt, QStringLiteral("Found <%1> where a <dict> needs a <key>.")
+                                           .arg(shown(name)));
                 const std::uint32_t index = newNode(Kind::String);
                 const qsizetype start = list_.strings.size();
                 if (!selfClosing && !readContent(name, tagAt, list_.strings))
@@ -831,8 +839,9 @@ private:
             }
             if (frame.dictionary && name == u"key") {
                 const PropertyList::Node& key = list_.nodes[pending_.back()];
-                return fail(frame.keyAt,
-                            QStringLiteral("The key “%1” has no value.").arg(list_.string(key)));
+                return fail(
+                    frame.keyAt,
+                    QStringLiteral("The key “%1” has no value.").arg(shown(list_.string(key))));
             }
             frame.expectValue = false;
             if (!readValue(name, selfClosing, tagAt))
