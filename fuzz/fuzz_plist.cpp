@@ -1,7 +1,8 @@
 // Property-list conversion on any bytes: as a binary list, shown as text, and
 // as edited text, saved. Nothing may crash, hang or grow without bound. What
 // opens must save, and the saved list must show exactly the same text again;
-// text that saves must give the same binary list after another round.
+// text that saves must give the same binary list after another round. The
+// same bytes as a legacy preference file are read into Qt values.
 #include "documents/PropertyListText.h"
 
 #include <cstdint>
@@ -33,5 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!savedAgain.ok() || savedAgain.value() != saved.value())
             std::abort();
     }
+    // The preference import's path: either format, into Qt values.
+    if (const auto list = readPropertyListFile(bytes))
+        (void)list->toVariant();
     return 0;
 }
