@@ -269,10 +269,12 @@ private:
                 return damaged();
             node.kind = Kind::Uid;
             node.integer = readBigEndian(p + 1, low + 1);
-            // <dict><key>CF$UID</key><integer>…</integer></dict> on four lines.
+            // <dict><key>CF$UID</key><integer>…</integer></dict> on four
+            // lines: a dictionary as text, so one level of nesting.
             extent.characters = 80;
             extent.lines = 4;
             extent.indentation = 2;
+            extent.height = 1;
             break;
         }
         case 0xA:

@@ -149,6 +149,19 @@ TEST(PropertyListText, HostileBinaryListsAreRefusedWithTheCause) {
     }
     // Within the bounds, the same shapes open.
     EXPECT_TRUE(binaryPropertyListToText(nestedArrays(512)).ok());
+    // A UID is a dictionary in the text, so it counts as a level.
+    const auto arraysAround = [](int levels, const QByteArray& innermost) {
+        std::vector<QByteArray> objects;
+        for (int i = 0; i < levels; ++i)
+            objects.push_back(container({std::uint64_t(i + 1)}, 2));
+        objects.push_back(innermost);
+        return assemble(objects, 2);
+    };
+    const QByteArray uid("\x80\x05", 2);
+    EXPECT_FALSE(binaryPropertyListToText(arraysAround(512, uid)).ok());
+    const auto deepUid = binaryPropertyListToText(arraysAround(511, uid));
+    ASSERT_TRUE(deepUid.ok());
+    EXPECT_TRUE(propertyListTextToBinary(deepUid.value()).ok());
     const auto shared = binaryPropertyListToText(sharedExpansion(3, 14));
     ASSERT_TRUE(shared.ok());
     EXPECT_EQ(shared->count(QStringLiteral("<string>lol</string>")), 14 * 14 * 14);
