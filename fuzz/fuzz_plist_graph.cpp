@@ -5,6 +5,8 @@
 // the bounds, save, and show exactly the same text after saving.
 #include "documents/PropertyListText.h"
 
+#include "../tests/support/HostilePropertyLists.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -19,10 +21,7 @@ struct Input {
     bool done() const { return at >= size; }
 };
 
-void appendBigEndian(QByteArray& out, std::uint64_t value, int size) {
-    for (int i = size - 1; i >= 0; --i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-}
+using HostilePropertyLists::appendBigEndian;
 
 void appendMarker(QByteArray& out, int type, std::uint64_t length) {
     if (length < 15) {
@@ -151,22 +150,7 @@ QByteArray build(Input& in) {
         object[qsizetype(ref.at)] = char(target >> 8);
         object[qsizetype(ref.at + 1)] = char(target & 0xFF);
     }
-    QByteArray out("bplist00");
-    std::vector<std::uint64_t> offsets;
-    for (const QByteArray& object : objects) {
-        offsets.push_back(std::uint64_t(out.size()));
-        out += object;
-    }
-    const std::uint64_t table = std::uint64_t(out.size());
-    for (std::uint64_t offset : offsets)
-        appendBigEndian(out, offset, 4);
-    out.append(6, '\0');
-    out.append(char(4));
-    out.append(char(refSize));
-    appendBigEndian(out, objects.size(), 8);
-    appendBigEndian(out, 0, 8);
-    appendBigEndian(out, table, 8);
-    return out;
+    return HostilePropertyLists::assemble(objects, refSize);
 }
 
 } // namespace

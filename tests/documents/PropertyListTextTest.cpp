@@ -10,6 +10,17 @@
 
 namespace {
 
+// The binary list libplist writes for `root` (which it frees).
+QByteArray libplistBinary(plist_t root) {
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bin, &length);
+    QByteArray bytes(bin, length);
+    plist_to_bin_free(bin);
+    plist_free(root);
+    return bytes;
+}
+
 // A binary property list with every kind of value, written by libplist.
 QByteArray sampleBinaryList() {
     plist_t root = plist_new_dict();
@@ -24,13 +35,7 @@ QByteArray sampleBinaryList() {
     plist_dict_set_item(inner, "deep", plist_new_bool(0));
     plist_array_append_item(array, inner);
     plist_dict_set_item(root, "items", array);
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bin, &length);
-    QByteArray bytes(bin, length);
-    plist_to_bin_free(bin);
-    plist_free(root);
-    return bytes;
+    return libplistBinary(root);
 }
 
 // The XML form of any property list, to compare content.
@@ -248,17 +253,6 @@ TEST(PropertyListText, MalformedValuesFailTheSaveWithLineAndCause) {
         ASSERT_NE(result.error().underlyingError(), nullptr);
         EXPECT_EQ(result.error().underlyingError()->code(), 3840);
     }
-}
-
-// The binary list libplist writes for `root` (which it frees).
-QByteArray libplistBinary(plist_t root) {
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bin, &length);
-    QByteArray bytes(bin, length);
-    plist_to_bin_free(bin);
-    plist_free(root);
-    return bytes;
 }
 
 // Opens `binary` as text and saves the text unchanged.
