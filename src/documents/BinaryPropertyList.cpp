@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -26,6 +28,21 @@ std::uint64_t readBigEndian(const unsigned char* p, int size) {
 
 double readDouble(const unsigned char* p) {
     return std::bit_cast<double>(readBigEndian(p, 8));
+}
+
+// How many characters the XML text gives the fraction of a second of a date
+// (the point included): the fewest digits that read back the same, or within
+// the second before 2001 the exact digits.
+std::size_t fractionDigits(double seconds) {
+    if (seconds < 0 && seconds > -1)
+        return 1101;
+    const double fraction = seconds - std::floor(seconds);
+    if (fraction <= 0)
+        return 0;
+    char buffer[1200];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, fraction, std::chars_format::fixed).ptr;
+    return std::size_t(end - buffer);
 }
 
 // What one object adds to the XML text, shared objects counted each time:
@@ -213,7 +230,7 @@ private:
             if (!PropertyList::dateIsWritable(node.real))
                 return fail(QStringLiteral("The property list holds a date outside the years 0 "
                                            "to 9999, which cannot be written as text."));
-            extent.characters = 1200; // the fraction of a second may take many digits
+            extent.characters = 36 + fractionDigits(node.real);
             break;
         case 0x4: {
             std::uint64_t length = 0, skip = 0;

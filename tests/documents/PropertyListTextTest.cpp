@@ -154,6 +154,17 @@ TEST(PropertyListText, HostileBinaryListsAreRefusedWithTheCause) {
     }
     // Within the bounds, the same shapes open.
     EXPECT_TRUE(binaryPropertyListToText(nestedArrays(512)).ok());
+    // Many dates with fractions of a second are no expansion.
+    std::vector<QByteArray> dates{QByteArray()};
+    std::vector<std::uint64_t> refs;
+    for (int i = 1; i <= 30000; ++i) {
+        QByteArray date("\x33", 1);
+        appendBigEndian(date, std::bit_cast<std::uint64_t>(i + 0.123456789), 8);
+        dates.push_back(date);
+        refs.push_back(std::uint64_t(i));
+    }
+    dates[0] = container(refs, 2);
+    EXPECT_TRUE(binaryPropertyListToText(assemble(dates, 2)).ok());
     // A UID is a dictionary in the text, so it counts as a level.
     const auto arraysAround = [](int levels, const QByteArray& innermost) {
         std::vector<QByteArray> objects;
