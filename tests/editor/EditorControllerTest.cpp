@@ -13,8 +13,10 @@
 #include "editor/ProjectSplitView.h"
 #include "editor/StatusText.h"
 #include "editor/TemporaryColors.h"
+#include "runner/RunConsole.h"
 
 #include "platform/Responder.h"
+#include "projects/ProjectSidebar.h"
 #include "themes/BuiltInThemes.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -405,18 +408,22 @@ TEST_F(EditorControllerTest, MenuFindCommandsReachTheControllerThroughTheRespond
     EXPECT_EQ(view()->textCursor().selectionStart(), 8);
 }
 
-TEST_F(EditorControllerTest, ConsolePlaceIsHarmlessWhileEmptyAndTakesAConsole) {
+TEST_F(EditorControllerTest, ConsoleIsShownUnderTheTextAndHiddenByItsHideButton) {
     open(QStringLiteral("x"));
     EditorWorkspaceView* ws = controller->workspaceView();
-    controller->showConsole(); // no console yet: nothing changes
+    RunConsole* console = controller->console();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(ws->console(), console);
+    EXPECT_FALSE(console->isVisible());
     EXPECT_EQ(controller->projectSplit()->height(), ws->height() - 30);
-    auto* console = new QWidget;
-    ws->setConsole(console);
     controller->showConsole();
     EXPECT_TRUE(console->isVisible());
     const int c = std::min(int(0.35 * ws->height()), 240);
     EXPECT_EQ(console->geometry(), QRect(0, ws->height() - 30 - c, ws->width(), c));
     EXPECT_EQ(controller->projectSplit()->height(), ws->height() - 30 - c);
+    console->hideButton()->click();
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_EQ(controller->projectSplit()->height(), ws->height() - 30);
 }
 
 TEST_F(EditorControllerTest, SplitViewDividerIsDraggedWithinItsLimits) {
@@ -676,6 +683,29 @@ TEST_F(EditorClosedWindowTest, AControllerWhoseWindowClosedIgnoresLaterCalls) {
     controller.performTextFinderAction(1);
     controller.showConsole();
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("x\na\nb"));
+}
+
+TEST_F(EditorControllerTest, HiddenSidebarGivesTheEditorTheWholeWidthAndComesBackAsItWas) {
+    open(QStringLiteral("x"), QSize(900, 600));
+    ProjectSplitView* split = controller->projectSplit();
+    split->moveDivider(260);
+    split->setSidebarShown(false);
+    EXPECT_FALSE(controller->projectSidebar()->isVisible());
+    EXPECT_EQ(controller->editorPane()->geometry(), split->rect());
+    EXPECT_TRUE(split->dividerRect().isEmpty());
+    split->moveDivider(300); // no divider to drag
+    EXPECT_EQ(controller->editorPane()->geometry(), split->rect());
+    split->resize(700, split->height());
+    EXPECT_EQ(controller->editorPane()->width(), 700);
+
+    // Shown again in a narrower window: the width it had, within the rules.
+    split->setSidebarShown(true);
+    EXPECT_TRUE(controller->projectSidebar()->isVisible());
+    EXPECT_EQ(controller->projectSidebar()->width(), 260);
+    EXPECT_EQ(controller->editorPane()->x(), 261);
+    split->resize(500, split->height());
+    EXPECT_EQ(controller->projectSidebar()->width(), 199);
+    EXPECT_EQ(controller->editorPane()->width(), 300);
 }
 
 } // namespace
