@@ -221,7 +221,8 @@ void EditorController::showRichTextLosses(const QStringList& losses) {
         lossNotice_->setBackgroundRole(QPalette::ToolTipBase);
         lossNotice_->setForegroundRole(QPalette::ToolTipText);
         lossNotice_->setAccessibleName(QStringLiteral("Content lost when saved as RTF"));
-        paneLayout_->insertWidget(0, lossNotice_);
+        // Right above the text, below the run toolbar and the find bar.
+        paneLayout_->insertWidget(paneLayout_->indexOf(textView_), lossNotice_);
     }
     lossNotice_->setText(QStringLiteral("Saving as RTF will lose what this editor cannot keep: ") +
                          losses.join(QStringLiteral(", ")) + u'.');
