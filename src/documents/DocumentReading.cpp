@@ -227,7 +227,7 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
 
     if (typeName == DocumentTypes::RichText) {
         // readRtf leaves `into` as it was when it refuses the data.
-        if (auto error = readRtf(bytes.toByteArray(), into))
+        if (auto error = readRtf(bytes.toByteArray(), into, &fields.richTextLosses))
             return *error;
         return fields;
     }

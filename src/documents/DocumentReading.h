@@ -21,6 +21,9 @@ struct DocumentFields {
     DocumentTextEncoding textEncoding = defaultTextEncoding();
     bool binaryPropertyList = false;
     DocumentOpeningMode readingMode;
+    // What the file held that saving as RTF will not keep (headers, footnotes,
+    // ...), named for the user; empty for everything but rich text.
+    QStringList richTextLosses = {};
 
     bool operator==(const DocumentFields&) const = default;
 };

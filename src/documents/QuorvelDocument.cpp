@@ -92,6 +92,7 @@ bool QuorvelDocument::readFromData(const QByteArray& data, const QString& type, 
     const bool encodingChanged = fields_.textEncoding != read->textEncoding;
     fields_.textEncoding = read->textEncoding;
     fields_.binaryPropertyList = read->binaryPropertyList;
+    fields_.richTextLosses = read->richTextLosses;
     contents_->clearUndoRedoStacks();
     contents_->setModified(false);
     Q_EMIT contentsReloaded();

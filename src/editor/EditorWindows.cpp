@@ -41,6 +41,11 @@ void installEditorWindows() {
         if (DocumentBar* bar = addDocumentBar(controller))
             new FileChangeFollower(controller, document, bar, DocumentFileWatcher::shared());
         new FileFormStatus(controller, document);
+        controller->showRichTextLosses(document->fields().richTextLosses);
+        QObject::connect(document, &QuorvelDocument::contentsReloaded, controller,
+                         [controller, document] {
+                             controller->showRichTextLosses(document->fields().richTextLosses);
+                         });
         return controller;
     });
 }

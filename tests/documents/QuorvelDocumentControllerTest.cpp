@@ -1,3 +1,4 @@
+#include "support/HostilePropertyLists.h"
 #include "support/TestEnvironment.h"
 
 #include "../platform/AsOrdinaryUser.h"
@@ -668,6 +669,46 @@ TEST_F(QuorvelDocumentControllerTest, TheWindowFactoryDecidesWhatThePageIs) {
     EXPECT_EQ(made, 1);
     ASSERT_EQ(controller->documents().size(), 1);
     EXPECT_EQ(controller->documents().first()->windowControllers().size(), 1);
+}
+
+TEST_F(QuorvelDocumentControllerTest, HostilePropertyListsAreRefusedAndBadTextIsNotSaved) {
+    const QString deep =
+        writeFile(QStringLiteral("deep.plist"), HostilePropertyLists::nestedArrays(50000));
+    const QString shared =
+        writeFile(QStringLiteral("shared.plist"), HostilePropertyLists::sharedExpansion(6, 14));
+    openWithPanel({deep, shared});
+    ASSERT_EQ(alerts->shown().size(), 2);
+    // The message names the file; the reason and its cause come under it.
+    EXPECT_EQ(alerts->shown()[0].messageText,
+              QStringLiteral("The file “deep.plist” couldn’t be opened."));
+    EXPECT_EQ(alerts->shown()[1].messageText,
+              QStringLiteral("The file “shared.plist” couldn’t be opened."));
+    for (const auto& alert : alerts->shown())
+        EXPECT_TRUE(alert.informativeText.contains(
+            QStringLiteral("The data couldn’t be read because it isn’t in the correct format.")))
+            << alert.informativeText.toStdString();
+    EXPECT_TRUE(alerts->shown()[0].informativeText.contains(QStringLiteral("levels deep")));
+    EXPECT_TRUE(alerts->shown()[1].informativeText.contains(QStringLiteral("longer as text")));
+    EXPECT_TRUE(controller->documents().isEmpty());
+
+    // A list that opens, edited into text that is not a property list.
+    const QByteArray original = HostilePropertyLists::sharedExpansion(2, 3);
+    const QString list = writeFile(QStringLiteral("list.plist"), original);
+    openWithPanel({list});
+    ASSERT_EQ(controller->documents().size(), 1);
+    auto* document = qobject_cast<QuorvelDocument*>(controller->documents().first());
+    ASSERT_TRUE(document && document->binaryPropertyList());
+    QTextCursor cursor = document->contents()->find(QStringLiteral("<string>lol</string>"));
+    ASSERT_FALSE(cursor.isNull());
+    cursor.insertText(QStringLiteral("<integer>six</integer>"));
+    document->saveDocument();
+    ASSERT_EQ(alerts->shown().size(), 3);
+    EXPECT_EQ(alerts->shown()[2].messageText,
+              QStringLiteral("Fix the property list syntax before saving."));
+    EXPECT_EQ(alerts->shown()[2].informativeText,
+              QStringLiteral("Line 6: “six” is not an integer."));
+    EXPECT_EQ(contentsOf(list), original);
+    EXPECT_TRUE(document->isDocumentEdited());
 }
 
 } // namespace
