@@ -4,6 +4,7 @@
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
 #include "platform/SingleInstance.h"
+#include "platform/SymbolIcons.h"
 #include "platform/TerminationSignal.h"
 #include "syntax/SyntaxBridge.h"
 #include "themes/ThemeStore.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel+"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ved.evorodazevi.Quorvel"));
+    SymbolIcons::prepareIconTheme();
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ved.evorodazevi.Quorvel"),
                                                  QIcon(QStringLiteral(":/icons/quorvel.svg"))));
 
