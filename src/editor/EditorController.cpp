@@ -488,7 +488,6 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     const QColor background = colorForRole(palette, Role::background);
     const QColor foreground = colorForRole(palette, Role::foreground);
     const QColor gutter = colorForRole(palette, Role::gutter);
-    const QColor selection = colorForRole(palette, Role::selection);
 
     Appearance::applyToWindow(page_, theme.isLight);
     fillWindow(page_, gutter);
@@ -514,13 +513,7 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     textView_->setActiveLineColor(activeLineColor(palette));
 
     QPalette text = textView_->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        text.setColor(group, QPalette::Base, background);
-        text.setColor(group, QPalette::Window, background);
-        text.setColor(group, QPalette::Text, foreground);
-        text.setColor(group, QPalette::Highlight, selection);
-        text.setColor(group, QPalette::HighlightedText, foreground);
-    }
+    setTextAreaColors(text, palette);
     textView_->setPalette(text);
 
     console_->applyPalette(palette);
