@@ -72,6 +72,9 @@ const std::vector<MenuSpec>& mainMenuTable() {
             item("Save", "saveDocument:", "s"),
             item("Save As…", "saveDocumentAs:", "s", CmdOptShift),
             item("Revert to Saved", "revertDocumentToSaved:", ""),
+            separator(),
+            item("Export as PDF…", "exportAsPDF:", ""),
+            item("Print…", "printDocument:", "p"),
         }},
         {QStringLiteral("Edit"), {
             item("Undo", "undo:", "z"),

@@ -9,6 +9,7 @@
 #include "FormattingCommands.h"
 #include "HighlightScheduler.h"
 #include "LineRuler.h"
+#include "PrintActions.h"
 #include "ProjectSplitView.h"
 #include "StatusText.h"
 #include "SyntaxSelection.h"
@@ -166,6 +167,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     textView_->setFocus();
 
     codeEditing_ = new CodeEditing(*this);
+    printActions_ = new PrintActions(*this);
     codeEditing_->detectIndentation();
     ruler_->rebuildLineStarts(textView_->rawText());
     updateStatus();
@@ -497,7 +499,7 @@ const QStringList& viewActions() {
 bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
            formattingActions().contains(action) || viewActions().contains(action) ||
-           CodeEditing::handles(action);
+           CodeEditing::handles(action) || PrintActions::handles(action);
 }
 
 bool EditorController::validate(const QString& action, QAction*) const {
@@ -529,6 +531,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         revealCurrentFile();
     else if (CodeEditing::handles(action))
         codeEditing_->perform(action);
+    else if (PrintActions::handles(action))
+        printActions_->perform(action);
     else
         performFormatting(action);
 }

@@ -19,6 +19,7 @@ class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
 class CodeEditing;
+class PrintActions;
 class ColorWell;
 class FindBar;
 class LineRuler;
@@ -85,6 +86,7 @@ public:
     void setHighlighter(std::function<void(EditorController&)> highlighter);
     HighlightScheduler* highlightScheduler() const { return scheduler_; }
     CodeEditing* codeEditing() const { return codeEditing_; }
+    PrintActions* printActions() const { return printActions_; }
     qint64 syntaxRevision() const;
 
     void showConsole();
@@ -155,6 +157,7 @@ private:
     FindBar* findBar_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     CodeEditing* codeEditing_ = nullptr;
+    PrintActions* printActions_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;

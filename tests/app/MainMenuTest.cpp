@@ -31,6 +31,8 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Save", "Ctrl+S"},
         {"Save As…", "Ctrl+Alt+Shift+S"},
         {"Revert to Saved", ""},
+        {"Export as PDF…", ""},
+        {"Print…", "Ctrl+P"},
         {"Undo", "Ctrl+Z"},
         {"Redo", "Ctrl+Shift+Z"},
         {"Cut", "Ctrl+X"},
