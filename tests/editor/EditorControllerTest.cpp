@@ -438,4 +438,27 @@ TEST_F(EditorClosedWindowTest, AControllerWhoseWindowClosedIgnoresLaterCalls) {
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("x\na\nb"));
 }
 
+TEST_F(EditorControllerTest, HiddenSidebarGivesTheEditorTheWholeWidthAndComesBackAsItWas) {
+    open(QStringLiteral("x"), QSize(900, 600));
+    ProjectSplitView* split = controller->projectSplit();
+    split->moveDivider(260);
+    split->setSidebarShown(false);
+    EXPECT_FALSE(controller->projectSidebar()->isVisible());
+    EXPECT_EQ(controller->editorPane()->geometry(), split->rect());
+    EXPECT_TRUE(split->dividerRect().isEmpty());
+    split->moveDivider(300); // no divider to drag
+    EXPECT_EQ(controller->editorPane()->geometry(), split->rect());
+    split->resize(700, split->height());
+    EXPECT_EQ(controller->editorPane()->width(), 700);
+
+    // Shown again in a narrower window: the width it had, within the rules.
+    split->setSidebarShown(true);
+    EXPECT_TRUE(controller->projectSidebar()->isVisible());
+    EXPECT_EQ(controller->projectSidebar()->width(), 260);
+    EXPECT_EQ(controller->editorPane()->x(), 261);
+    split->resize(500, split->height());
+    EXPECT_EQ(controller->projectSidebar()->width(), 199);
+    EXPECT_EQ(controller->editorPane()->width(), 300);
+}
+
 } // namespace
