@@ -15,6 +15,8 @@ namespace {
 
 // Block property: the line break that precedes the block in the file. Absent
 // means a line feed; new blocks made by pressing Return copy their neighbour's.
+// The first block, which no break precedes, carries the file's most frequent
+// kind, so that a Return on the first line adds a break of that kind too.
 constexpr int precedingLineBreakProperty = QTextFormat::UserProperty + 0x5100;
 // The two frame markers of QTextDocument also end a block when inserted, so
 // they are kept the same way as line breaks.
@@ -76,6 +78,8 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
     qsizetype lineStart = 0;
+    qsizetype counts[3] = {0, 0, 0}; // line feed, CR LF, CR
+    int firstKind = -1;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = units[i];
         if (c != u'\n' && c != u'\r' && c != u'\u2029' && c != u'\uFDD0' && c != u'\uFDD1')
@@ -95,6 +99,11 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
         } else if (c == u'\uFDD1') {
             kind = frameEnd;
         }
+        if (kind <= carriageReturn) {
+            ++counts[kind];
+            if (firstKind < 0)
+                firstKind = kind;
+        }
         if (i > lineStart)
             cursor.insertText(text.sliced(lineStart, i - lineStart).toString(), format);
         QTextBlockFormat blockFormat;
@@ -106,6 +115,17 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
     }
     if (lineStart < size)
         cursor.insertText(text.sliced(lineStart).toString(), format);
+    if (firstKind >= 0) {
+        int dominant = firstKind; // the first break's kind wins a tie
+        for (int kind : {lineFeed, carriageReturnLineFeed, carriageReturn})
+            if (counts[kind] > counts[dominant])
+                dominant = kind;
+        if (dominant != lineFeed) {
+            QTextBlockFormat first = document.begin().blockFormat();
+            first.setProperty(precedingLineBreakProperty, dominant);
+            QTextCursor(document.begin()).setBlockFormat(first);
+        }
+    }
     cursor.endEditBlock();
 }
 

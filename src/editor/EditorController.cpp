@@ -16,6 +16,8 @@
 #include "TemporaryColors.h"
 
 #include "documents/DocumentReading.h"
+#include "documents/DocumentTypes.h"
+#include "documents/QuorvelDocument.h"
 #include "platform/Appearance.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
@@ -37,6 +39,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +201,10 @@ void EditorController::makeEditingRibbon() {
     family_->setAccessibleName(QStringLiteral("Font family"));
 
     size_->setEditable(true);
+    // What is typed is applied as typed: no completion ("7" stays 7, not 72),
+    // and the list keeps its sizes.
+    size_->setCompleter(nullptr);
+    size_->setInsertPolicy(QComboBox::NoInsert);
     for (const char* s :
          {"9", "10", "11", "12", "14", "16", "18", "20", "24", "28", "32", "48", "72"})
         size_->addItem(QString::fromLatin1(s));
@@ -205,7 +212,12 @@ void EditorController::makeEditingRibbon() {
     size_->setAccessibleName(QStringLiteral("Font size"));
 
     language_->addItems(SyntaxSelection::popUpItems());
-    connect(language_, &QComboBox::activated, this, [this] { highlight(); });
+    // Choosing a language gives the keyboard back to the text.
+    connect(language_, &QComboBox::activated, this, [this] {
+        highlight();
+        if (page_)
+            textView_->setFocus(Qt::OtherFocusReason);
+    });
     language_->setAccessibleName(QStringLiteral("Syntax language"));
     wrap_->setChecked(true);
 
@@ -226,18 +238,23 @@ void EditorController::makeEditingRibbon() {
     connect(family_, &QComboBox::activated, this,
             [this] { performFormatting(QStringLiteral("changeFamily")); });
     // A size is applied when one is chosen from the list or typed and confirmed.
-    connect(size_, &QComboBox::activated, this,
-            [this] { performFormatting(QStringLiteral("changeSize")); });
-    connect(size_->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { performFormatting(QStringLiteral("changeSize")); });
+    connect(size_, &QComboBox::activated, this, &EditorController::applySizeBox);
+    connect(size_->lineEdit(), &QLineEdit::returnPressed, this, &EditorController::applySizeBox);
     connect(wrap_, &QCheckBox::toggled, this, [this] { toggleWrap(); });
+    connect(wrap_, &QCheckBox::clicked, this, [this] {
+        if (page_)
+            textView_->setFocus(Qt::OtherFocusReason);
+    });
+    // The wheel over a pop-up scrolls the text; it never changes the choice.
+    for (QComboBox* box : {family_, size_, language_})
+        box->installEventFilter(this);
 
     highlightWell_ = new ColorWell(QColor(0xFF, 0xD6, 0x0A)); // the system yellow
     highlightWell_->setToolTip(QStringLiteral("Highlight color"));
     highlightWell_->setAccessibleName(QStringLiteral("Highlight color"));
     highlightWell_->setFixedSize(27, 20);
-    // Each colour picked in the well's panel is applied.
-    connect(highlightWell_, &ColorWell::colorChanged, this,
+    // Each colour picked in the well's panel is applied, the one it shows too.
+    connect(highlightWell_, &ColorWell::colorPicked, this,
             [this] { performFormatting(QStringLiteral("changeBackground:")); });
 
     std::vector<std::vector<QWidget*>> groups{
@@ -258,6 +275,21 @@ void EditorController::makeEditingRibbon() {
          symbol("magnifyingglass", "Find and replace", "find")},
     };
     ribbon_ = new EditingRibbon(groups);
+}
+
+void EditorController::applySizeBox() {
+    // Return in the box also activates it: one confirmation, one size applied,
+    // one undo step. A second request for the same size over an unchanged
+    // text and selection is that same confirmation.
+    auto state = [this] {
+        const QTextCursor cursor = textView_->textCursor();
+        return SizeBoxState{size_->currentText(), text_ ? text_->revision() : 0, cursor.anchor(),
+                            cursor.position()};
+    };
+    if (lastSizeApplied_ && *lastSizeApplied_ == state())
+        return;
+    performFormatting(QStringLiteral("changeSize"));
+    lastSizeApplied_ = state();
 }
 
 void EditorController::makeStatusBar() {
@@ -441,6 +473,12 @@ qint64 EditorController::syntaxRevision() const {
 
 void EditorController::documentDidChange() {
     disconnect(fileURLConnection_);
+    disconnect(fileTypeConnection_);
+    followDocumentType();
+    if (Document* document = this->document())
+        // Saving (also under another format) ends with a new display name.
+        fileTypeConnection_ = connect(document, &Document::displayNameChanged, this,
+                                      &EditorController::followDocumentType);
     if (Document* document = this->document())
         fileURLConnection_ = connect(document, &Document::fileURLChanged, this, [this] {
             // A rename or a save under another name can change the language.
@@ -448,6 +486,16 @@ void EditorController::documentDidChange() {
                 highlight();
         });
     highlight();
+}
+
+void EditorController::followDocumentType() {
+    if (!page_)
+        return;
+    // Only rich-text documents take rich text from the clipboard or line
+    // separators from Shift+Return; the others save only plain characters.
+    const auto* document = qobject_cast<QuorvelDocument*>(this->document());
+    textView_->setAcceptRichText(!document || (document->fileType() == DocumentTypes::RichText &&
+                                               !document->readingMode().isHex()));
 }
 
 void EditorController::setHighlighter(std::function<void(EditorController&)> highlighter) {
@@ -632,6 +680,17 @@ void EditorController::revealCurrentFile() {
 }
 
 bool EditorController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && page_ &&
+        (watched == family_ || watched == size_ || watched == language_)) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QWidget* viewport = textView_->viewport();
+        const QPointF at = viewport->mapFromGlobal(wheel->globalPosition());
+        QWheelEvent forwarded(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                              wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                              wheel->inverted(), wheel->source());
+        QCoreApplication::sendEvent(viewport, &forwarded);
+        return true;
+    }
     if (watched == page_ && event->type() == QEvent::Resize) {
         const auto* resize = static_cast<QResizeEvent*>(event);
         if (resize->size().width() != resize->oldSize().width())

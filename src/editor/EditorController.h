@@ -132,6 +132,8 @@ protected:
 private:
     void makeEditingRibbon();
     void makeStatusBar();
+    void applySizeBox();
+    void followDocumentType();
     void textChanged();
     void selectionChanged();
 
@@ -159,6 +161,15 @@ private:
     CodeEditing* codeEditing_ = nullptr;
     PrintActions* printActions_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
+    QMetaObject::Connection fileTypeConnection_;
     std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;
+    struct SizeBoxState {
+        QString text;
+        int revision = 0;
+        int anchor = 0;
+        int position = 0;
+        bool operator==(const SizeBoxState&) const = default;
+    };
+    std::optional<SizeBoxState> lastSizeApplied_;
 };

@@ -89,6 +89,21 @@ public:
     void updateMargins();
 
 protected:
+    // Without rich text (acceptRichText() false) the view adds no characters
+    // a plain file would not show: Return and Shift+Return insert a plain
+    // line break that continues the caret's line (its kind of line break,
+    // its font), and pasting inserts the clipboard's plain text, line
+    // separators as line breaks and object replacement characters left out,
+    // in the caret's format.
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    // Typing attributes without a font take the format of the text around
+    // the caret, so that typed text never falls back to the widget's font.
+    void followTypingAttributes();
+    // Page Up / Page Down (with Shift: selecting) in magnified text: the
+    // caret moves by one visible page and the text scrolls by one. False for
+    // other keys.
+    bool pageUpDown(QKeyEvent* event);
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
