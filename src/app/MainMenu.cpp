@@ -116,6 +116,9 @@ const std::vector<MenuSpec>& mainMenuTable() {
             item("Move Line Down", "moveLineDown", "Down", Opt),
             item("Shift Right", "shiftRight", "]"),
             item("Shift Left", "shiftLeft", "["),
+            separator(),
+            item("Go to Line…", "goToLine", "l"),
+            item("Jump to Matching Bracket", "jumpToMatchingBracket", "m", CmdShift),
         }},
         {QStringLiteral("Format"), {
             item("Bold", "bold", "b"),

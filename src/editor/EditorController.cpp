@@ -1,6 +1,7 @@
 #include "EditorController.h"
 
 #include "CodeEditing.h"
+#include "CodeNavigation.h"
 #include "EditingRibbon.h"
 #include "EditorGeometry.h"
 #include "EditorTextView.h"
@@ -170,6 +171,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     textView_->setFocus();
 
     codeEditing_ = new CodeEditing(*this);
+    codeNavigation_ = new CodeNavigation(*this);
     printActions_ = new PrintActions(*this);
     codeEditing_->detectIndentation();
     ruler_->rebuildLineStarts(textView_->rawText());
@@ -547,12 +549,15 @@ const QStringList& viewActions() {
 bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
            formattingActions().contains(action) || viewActions().contains(action) ||
-           CodeEditing::handles(action) || PrintActions::handles(action);
+           CodeEditing::handles(action) || CodeNavigation::handles(action) ||
+           PrintActions::handles(action);
 }
 
 bool EditorController::validate(const QString& action, QAction*) const {
     if (CodeEditing::handles(action))
         return codeEditing_ && codeEditing_->validate(action);
+    if (CodeNavigation::handles(action))
+        return codeNavigation_ && codeNavigation_->validate(action);
     return true;
 }
 
@@ -579,6 +584,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         revealCurrentFile();
     else if (CodeEditing::handles(action))
         codeEditing_->perform(action);
+    else if (CodeNavigation::handles(action))
+        codeNavigation_->perform(action);
     else if (PrintActions::handles(action))
         printActions_->perform(action);
     else

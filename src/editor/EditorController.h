@@ -19,6 +19,7 @@ class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
 class CodeEditing;
+class CodeNavigation;
 class PrintActions;
 class ColorWell;
 class FindBar;
@@ -86,6 +87,7 @@ public:
     void setHighlighter(std::function<void(EditorController&)> highlighter);
     HighlightScheduler* highlightScheduler() const { return scheduler_; }
     CodeEditing* codeEditing() const { return codeEditing_; }
+    CodeNavigation* codeNavigation() const { return codeNavigation_; }
     PrintActions* printActions() const { return printActions_; }
     qint64 syntaxRevision() const;
 
@@ -159,6 +161,7 @@ private:
     FindBar* findBar_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     CodeEditing* codeEditing_ = nullptr;
+    CodeNavigation* codeNavigation_ = nullptr;
     PrintActions* printActions_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     QMetaObject::Connection fileTypeConnection_;

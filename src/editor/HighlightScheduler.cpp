@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+
 HighlightScheduler::HighlightScheduler(EditorController& controller)
     : QObject(&controller)
     , controller_(controller)
@@ -88,6 +90,7 @@ void HighlightScheduler::cancelScriptJob() {
 
 void HighlightScheduler::highlight() {
     cancelScriptJob();
+    scriptQuietSpans_.clear();
     EditorTextView* view = liveTextView();
     if (!view)
         return;
@@ -215,4 +218,20 @@ void HighlightScheduler::finishScriptJob(qint64 revision, const QString& text,
     // The pass that started the job left the default colour alone over the
     // text, which has not changed since: base colour and spans replace it.
     apply(current.size(), spans);
+    for (const HighlightSpan& span : spans)
+        if (span.role == Role::comment || span.role == Role::string)
+            scriptQuietSpans_.push_back(span);
+}
+
+bool HighlightScheduler::isInCommentOrString(qint64 position) const {
+    // Both highlighters give their spans in order and without overlaps.
+    const std::vector<HighlightSpan>& spans =
+        lastBuiltInPass_ ? lastBuiltInPass_->spans : scriptQuietSpans_;
+    auto it = std::upper_bound(
+        spans.begin(), spans.end(), position,
+        [](qint64 value, const HighlightSpan& span) { return value < span.location; });
+    if (it == spans.begin())
+        return false;
+    --it;
+    return position < it->end() && (it->role == Role::comment || it->role == Role::string);
 }

@@ -59,6 +59,9 @@ public:
     // How the latest built-in pass found its spans: by rescanning around the edit
     // since the pass before (incrementalHighlightSpans), or over the whole text.
     bool lastPassWasIncremental() const { return lastPassWasIncremental_; }
+    // Whether the character at `position` was coloured as a comment or a
+    // string by the latest colouring; false before any.
+    bool isInCommentOrString(qint64 position) const;
 
     // The script highlighter: extendedHighlightSpans unless replaced. It is
     // called on the syntax queue.
@@ -119,4 +122,6 @@ private:
     // Content detection of the previous passes, for a text left to detection.
     ContentDetectionCache detectionCache_;
     bool lastPassWasIncremental_ = false;
+    // The comments and strings of the latest script colouring, in order.
+    std::vector<HighlightSpan> scriptQuietSpans_;
 };

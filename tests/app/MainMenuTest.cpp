@@ -63,6 +63,8 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Move Line Down", "Alt+Down"},
         {"Shift Right", "Ctrl+]"},
         {"Shift Left", "Ctrl+["},
+        {"Go to Line…", "Ctrl+L"},
+        {"Jump to Matching Bracket", "Ctrl+Shift+M"},
         {"Bold", "Ctrl+B"},
         {"Italic", "Ctrl+I"},
         {"Underline", "Ctrl+U"},
