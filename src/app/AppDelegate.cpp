@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "MainMenu.h"
+#include "PreferencesWindow.h"
 #include "RecentDocumentsMenu.h"
 #include "ThemeController.h"
 
@@ -31,6 +32,7 @@ const QStringList& delegateActions() {
         QStringLiteral("arrangeInFront:"),
         QStringLiteral("newDocument:"),
         QStringLiteral("openDocument:"),
+        QStringLiteral("showPreferences"),
     };
     return list;
 }
@@ -144,6 +146,8 @@ void AppDelegate::perform(const QString& action, QAction*) {
         documents_->newDocument();
     } else if (action == u"openDocument:") {
         documents_->openDocument();
+    } else if (action == u"showPreferences") {
+        showPreferences();
     } else if (action == u"performMiniaturize:") {
         if (QWidget* w = activeFrame())
             w->showMinimized();
@@ -166,6 +170,16 @@ void AppDelegate::showAbout() {
                        QStringLiteral("<h3>Quorvel+</h3><p>Version %1</p>"
                                       "<p>A text and code editor.</p>")
                            .arg(QApplication::applicationVersion()));
+}
+
+PreferencesWindow* AppDelegate::showPreferences() {
+    // One window, shown again where it was.
+    if (!preferences_)
+        preferences_ = new PreferencesWindow;
+    preferences_->show();
+    preferences_->raise();
+    preferences_->activateWindow();
+    return preferences_;
 }
 
 void AppDelegate::hideApplication() {

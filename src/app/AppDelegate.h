@@ -8,6 +8,7 @@
 #include <memory>
 
 class MainMenu;
+class PreferencesWindow;
 class QuorvelDocumentController;
 #include <QMenu>
 #include <QStringList>
@@ -29,6 +30,8 @@ public:
 
     // The shared document controller, created with the delegate.
     QuorvelDocumentController* documents() const { return documents_; }
+    // The Settings window, opened or brought to the front.
+    PreferencesWindow* showPreferences();
 
     // Called once the event loop is about to start, with the files named on
     // the command line: they open as documents (their errors are shown);
@@ -56,5 +59,6 @@ private:
     QuorvelDocumentController* documents_;
     std::unique_ptr<MainMenu> menu_;
     QPointer<QMenu> themeMenu_;
+    QPointer<PreferencesWindow> preferences_;
     bool quitting_ = false;
 };

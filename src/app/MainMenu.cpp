@@ -77,6 +77,8 @@ const std::vector<MenuSpec>& mainMenuTable() {
         {QStringLiteral("Quorvel+"), {
             item("About Quorvel+", "orderFrontStandardAboutPanel:", ""),
             separator(),
+            item("Settings…", "showPreferences", ","),
+            separator(),
             // Ctrl+H is Replace on Linux desktops, and nothing would bring
             // the hidden windows back: the item has no key.
             item("Hide Quorvel+", "hide:", ""),

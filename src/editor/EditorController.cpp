@@ -12,6 +12,7 @@
 #include "LineRuler.h"
 #include "PrintActions.h"
 #include "ProjectSplitView.h"
+#include "SourceWindowSettings.h"
 #include "StatusText.h"
 #include "SyntaxSelection.h"
 #include "TemporaryColors.h"
@@ -174,6 +175,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     codeNavigation_ = new CodeNavigation(*this);
     printActions_ = new PrintActions(*this);
     codeEditing_->detectIndentation();
+    sourceSettings_ = new SourceWindowSettings(*this);
     ruler_->rebuildLineStarts(textView_->rawText());
     updateStatus();
     applyTheme(theme_);
@@ -188,6 +190,7 @@ void EditorController::textReplaced() {
         return;
     ruler_->rebuildLineStarts(textView_->rawText());
     codeEditing_->detectIndentation();
+    sourceSettings_->textReplaced();
     updateStatus();
     highlight();
 }
@@ -467,6 +470,9 @@ void EditorController::highlight() {
         highlighter_(*this);
     else
         scheduler_->highlight();
+    // The language decides the indentation, and so the tab width.
+    if (sourceSettings_)
+        sourceSettings_->applyTabWidth();
 }
 
 qint64 EditorController::syntaxRevision() const {
@@ -498,6 +504,8 @@ void EditorController::followDocumentType() {
     const auto* document = qobject_cast<QuorvelDocument*>(this->document());
     textView_->setAcceptRichText(!document || (document->fileType() == DocumentTypes::RichText &&
                                                !document->readingMode().isHex()));
+    if (sourceSettings_)
+        sourceSettings_->apply();
 }
 
 void EditorController::setHighlighter(std::function<void(EditorController&)> highlighter) {

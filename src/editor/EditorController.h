@@ -20,6 +20,7 @@ class EditorWorkspaceView;
 class HighlightScheduler;
 class CodeEditing;
 class CodeNavigation;
+class SourceWindowSettings;
 class PrintActions;
 class ColorWell;
 class FindBar;
@@ -88,6 +89,7 @@ public:
     HighlightScheduler* highlightScheduler() const { return scheduler_; }
     CodeEditing* codeEditing() const { return codeEditing_; }
     CodeNavigation* codeNavigation() const { return codeNavigation_; }
+    SourceWindowSettings* sourceSettings() const { return sourceSettings_; }
     PrintActions* printActions() const { return printActions_; }
     qint64 syntaxRevision() const;
 
@@ -162,6 +164,7 @@ private:
     HighlightScheduler* scheduler_ = nullptr;
     CodeEditing* codeEditing_ = nullptr;
     CodeNavigation* codeNavigation_ = nullptr;
+    SourceWindowSettings* sourceSettings_ = nullptr;
     PrintActions* printActions_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     QMetaObject::Connection fileTypeConnection_;

@@ -35,6 +35,7 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
     };
     const Row rows[] = {
         {"About Quorvel+", ""},
+        {"Settings…", "Ctrl+,"},
         {"Hide Quorvel+", ""},
         {"Quit Quorvel+", "Ctrl+Q"},
         {"New", "Ctrl+N"},

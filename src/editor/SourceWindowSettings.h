@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFont>
+#include <QObject>
+
+#include <optional>
+
+class EditorController;
+
+// Brings the source settings (SourceSettings) to one editor window whose
+// document is not rich text, at once whenever they change: the chosen font
+// over the whole text and the typing attributes, the chosen wrapping, and the
+// tab width of the indentation the window uses (the file's own when it shows
+// one) times the advance of a space. Rich text keeps its own fonts, wrapping
+// and tab stops.
+//
+// The font is display only for such documents (saving writes characters):
+// it does not make the document edited, and a document without undo history
+// gets none from it.
+class SourceWindowSettings : public QObject {
+    Q_OBJECT
+public:
+    explicit SourceWindowSettings(EditorController& controller);
+
+    // Applies what changed since the window last applied it.
+    void apply();
+    // After a read replaced the text (in the default font): all again.
+    void textReplaced();
+    // The tab width for the window's current language and file.
+    void applyTabWidth();
+
+private:
+    bool isSource() const;
+    void applyFont();
+    void applyWrapping();
+
+    EditorController& controller_;
+    std::optional<QFont> appliedFont_;
+    std::optional<bool> appliedWrapping_;
+};
