@@ -174,8 +174,13 @@ void AppDelegate::showAbout() {
 
 PreferencesWindow* AppDelegate::showPreferences() {
     // One window, shown again where it was.
-    if (!preferences_)
+    if (!preferences_) {
         preferences_ = new PreferencesWindow;
+        preferences_->adjustSize();
+        // First shown over the middle of the window the user works in.
+        if (QWidget* frame = activeFrame())
+            preferences_->move(frame->geometry().center() - preferences_->rect().center());
+    }
     preferences_->show();
     preferences_->raise();
     preferences_->activateWindow();

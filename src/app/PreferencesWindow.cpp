@@ -35,8 +35,9 @@ PreferencesWindow::PreferencesWindow(QWidget* parent)
     size_ = new QSpinBox;
     size_->setRange(int(FormattingCommands::MinimumPointSize),
                     int(FormattingCommands::MaximumPointSize));
-    size_->setSuffix(QStringLiteral(" pt"));
     size_->setAccessibleName(QStringLiteral("Font size"));
+    // A typed size is applied once it is confirmed, not at every digit.
+    size_->setKeyboardTracking(false);
     auto* fontRow = new QHBoxLayout;
     fontRow->addWidget(family_, 1);
     fontRow->addWidget(size_);

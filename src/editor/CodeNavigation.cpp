@@ -122,8 +122,11 @@ void CodeNavigation::markBrackets() {
         return;
     QList<QTextEdit::ExtraSelection> marks;
     if (const auto pair = currentPair()) {
-        QColor tint = colorForRole(controller_.theme().palette, Role::selection);
-        tint.setAlphaF(0.6);
+        // The theme's selection colour, a little deeper: two marked
+        // characters stand out from the band of the caret's line.
+        const QColor selection = colorForRole(controller_.theme().palette, Role::selection);
+        const QColor tint =
+            controller_.theme().isLight ? selection.darker(115) : selection.lighter(125);
         for (const int position : {pair->bracket, pair->partner}) {
             QTextEdit::ExtraSelection mark;
             mark.cursor = QTextCursor(view->document());
