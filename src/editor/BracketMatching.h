@@ -14,7 +14,10 @@ class QTextDocument;
 // scan, not the whole text.
 namespace BracketMatching {
 
-inline constexpr int ScanLimit = 1'000'000;
+// About 5,000 lines of code either way; reading that many characters of a
+// QTextDocument line by line takes about 3 ms (bench_brackets), a million
+// about 11.
+inline constexpr int ScanLimit = 250'000;
 
 using Quiet = std::function<bool(int position)>;
 

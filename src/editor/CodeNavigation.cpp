@@ -102,6 +102,11 @@ bool CodeNavigation::goToLine(const QString& text) {
 }
 
 std::optional<BracketMatching::Pair> CodeNavigation::currentPair() const {
+    // The menu asks at every shortcut: the marks' search is not run again.
+    return markTimer_.isActive() ? findPair() : marked_;
+}
+
+std::optional<BracketMatching::Pair> CodeNavigation::findPair() const {
     EditorTextView* view = controller_.textView();
     if (!view)
         return std::nullopt;
@@ -117,11 +122,12 @@ std::optional<BracketMatching::Pair> CodeNavigation::currentPair() const {
 
 void CodeNavigation::markBrackets() {
     markTimer_.stop();
+    marked_ = findPair();
     EditorTextView* view = controller_.textView();
     if (!view)
         return;
     QList<QTextEdit::ExtraSelection> marks;
-    if (const auto pair = currentPair()) {
+    if (const auto& pair = marked_) {
         // The theme's selection colour, a little deeper: two marked
         // characters stand out from the band of the caret's line.
         const QColor selection = colorForRole(controller_.theme().palette, Role::selection);

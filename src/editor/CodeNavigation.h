@@ -31,7 +31,8 @@ public:
     // Goes to the place `text` names; false (nothing moves) when it names none.
     bool goToLine(const QString& text);
 
-    // The bracket pair at the caret, as marked.
+    // The bracket pair at the caret (the marked one, unless the caret or the
+    // text changed since the marks were made).
     std::optional<BracketMatching::Pair> currentPair() const;
     // Marks the pair at the caret now (otherwise done once the caret or the
     // text stops changing in the current turn of the event loop).
@@ -41,6 +42,9 @@ public:
     bool jumpToMatchingBracket();
 
 private:
+    std::optional<BracketMatching::Pair> findPair() const;
+
     EditorController& controller_;
     QTimer markTimer_;
+    std::optional<BracketMatching::Pair> marked_;
 };

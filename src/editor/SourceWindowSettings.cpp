@@ -63,8 +63,7 @@ void SourceWindowSettings::applyFont() {
     QTextCursor all(text);
     all.select(QTextCursor::Document);
     all.mergeCharFormat(change);
-    all.movePosition(QTextCursor::Start);
-    all.mergeBlockCharFormat(change);
+    all.mergeBlockCharFormat(change); // the height of empty lines
     if (!hasHistory)
         text->setUndoRedoEnabled(true);
     if (!wasModified)

@@ -117,17 +117,19 @@ protected:
         documents.push_back(std::move(document));
         return controller;
     }
-    // The font of every character and of the typing attributes, when they
-    // all have one; else an empty font.
+    // The fonts of the characters, of the lines (an empty line's height) and
+    // of the typing attributes.
     static QStringList fontsOf(EditorController* controller) {
         QStringList fonts;
         const auto describe = [](const QFont& f) -> QString {
             return f.families().value(0) + u' ' +
                    QString::number(f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF());
         };
-        for (QTextBlock b = controller->text()->begin(); b.isValid(); b = b.next())
+        for (QTextBlock b = controller->text()->begin(); b.isValid(); b = b.next()) {
+            fonts.append(describe(b.charFormat().font()));
             for (auto it = b.begin(); !it.atEnd(); ++it)
                 fonts.append(describe(it.fragment().charFormat().font()));
+        }
         fonts.append(describe(controller->textView()->currentCharFormat().font()));
         fonts.removeDuplicates();
         return fonts;
@@ -142,7 +144,7 @@ protected:
 };
 
 TEST_F(SourceWindowSettingsTest, AFontChoiceReachesOpenSourceWindowsWithoutEditingThem) {
-    EditorController* fresh = open("def f():\n    return 1\n", QStringLiteral("a.py"));
+    EditorController* fresh = open("def f():\n\n    return 1\n", QStringLiteral("a.py"));
     EditorController* edited = open("x = 1\n", QStringLiteral("b.py"));
     EditorController* rich = open("{\\rtf1\\ansi{\\fonttbl\\f0 Times;}\\f0\\fs24 Rich}",
                                   QStringLiteral("c.rtf"), DocumentTypes::RichText);
