@@ -32,6 +32,9 @@ CodeNavigation::CodeNavigation(EditorController& controller)
         const auto later = [this] { markTimer_.start(); };
         connect(view, &QTextEdit::cursorPositionChanged, this, later);
         connect(view, &QTextEdit::textChanged, this, later);
+        // The script highlighter's strings and comments come later.
+        if (HighlightScheduler* scheduler = controller.highlightScheduler())
+            connect(scheduler, &HighlightScheduler::coloured, this, later);
     }
 }
 

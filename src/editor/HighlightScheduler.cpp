@@ -192,6 +192,7 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
         runs = HighlightText::colorRunList(text.size(), base, spans);
     lastBuiltInPass_ = BuiltInPass{text.size(), language_, palette, base, std::move(spans), *runs};
     colors.setRuns(std::move(*runs));
+    Q_EMIT coloured();
 }
 
 void HighlightScheduler::apply(qsizetype textLength, const std::vector<HighlightSpan>& spans) {
@@ -221,6 +222,7 @@ void HighlightScheduler::finishScriptJob(qint64 revision, const QString& text,
     for (const HighlightSpan& span : spans)
         if (span.role == Role::comment || span.role == Role::string)
             scriptQuietSpans_.push_back(span);
+    Q_EMIT coloured();
 }
 
 bool HighlightScheduler::isInCommentOrString(qint64 position) const {

@@ -73,6 +73,10 @@ public:
     using DelayedStart = std::function<void(const std::shared_ptr<WorkItem>& item, int ms)>;
     void setDelayedStart(DelayedStart start);
 
+Q_SIGNALS:
+    // New colours are on the text (isInCommentOrString may answer otherwise).
+    void coloured();
+
 private:
     struct ScriptJob {
         std::atomic<bool> cancelled{false};

@@ -5,6 +5,7 @@
 #include "editor/EditorController.h"
 #include "editor/EditorTextView.h"
 #include "editor/EditorWindows.h"
+#include "editor/HighlightScheduler.h"
 
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
@@ -164,6 +165,26 @@ TEST_F(CodeNavigationTest, BracketAtTheCaretAndItsPartnerLeaveStringsAndComments
         EXPECT_EQ(marks[1].cursor.selectionStart(), partner);
         EXPECT_EQ(marks[1].cursor.selectedText().size(), 1);
     }
+}
+
+TEST_F(CodeNavigationTest, TheScriptHighlightersStringsCountOnceTheyArrive) {
+    // Go is coloured by the script highlighter on its queue; here by one that
+    // calls characters 2 to 4 a string.
+    EditorController* controller = open("f(\"(\", a)", QStringLiteral("main.go"));
+    HighlightScheduler* scheduler = controller->highlightScheduler();
+    scheduler->setExtendedEngine([](const QString&, const QString&, const EditorPalette&) {
+        return std::vector<HighlightSpan>{HighlightSpan{2, 3, Role::string, Qt::red}};
+    });
+    controller->highlight();
+    placeCaret(controller, 9);
+    EXPECT_TRUE(waitUntil([&] {
+        return controller->codeNavigation()->currentPair() == BracketMatching::Pair{8, 1} &&
+               controller->textView()->extraSelections().size() == 2 &&
+               controller->textView()->extraSelections()[1].cursor.selectionStart() == 1;
+    }));
+    EXPECT_TRUE(scheduler->isInCommentOrString(3));
+    EXPECT_FALSE(scheduler->isInCommentOrString(1));
+    EXPECT_FALSE(scheduler->isInCommentOrString(5));
 }
 
 TEST_F(CodeNavigationTest, JumpToMatchingBracketGoesToThePartnerAndBack) {
