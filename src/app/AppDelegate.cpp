@@ -6,7 +6,9 @@
 #include "ThemeController.h"
 
 #include "documents/QuorvelDocumentController.h"
+#include "editor/EditorController.h"
 #include "editor/EditorWindows.h"
+#include "editor/HighlightScheduler.h"
 #include "platform/Frame.h"
 #include "platform/MainQueue.h"
 
@@ -180,6 +182,14 @@ PreferencesWindow* AppDelegate::showPreferences() {
         // First shown over the middle of the window the user works in.
         if (QWidget* frame = activeFrame())
             preferences_->move(frame->geometry().center() - preferences_->rect().center());
+    }
+    // The indentation shown first is that of the language the user works in.
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        auto* editor = qobject_cast<EditorController*>(WindowController::forWindow(w));
+        if (editor && editor->highlightScheduler()) {
+            preferences_->showLanguage(editor->highlightScheduler()->language());
+            break;
+        }
     }
     preferences_->show();
     preferences_->raise();

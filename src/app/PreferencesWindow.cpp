@@ -115,6 +115,12 @@ void PreferencesWindow::refresh() {
     showIndentation();
 }
 
+void PreferencesWindow::showLanguage(const QString& language) {
+    const int index = language_->findText(language, Qt::MatchExactly);
+    if (index >= 0)
+        language_->setCurrentIndex(index);
+}
+
 void PreferencesWindow::showIndentation() {
     QScopedValueRollback<bool> guard(refreshing_, true);
     const Indentation indentation = SourceSettings::indentation(language_->currentText());

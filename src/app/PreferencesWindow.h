@@ -23,6 +23,8 @@ public:
 
     // Shows the stored values (also done when the window is shown).
     void refresh();
+    // Shows the indentation of `language` (a name of the language list).
+    void showLanguage(const QString& language);
 
 protected:
     void showEvent(QShowEvent* event) override;

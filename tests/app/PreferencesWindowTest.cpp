@@ -12,6 +12,7 @@
 #include "editor/SourceSettings.h"
 #include "platform/Defaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
@@ -109,11 +110,18 @@ TEST_F(PreferencesWindowTest, EveryChangeIsStoredAndReachesAnOpenWindowAtOnce) {
 
 TEST_F(PreferencesWindowTest, SettingsOpensOneWindowAndBringsItBack) {
     AppDelegate delegate;
+    EditorController* controller = open("package main\n", QStringLiteral("main.go"));
+    controller->window()->show();
+    QApplication::setActiveWindow(controller->window());
+    controller->textView()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == controller->textView(); }));
     ASSERT_TRUE(delegate.respondsTo(QStringLiteral("showPreferences")));
     delegate.perform(QStringLiteral("showPreferences"), nullptr);
     PreferencesWindow* first = delegate.showPreferences();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
+    // It shows the indentation of the language of the window in front.
+    EXPECT_EQ(first->language()->currentText(), QStringLiteral("Go"));
     first->hide();
     delegate.perform(QStringLiteral("showPreferences"), nullptr);
     EXPECT_EQ(delegate.showPreferences(), first);
