@@ -11,6 +11,7 @@
 #include "editor/HighlightScheduler.h"
 #include "platform/Frame.h"
 #include "platform/MainQueue.h"
+#include "runner/RunConsole.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,6 +52,8 @@ AppDelegate::AppDelegate()
     // Every document's window is an editor window.
     installEditorWindows();
     ResponderChain::setApplicationResponder(this);
+    // Quitting stops every window's running command and waits for it.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { RunConsole::stopAllRuns(); });
 }
 
 AppDelegate::~AppDelegate() {

@@ -141,6 +141,8 @@ const std::vector<MenuSpec>& mainMenuTable() {
             item("Zoom In", "zoomIn", "=", Cmd, 0, true),
             item("Zoom Out", "zoomOut", "-"),
             item("Actual Size", "resetZoom", "0"),
+            separator(),
+            item("Hide Project Sidebar", "toggleProjectSidebar", "s", CmdOpt),
         }},
         {QStringLiteral("Theme"), {}},
         {QStringLiteral("Window"), {

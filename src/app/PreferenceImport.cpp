@@ -1,5 +1,7 @@
 #include "PreferenceImport.h"
 
+#include "runner/RunCommand.h"
+
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
 
@@ -144,6 +146,12 @@ void importSandboxPreferences(Defaults& defaults) {
         const auto it = legacy->constFind(key);
         if (it != legacy->constEnd() && it->isValid())
             defaults.setObject(key, *it);
+    }
+    // The commands entered for runs, one key per run kind and folder.
+    for (auto it = legacy->constBegin(); it != legacy->constEnd(); ++it) {
+        if (it.key().startsWith(RunnerCommandPrefix) && it->typeId() == QMetaType::QString &&
+            !defaults.objectForKey(it.key()).isValid())
+            defaults.setObject(it.key(), *it);
     }
     defaults.setBool(ImportedFlagKey, true);
 }

@@ -13,6 +13,7 @@
 #include "PrintActions.h"
 #include "ProjectSplitView.h"
 #include "SourceWindowSettings.h"
+#include "RunActions.h"
 #include "StatusText.h"
 #include "SyntaxSelection.h"
 #include "TemporaryColors.h"
@@ -21,6 +22,12 @@
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
 #include "platform/Appearance.h"
+#include "platform/Defaults.h"
+#include "platform/Notifier.h"
+#include "platform/TabFrame.h"
+#include "projects/ProjectSidebar.h"
+#include "runner/EditorRunToolbar.h"
+#include "runner/RunConsole.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
@@ -85,6 +92,9 @@ void setLabelText(QLabel* label, const QString& text) {
     if (label->text() != text)
         label->setText(text);
 }
+
+// Posted when the project sidebar is hidden or shown: every window follows.
+const QString ProjectSidebarShownDidChange = QStringLiteral("QuorvelProjectSidebarShownDidChange");
 } // namespace
 
 EditorController::EditorController(QTextDocument* text, const QString& title, QObject* parent)
@@ -92,8 +102,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     , text_(text)
     , theme_(ThemeStore::currentTheme()) {
     // Fields.
-    projectSidebar_ = new QWidget;
-    projectSidebar_->setObjectName(QStringLiteral("projectSidebarPlace"));
+    projectSidebar_ = new ProjectSidebar;
     status_ = new QLabel;
     syntaxStatus_ = new QLabel;
     statusBar_ = new QWidget;
@@ -101,6 +110,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     language_ = new QComboBox;
     size_ = new QComboBox;
     wrap_ = new QCheckBox(QStringLiteral("Wrap"));
+    console_ = new RunConsole;
 
     // The text view over the document.
     textView_ = new EditorTextView(text);
@@ -154,7 +164,24 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     paneLayout_->addWidget(textView_, 1);
 
     projectSplit_ = new ProjectSplitView(projectSidebar_, editorPane_, content);
-    workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, nullptr, content);
+    applySidebarShown();
+    Notifier::shared().observe(ProjectSidebarShownDidChange, this,
+                               [this](const QVariant&) { applySidebarShown(); });
+    workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, console_, content);
+    QPointer<EditorWorkspaceView> workspace(workspace_);
+    console_->onHide = [workspace] {
+        if (workspace)
+            workspace->setConsoleShown(false);
+    };
+    // The run toolbar above the text follows the console's running state.
+    runActions_ = new RunActions(*this);
+    auto* runToolbar = new EditorRunToolbar(this);
+    setRunToolbar(runToolbar);
+    QPointer<EditorRunToolbar> toolbar(runToolbar);
+    console_->onRunningChanged = [toolbar](bool running) {
+        if (toolbar)
+            toolbar->setRunning(running);
+    };
 
     auto* column = new QVBoxLayout(page_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -183,7 +210,9 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     ThemeAppliers::add(this, [this](const EditorTheme& theme) { applyTheme(theme); });
 }
 
-EditorController::~EditorController() = default;
+EditorController::~EditorController() {
+    stopCode();
+}
 
 void EditorController::textReplaced() {
     if (!page_)
@@ -322,12 +351,25 @@ void EditorController::setRunToolbar(QWidget* toolbar) {
     }
 }
 
-void EditorController::setProjectSidebar(QWidget* sidebar) {
-    if (!page_)
+QStringList EditorController::expandedFolderPaths() const {
+    return page_ ? projectSidebar_->expandedFolderPaths() : QStringList();
+}
+
+void EditorController::setExpandedFolderPaths(const QStringList& paths) {
+    if (page_)
+        projectSidebar_->setExpandedFolderPaths(paths);
+}
+
+void EditorController::toggleProjectSidebar() {
+    if (!page_ || !projectSplit_)
         return;
-    projectSidebar_ = sidebar;
+    Defaults::standard().setBool(ProjectSidebarHiddenKey, projectSplit_->isSidebarShown());
+    Notifier::shared().post(ProjectSidebarShownDidChange);
+}
+
+void EditorController::applySidebarShown() {
     if (projectSplit_)
-        projectSplit_->setSidebar(sidebar);
+        projectSplit_->setSidebarShown(!Defaults::standard().boolForKey(ProjectSidebarHiddenKey));
 }
 
 QSize EditorController::minimumContentSize() const {
@@ -429,7 +471,7 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     ribbon_->setEditorPalette(palette);
     ribbon_->applyPalette();
 
-    fillWindow(projectSidebar_, gutter);
+    projectSidebar_->applyPalette(palette);
     if (projectSplit_)
         projectSplit_->setEditorPalette(palette);
 
@@ -455,6 +497,10 @@ void EditorController::applyTheme(const EditorTheme& theme) {
         text.setColor(group, QPalette::HighlightedText, foreground);
     }
     textView_->setPalette(text);
+
+    console_->applyPalette(palette);
+    if (EditorRunToolbar* toolbar = runToolbar())
+        toolbar->applyPalette(palette);
 
     fillWindow(findBar_, gutter);
     findBar_->setDividerColor(colorForRole(palette, Role::divider));
@@ -518,6 +564,15 @@ void EditorController::showConsole() {
     workspace_->setConsoleShown(true);
 }
 
+EditorRunToolbar* EditorController::runToolbar() const {
+    return page_ ? qobject_cast<EditorRunToolbar*>(runToolbar_.data()) : nullptr;
+}
+
+void EditorController::stopCode() {
+    if (page_)
+        console_->stop();
+}
+
 namespace {
 const QStringList& formattingActions() {
     static const QStringList actions{
@@ -549,6 +604,7 @@ const QStringList& viewActions() {
         QStringLiteral("scrolled"),
         QStringLiteral("resizeRibbon"),
         QStringLiteral("revealCurrentFile"),
+        QStringLiteral("toggleProjectSidebar"),
     };
     return actions;
 }
@@ -556,16 +612,23 @@ const QStringList& viewActions() {
 
 bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
+           action == u"stopCode" || RunActions::handles(action) ||
            formattingActions().contains(action) || viewActions().contains(action) ||
            CodeEditing::handles(action) || CodeNavigation::handles(action) ||
            PrintActions::handles(action);
 }
 
-bool EditorController::validate(const QString& action, QAction*) const {
+bool EditorController::validate(const QString& action, QAction* item) const {
     if (CodeEditing::handles(action))
         return codeEditing_ && codeEditing_->validate(action);
     if (CodeNavigation::handles(action))
         return codeNavigation_ && codeNavigation_->validate(action);
+    if (action == u"toggleProjectSidebar" && item)
+        item->setText(projectSplit_ && !projectSplit_->isSidebarShown()
+                          ? QStringLiteral("Show Project Sidebar")
+                          : QStringLiteral("Hide Project Sidebar"));
+    if (action == u"stopCode")
+        return page_ && console_->isRunning();
     return true;
 }
 
@@ -576,6 +639,10 @@ void EditorController::perform(const QString& action, QAction* sender) {
         performTextFinderAction(12);
     else if (action == u"showConsole")
         showConsole();
+    else if (action == u"stopCode")
+        stopCode();
+    else if (RunActions::handles(action))
+        runActions_->perform(action);
     else if (action == u"zoomIn")
         zoomIn();
     else if (action == u"zoomOut")
@@ -590,6 +657,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         resizeRibbon();
     else if (action == u"revealCurrentFile")
         revealCurrentFile();
+    else if (action == u"toggleProjectSidebar")
+        toggleProjectSidebar();
     else if (CodeEditing::handles(action))
         codeEditing_->perform(action);
     else if (CodeNavigation::handles(action))
@@ -691,10 +760,35 @@ void EditorController::resizeRibbon() {
 }
 
 void EditorController::revealCurrentFile() {
-    // The project sidebar that would show the file is not part of the window yet.
+    if (!page_)
+        return;
+    if (const Document* document = this->document(); document && !document->fileURL().isEmpty())
+        projectSidebar_->reveal(document->fileURL());
+}
+
+void EditorController::watchFrame() {
+    auto* frame = page_ ? qobject_cast<TabFrame*>(page_->window()) : nullptr;
+    if (frame == watchedFrame_)
+        return;
+    disconnect(frameKeyConnection_);
+    disconnect(frameTabConnection_);
+    watchedFrame_ = frame;
+    if (!frame)
+        return;
+    frameKeyConnection_ = connect(frame, &TabFrame::didBecomeKey, this, [this, frame] {
+        if (page_ && frame->selectedWindow() == page_)
+            revealCurrentFile();
+    });
+    frameTabConnection_ =
+        connect(frame, &TabFrame::selectedWindowChanged, this, [this, frame](QWidget* page) {
+            if (page_ && page == page_ && TabFrame::keyFrame() == frame)
+                revealCurrentFile();
+        });
 }
 
 bool EditorController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::ParentChange)
+        watchFrame();
     if (event->type() == QEvent::Wheel && page_ &&
         (watched == family_ || watched == size_ || watched == language_)) {
         const auto* wheel = static_cast<QWheelEvent*>(event);

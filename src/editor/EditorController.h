@@ -15,6 +15,8 @@
 #include <optional>
 
 class EditingRibbon;
+class EditorRunToolbar;
+class RunActions;
 class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
@@ -22,6 +24,8 @@ class CodeEditing;
 class CodeNavigation;
 class SourceWindowSettings;
 class PrintActions;
+class ProjectSidebar;
+class TabFrame;
 class ColorWell;
 class FindBar;
 class LineRuler;
@@ -30,11 +34,12 @@ class QComboBox;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
+class RunConsole;
 
 // One document's editor window. The window is a page widget (a frame shows it
 // as a tab): the formatting ribbon on top, then the workspace view with the
 // split view (project sidebar place | editor pane with the find bar and the
-// text view with its gutter), an optional run console and the status bar.
+// text view with its gutter), the run console (hidden until shown) and the status bar.
 // The controller is the page's window controller: it answers the find
 // commands of the menu (and the document commands of its base) through the
 // responder chain attached to its page, and owns the page. Once the page is
@@ -54,7 +59,7 @@ public:
     EditingRibbon* ribbon() const { return page_ ? ribbon_ : nullptr; }
     EditorWorkspaceView* workspaceView() const { return page_ ? workspace_ : nullptr; }
     ProjectSplitView* projectSplit() const { return projectSplit_; }
-    QWidget* projectSidebar() const { return page_ ? projectSidebar_ : nullptr; }
+    ProjectSidebar* projectSidebar() const { return page_ ? projectSidebar_ : nullptr; }
     QWidget* editorPane() const { return page_ ? editorPane_ : nullptr; }
     QWidget* statusBar() const { return page_ ? statusBar_ : nullptr; }
     QLabel* status() const { return page_ ? status_ : nullptr; }
@@ -64,11 +69,21 @@ public:
     QComboBox* language() const { return page_ ? language_ : nullptr; }
     QCheckBox* wrap() const { return page_ ? wrap_ : nullptr; }
     FindBar* findBar() const { return page_ ? findBar_ : nullptr; }
+    RunConsole* console() const { return page_ ? console_ : nullptr; }
+    EditorRunToolbar* runToolbar() const;
+    RunActions* runActions() const { return runActions_; }
     const EditorTheme& theme() const { return theme_; }
 
     // Places for the parts that later features build.
     void setRunToolbar(QWidget* toolbar);
-    void setProjectSidebar(QWidget* sidebar);
+
+    // The project sidebar's expanded folders (sorted paths), for the session.
+    QStringList expandedFolderPaths() const;
+    void setExpandedFolderPaths(const QStringList& paths);
+    // Hides or shows the project sidebar of every editor window; the choice
+    // is remembered under ProjectSidebarHiddenKey.
+    void toggleProjectSidebar();
+    static inline const QString ProjectSidebarHiddenKey = QStringLiteral("ProjectSidebarHidden");
 
     // Window sizes from the ribbon's measures (content, without the ribbon).
     QSize minimumContentSize() const;
@@ -94,6 +109,8 @@ public:
     qint64 syntaxRevision() const;
 
     void showConsole();
+    // Stops the console's running command; closing the window does too.
+    void stopCode();
 
     // The formatting commands of the ribbon and the Format menu ("bold",
     // "changeSize", "bullets", ...), by action name; false for another name.
@@ -112,7 +129,8 @@ public:
     void fitTextWidth();
     // Fits the ribbon's height to the window's width.
     void resizeRibbon();
-    // Selects the document's file in the project sidebar (none exists yet).
+    // Selects the document's file in the project sidebar (runs whenever the
+    // window becomes key). Untitled documents reveal nothing.
     void revealCurrentFile();
 
     // Responder
@@ -140,11 +158,15 @@ private:
     void followDocumentType();
     void textChanged();
     void selectionChanged();
+    // Follows the tab frame that shows the page: its activation and tab
+    // switches make the page key.
+    void watchFrame();
+    void applySidebarShown();
 
     QPointer<QTextDocument> text_;
     QPointer<QWidget> page_;
     EditorTextView* textView_ = nullptr;
-    QWidget* projectSidebar_ = nullptr;
+    ProjectSidebar* projectSidebar_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* syntaxStatus_ = nullptr;
     QWidget* statusBar_ = nullptr;
@@ -161,6 +183,8 @@ private:
     QVBoxLayout* paneLayout_ = nullptr;
     QPointer<QWidget> runToolbar_;
     FindBar* findBar_ = nullptr;
+    RunConsole* console_ = nullptr;
+    RunActions* runActions_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     CodeEditing* codeEditing_ = nullptr;
     CodeNavigation* codeNavigation_ = nullptr;
@@ -168,6 +192,9 @@ private:
     PrintActions* printActions_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     QMetaObject::Connection fileTypeConnection_;
+    QPointer<TabFrame> watchedFrame_;
+    QMetaObject::Connection frameKeyConnection_;
+    QMetaObject::Connection frameTabConnection_;
     std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;
     struct SizeBoxState {

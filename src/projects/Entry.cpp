@@ -45,6 +45,12 @@ void Entry::adoptChildren() {
         child.parent_ = this;
 }
 
+void Entry::adoptListing(Entry&& listed) {
+    children_ = std::move(listed.children_);
+    loaded_ = listed.loaded_;
+    adoptChildren();
+}
+
 std::unique_ptr<Entry> Entry::makeRoot(const QUrl& url) {
     const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
     return std::unique_ptr<Entry>(new Entry(path, true, nullptr));

@@ -52,6 +52,10 @@ public:
     // (a2 before a10), keeping the listing order of names that compare equal.
     // A folder that cannot be listed has no children; nothing is reported.
     std::vector<Entry>& loadChildren();
+    // Takes over the listing of `listed`, an entry of the same folder that was
+    // listed elsewhere (a root made for it on a worker thread, so a huge folder
+    // is listed without holding up the window).
+    void adoptListing(Entry&& listed);
 
     // Folders before files, then naturalCompare of the names.
     static bool entryOrder(const Entry& a, const Entry& b);

@@ -79,6 +79,7 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Zoom In", "Ctrl+="},
         {"Zoom Out", "Ctrl+-"},
         {"Actual Size", "Ctrl+0"},
+        {"Hide Project Sidebar", "Ctrl+Alt+S"},
         {"Minimize", "Ctrl+M"},
         {"Zoom", ""},
         {"Bring All to Front", ""},

@@ -41,6 +41,8 @@ TEST_F(PreferenceImportTest, CopiesAbsentKeysOnceAndKeepsPresentOnes) {
         <key>ExpandedProjectFolders</key><array><string>/p/one</string><string>/p/two</string></array>
         <key>DefaultProjectClosed</key><true/>
         <key>SomethingUnrelated</key><string>ignored</string>
+        <key>RunnerCommand.Run Tests./Users/me/my app</key><string>make check</string>
+        <key>RunnerCommand.Run File./Users/me</key><integer>3</integer>
     </dict>)"));
     Defaults& d = Defaults::standard();
     d.setObject(QStringLiteral("SavedEditorWorkspace"), QByteArray("current"));
@@ -53,6 +55,9 @@ TEST_F(PreferenceImportTest, CopiesAbsentKeysOnceAndKeepsPresentOnes) {
     EXPECT_TRUE(d.boolForKey(QStringLiteral("DefaultProjectClosed")));
     EXPECT_FALSE(d.hasKey(QStringLiteral("SomethingUnrelated")));
     EXPECT_FALSE(d.hasKey(QStringLiteral("CustomEditorThemes")));
+    EXPECT_EQ(d.stringForKey(QStringLiteral("RunnerCommand.Run Tests./Users/me/my app")),
+              QStringLiteral("make check"));
+    EXPECT_FALSE(d.hasKey(QStringLiteral("RunnerCommand.Run File./Users/me")));
     EXPECT_TRUE(d.boolForKey(PreferenceImport::ImportedFlagKey));
 
     // A second launch does not look at the legacy file again.
