@@ -1,4 +1,4 @@
-#include "support/TestEnvironment.h"
+#include "editor/DocumentWindowFixture.h"
 
 #include "app/AppDelegate.h"
 #include "app/PreferencesWindow.h"
@@ -23,30 +23,13 @@
 
 namespace {
 
-class PreferencesWindowTest : public QuorvelTest {
+class PreferencesWindowTest : public PlainDocumentWindowTest {
 protected:
-    void TearDown() override {
-        QuorvelDocument::setWindowControllerFactory({});
-        QuorvelTest::TearDown();
-    }
-    EditorController* open(const QByteArray& source, const QString& name) {
-        installEditorWindows();
-        document = std::make_unique<QuorvelDocument>();
-        Error error;
-        EXPECT_TRUE(document->readFromData(source, DocumentTypes::PlainText, &error));
-        document->setFileType(DocumentTypes::PlainText);
-        document->setFileURL(QUrl::fromLocalFile(testHome() + QLatin1Char('/') + name));
-        document->makeWindowControllers();
-        auto* controller = qobject_cast<EditorController*>(document->windowControllers().first());
-        controller->textReplaced();
-        return controller;
-    }
     static QFont textFont(EditorController* controller) {
         QTextCursor cursor(controller->text());
         cursor.movePosition(QTextCursor::End);
         return cursor.charFormat().font();
     }
-    std::unique_ptr<QuorvelDocument> document;
 };
 
 TEST_F(PreferencesWindowTest, ShowsTheStoredChoicesAndACorruptOneAsTheDefault) {

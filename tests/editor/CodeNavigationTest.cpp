@@ -1,4 +1,4 @@
-#include "support/TestEnvironment.h"
+#include "DocumentWindowFixture.h"
 
 #include "editor/BracketMatching.h"
 #include "editor/CodeNavigation.h"
@@ -19,26 +19,8 @@
 
 namespace {
 
-class CodeNavigationTest : public QuorvelTest {
+class CodeNavigationTest : public PlainDocumentWindowTest {
 protected:
-    void TearDown() override {
-        QuorvelDocument::setWindowControllerFactory({});
-        QuorvelTest::TearDown();
-    }
-    // A plain-text document read from `source`, named `name`, in its window,
-    // coloured.
-    EditorController* open(const QByteArray& source, const QString& name) {
-        installEditorWindows();
-        document = std::make_unique<QuorvelDocument>();
-        Error error;
-        EXPECT_TRUE(document->readFromData(source, DocumentTypes::PlainText, &error));
-        document->setFileType(DocumentTypes::PlainText);
-        document->setFileURL(QUrl::fromLocalFile(testHome() + QLatin1Char('/') + name));
-        document->makeWindowControllers();
-        auto* controller = qobject_cast<EditorController*>(document->windowControllers().first());
-        controller->textReplaced();
-        return controller;
-    }
     static void placeCaret(EditorController* controller, int position) {
         QTextCursor cursor(controller->text());
         cursor.setPosition(position);
@@ -48,7 +30,6 @@ protected:
         const QTextCursor cursor = controller->textView()->textCursor();
         return {cursor.blockNumber() + 1, cursor.positionInBlock() + 1};
     }
-    std::unique_ptr<QuorvelDocument> document;
 };
 
 // Answers the next prompt with "Go" after typing `text` into its field.

@@ -1,4 +1,4 @@
-#include "support/TestEnvironment.h"
+#include "DocumentWindowFixture.h"
 
 #include "editor/CodeEditing.h"
 #include "editor/EditorController.h"
@@ -105,15 +105,8 @@ protected:
     }
     EditorController* open(const QByteArray& source, const QString& name,
                            const QString& type = DocumentTypes::PlainText) {
-        installEditorWindows();
-        auto document = std::make_unique<QuorvelDocument>();
-        Error error;
-        EXPECT_TRUE(document->readFromData(source, type, &error));
-        document->setFileType(type);
-        document->setFileURL(QUrl::fromLocalFile(testHome() + QLatin1Char('/') + name));
-        document->makeWindowControllers();
-        auto* controller = qobject_cast<EditorController*>(document->windowControllers().first());
-        controller->textReplaced();
+        std::unique_ptr<QuorvelDocument> document;
+        EditorController* controller = openDocumentWindow(document, source, type, name);
         documents.push_back(std::move(document));
         return controller;
     }
