@@ -90,7 +90,6 @@ void HighlightScheduler::cancelScriptJob() {
 
 void HighlightScheduler::highlight() {
     cancelScriptJob();
-    scriptQuietSpans_.clear();
     EditorTextView* view = liveTextView();
     if (!view)
         return;
@@ -219,6 +218,7 @@ void HighlightScheduler::finishScriptJob(qint64 revision, const QString& text,
         return;
     // Base colour and spans replace whatever colours the text still has.
     apply(current.size(), spans);
+    scriptQuietSpans_.clear();
     for (const HighlightSpan& span : spans)
         if (span.role == Role::comment || span.role == Role::string)
             scriptQuietSpans_.push_back(span);

@@ -126,6 +126,7 @@ private:
     // Content detection of the previous passes, for a text left to detection.
     ContentDetectionCache detectionCache_;
     bool lastPassWasIncremental_ = false;
-    // The comments and strings of the latest script colouring, in order.
+    // The comments and strings of the latest script colouring, in order; they
+    // stay, as its colours do, until the next script colouring arrives.
     std::vector<HighlightSpan> scriptQuietSpans_;
 };
