@@ -1,5 +1,6 @@
 #include "PreferencesWindow.h"
 
+#include "documents/SourceFont.h"
 #include "editor/FormattingCommands.h"
 #include "editor/SourceSettings.h"
 #include "syntax/LanguageCatalog.h"
@@ -33,8 +34,7 @@ PreferencesWindow::PreferencesWindow(QWidget* parent)
     family_->addItems(families);
     family_->setAccessibleName(QStringLiteral("Font family"));
     size_ = new QSpinBox;
-    size_->setRange(int(FormattingCommands::MinimumPointSize),
-                    int(FormattingCommands::MaximumPointSize));
+    size_->setRange(int(SourceFont::MinimumSize), int(SourceFont::MaximumSize));
     size_->setAccessibleName(QStringLiteral("Font size"));
     // A typed size is applied once it is confirmed, not at every digit.
     size_->setKeyboardTracking(false);

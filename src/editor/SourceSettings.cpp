@@ -1,11 +1,8 @@
 #include "SourceSettings.h"
 
-#include "FormattingCommands.h"
-
-#include "documents/DocumentReading.h"
+#include "documents/SourceFont.h"
 #include "platform/Defaults.h"
 
-#include <QFontDatabase>
 #include <QRegularExpression>
 
 namespace {
@@ -39,39 +36,19 @@ void SourceSettings::notify() {
 }
 
 QString SourceSettings::fontFamily() {
-    const QString family = Defaults::standard().stringForKey(FontFamilyKey);
-    // A family this system does not have is no choice.
-    if (family.isEmpty() || !QFontDatabase::families().contains(family))
-        return {};
-    return family;
+    return SourceFont::family();
 }
 
 std::optional<double> SourceSettings::fontSize() {
-    const QVariant value = Defaults::standard().objectForKey(FontSizeKey);
-    bool ok = false;
-    const double size = value.toString().toDouble(&ok);
-    if (!ok || !(size >= FormattingCommands::MinimumPointSize) ||
-        !(size <= FormattingCommands::MaximumPointSize))
-        return std::nullopt;
-    return size;
+    return SourceFont::size();
 }
 
 bool SourceSettings::hasFont() {
-    return !fontFamily().isEmpty() || fontSize().has_value();
+    return SourceFont::isChosen();
 }
 
 QFont SourceSettings::font() {
-    QFont font = defaultTextAttributes().font();
-    if (const QString family = fontFamily(); !family.isEmpty())
-        font.setFamilies({family});
-    if (const std::optional<double> size = fontSize()) {
-        // In the unit the default attributes use.
-        if (font.pixelSize() > 0)
-            font.setPixelSize(int(std::lround(*size)));
-        else
-            font.setPointSizeF(*size);
-    }
-    return font;
+    return SourceFont::font();
 }
 
 std::optional<bool> SourceSettings::wrapping() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/SourceFont.h"
 #include "syntax/LanguageEditing.h"
 
 #include <QFont>
@@ -22,8 +23,8 @@
 class SourceSettings : public QObject {
     Q_OBJECT
 public:
-    static inline const QString FontFamilyKey = QStringLiteral("SourceFontFamily");
-    static inline const QString FontSizeKey = QStringLiteral("SourceFontSize");
+    static inline const QString FontFamilyKey = SourceFont::FamilyKey;
+    static inline const QString FontSizeKey = SourceFont::SizeKey;
     static inline const QString WrappingKey = QStringLiteral("SourceWrapping");
     static inline const QString IndentationKey = QStringLiteral("SourceIndentation");
     static constexpr int MaximumIndentationWidth = 16;
@@ -38,7 +39,7 @@ public:
     // Whether a family or a size was chosen.
     static bool hasFont();
     // The font of text built from plain characters, with the chosen family
-    // and size.
+    // and size (SourceFont, which reading plain text uses).
     static QFont font();
     static std::optional<bool> wrapping();
     // The chosen indentation of every language that has one.

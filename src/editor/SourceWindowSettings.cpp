@@ -43,9 +43,6 @@ void SourceWindowSettings::applyFont() {
     const QFont font = SourceSettings::font();
     if (appliedFont_ == font)
         return;
-    appliedFont_ = font;
-    QTextDocument* text = controller_.text();
-    EditorTextView* view = controller_.textView();
     QTextCharFormat change;
     change.setFontFamilies(font.families());
     if (font.pixelSize() > 0)
@@ -53,9 +50,25 @@ void SourceWindowSettings::applyFont() {
     else
         change.setFontPointSize(font.pointSizeF());
 
+    // A text read since the choice was made was read in the font: the whole
+    // text need not be gone through again (a million lines take seconds).
+    const bool first = !appliedFont_;
+    appliedFont_ = font;
+    if (!first || !startsInFont(font))
+        changeWholeText(change);
+
+    EditorTextView* view = controller_.textView();
+    QTextCharFormat typing = view->currentCharFormat();
+    typing.merge(change);
+    view->setCurrentCharFormat(typing);
+    controller_.updateStatus();
+}
+
+void SourceWindowSettings::changeWholeText(const QTextCharFormat& change) {
     // Not an edit of the file: the edited state stays, and a text without
     // history gets no undo step (switching undo off and on again clears
     // only a history that is empty anyway).
+    QTextDocument* text = controller_.text();
     const bool wasModified = text->isModified();
     const bool hasHistory = text->isUndoAvailable() || text->isRedoAvailable();
     if (!hasHistory)
@@ -68,11 +81,16 @@ void SourceWindowSettings::applyFont() {
         text->setUndoRedoEnabled(true);
     if (!wasModified)
         text->setModified(false);
+}
 
-    QTextCharFormat typing = view->currentCharFormat();
-    typing.merge(change);
-    view->setCurrentCharFormat(typing);
-    controller_.updateStatus();
+bool SourceWindowSettings::startsInFont(const QFont& font) const {
+    QTextCursor start(controller_.text());
+    start.movePosition(QTextCursor::NextCharacter);
+    const QFont has = start.charFormat().font();
+    const auto size = [](const QFont& f) {
+        return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
+    };
+    return has.families().value(0) == font.families().value(0) && size(has) == size(font);
 }
 
 void SourceWindowSettings::applyWrapping() {

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <QTextCharFormat>
 
 #include <optional>
 
@@ -32,6 +33,10 @@ public:
 private:
     bool isSource() const;
     void applyFont();
+    // The font's family and size over the whole text, without an edit.
+    void changeWholeText(const QTextCharFormat& change);
+    // Whether the text's first character has the family and size of `font`.
+    bool startsInFont(const QFont& font) const;
     void applyWrapping();
 
     EditorController& controller_;

@@ -82,6 +82,13 @@ TEST_F(SourceSettingsStoreTest, ChoicesAreStoredAndAnnounced) {
     // Read back from the file, as the next launch does.
     Defaults::standard().synchronize();
     EXPECT_EQ(SourceSettings::fontSize(), 18.0);
+    // Plain text is read in the chosen size from now on.
+    QTextDocument read;
+    setDocumentPlainText(read, u"a\nb");
+    for (QTextBlock b = read.begin(); b.isValid(); b = b.next()) {
+        const QFont font = b.begin().fragment().charFormat().font();
+        EXPECT_EQ(font.pixelSize() > 0 ? double(font.pixelSize()) : font.pointSizeF(), 18.0);
+    }
     EXPECT_EQ(SourceSettings::wrapping(), false);
     EXPECT_EQ(SourceSettings::indentation(QStringLiteral("C / C++")), (Indentation{false, 2}));
     EXPECT_EQ(SourceSettings::indentation(QStringLiteral("Go")), (Indentation{true, 8}));
