@@ -214,6 +214,30 @@ EditorController::~EditorController() {
     stopCode();
 }
 
+void EditorController::showRichTextLosses(const QStringList& losses) {
+    if (!page_)
+        return;
+    if (losses.isEmpty()) {
+        if (lossNotice_)
+            lossNotice_->hide();
+        return;
+    }
+    if (!lossNotice_) {
+        lossNotice_ = new QLabel(editorPane_);
+        lossNotice_->setWordWrap(true);
+        lossNotice_->setContentsMargins(10, 6, 10, 6);
+        lossNotice_->setAutoFillBackground(true);
+        lossNotice_->setBackgroundRole(QPalette::ToolTipBase);
+        lossNotice_->setForegroundRole(QPalette::ToolTipText);
+        lossNotice_->setAccessibleName(QStringLiteral("Content lost when saved as RTF"));
+        // Right above the text, below the run toolbar and the find bar.
+        paneLayout_->insertWidget(paneLayout_->indexOf(textView_), lossNotice_);
+    }
+    lossNotice_->setText(QStringLiteral("Saving as RTF will lose what this editor cannot keep: ") +
+                         losses.join(QStringLiteral(", ")) + u'.');
+    lossNotice_->show();
+}
+
 void EditorController::textReplaced() {
     if (!page_)
         return;

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QTextDocument>
 
@@ -69,6 +70,10 @@ public:
     QComboBox* language() const { return page_ ? language_ : nullptr; }
     QCheckBox* wrap() const { return page_ ? wrap_ : nullptr; }
     FindBar* findBar() const { return page_ ? findBar_ : nullptr; }
+    // Names, in a bar above the text, what the file held that saving it as
+    // RTF will not keep; an empty list hides the bar.
+    void showRichTextLosses(const QStringList& losses);
+    QLabel* richTextLossNotice() const { return lossNotice_; }
     RunConsole* console() const { return page_ ? console_ : nullptr; }
     EditorRunToolbar* runToolbar() const;
     RunActions* runActions() const { return runActions_; }
@@ -183,6 +188,7 @@ private:
     QVBoxLayout* paneLayout_ = nullptr;
     QPointer<QWidget> runToolbar_;
     FindBar* findBar_ = nullptr;
+    QLabel* lossNotice_ = nullptr;
     RunConsole* console_ = nullptr;
     RunActions* runActions_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;

@@ -44,6 +44,8 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Save", "Ctrl+S"},
         {"Save As…", "Ctrl+Alt+Shift+S"},
         {"Revert to Saved", ""},
+        {"Reopen with Encoding…", ""},
+        {"Line Endings…", ""},
         {"Export as PDF…", ""},
         {"Print…", "Ctrl+P"},
         {"Undo", "Ctrl+Z"},
