@@ -17,7 +17,8 @@ class EditorController;
 //
 // The font is display only for such documents (saving writes characters):
 // it does not make the document edited, and a document without undo history
-// gets none from it.
+// gets none from it. One with a history gets the change as one more undo step
+// (Qt keeps no format change out of a history it records).
 class SourceWindowSettings : public QObject {
     Q_OBJECT
 public:
