@@ -2,6 +2,7 @@
 
 #include "DocumentRecovery.h"
 #include "MainMenu.h"
+#include "PreferencesWindow.h"
 #include "RecentDocumentsMenu.h"
 #include "ThemeController.h"
 
@@ -9,6 +10,7 @@
 #include "documents/QuorvelDocumentController.h"
 #include "editor/EditorController.h"
 #include "editor/EditorWindows.h"
+#include "editor/HighlightScheduler.h"
 #include "platform/Bookmark.h"
 #include "platform/Defaults.h"
 #include "platform/Frame.h"
@@ -48,6 +50,7 @@ const QStringList& delegateActions() {
         QStringLiteral("arrangeInFront:"),
         QStringLiteral("newDocument:"),
         QStringLiteral("openDocument:"),
+        QStringLiteral("showPreferences"),
     };
     return list;
 }
@@ -555,6 +558,8 @@ void AppDelegate::perform(const QString& action, QAction*) {
         documents_->newDocument();
     } else if (action == u"openDocument:") {
         documents_->openDocument();
+    } else if (action == u"showPreferences") {
+        showPreferences();
     } else if (action == u"performMiniaturize:") {
         if (QWidget* w = activeFrame())
             w->showMinimized();
@@ -577,6 +582,29 @@ void AppDelegate::showAbout() {
                        QStringLiteral("<h3>Quorvel+</h3><p>Version %1</p>"
                                       "<p>A text and code editor.</p>")
                            .arg(QApplication::applicationVersion()));
+}
+
+PreferencesWindow* AppDelegate::showPreferences() {
+    // One window, shown again where it was.
+    if (!preferences_) {
+        preferences_ = new PreferencesWindow;
+        preferences_->adjustSize();
+        // First shown over the middle of the window the user works in.
+        if (QWidget* frame = activeFrame())
+            preferences_->move(frame->geometry().center() - preferences_->rect().center());
+    }
+    // The indentation shown first is that of the language the user works in.
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        auto* editor = qobject_cast<EditorController*>(WindowController::forWindow(w));
+        if (editor && editor->highlightScheduler()) {
+            preferences_->showLanguage(editor->highlightScheduler()->language());
+            break;
+        }
+    }
+    preferences_->show();
+    preferences_->raise();
+    preferences_->activateWindow();
+    return preferences_;
 }
 
 void AppDelegate::hideApplication() {

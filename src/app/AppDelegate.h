@@ -16,6 +16,7 @@
 
 class DocumentRecovery;
 class MainMenu;
+class PreferencesWindow;
 class QSessionManager;
 class QuorvelDocumentController;
 class WorkItem;
@@ -38,6 +39,8 @@ public:
 
     // The shared document controller, created with the delegate.
     QuorvelDocumentController* documents() const { return documents_; }
+    // The Settings window, opened or brought to the front.
+    PreferencesWindow* showPreferences();
     // Keeps the unsaved text of edited documents for after a crash.
     DocumentRecovery* recovery() const { return recovery_; }
 
@@ -125,6 +128,7 @@ private:
     DocumentRecovery* recovery_;
     QList<OpenTabGroup> shutdownGroups_;
     bool restoringSession_ = false;
+    QPointer<PreferencesWindow> preferences_;
     bool quitting_ = false;
     std::shared_ptr<WorkItem> sessionSave_;
     std::optional<std::vector<SavedTabGroup>> savedSession_;

@@ -77,6 +77,8 @@ const std::vector<MenuSpec>& mainMenuTable() {
         {QStringLiteral("Quorvel+"), {
             item("About Quorvel+", "orderFrontStandardAboutPanel:", ""),
             separator(),
+            item("Settings…", "showPreferences", ","),
+            separator(),
             // Ctrl+H is Replace on Linux desktops, and nothing would bring
             // the hidden windows back: the item has no key.
             item("Hide Quorvel+", "hide:", ""),
@@ -93,6 +95,9 @@ const std::vector<MenuSpec>& mainMenuTable() {
             separator(),
             item("Reopen with Encoding…", "reopenWithEncoding", ""),
             item("Line Endings…", "convertLineEndings", ""),
+            separator(),
+            item("Export as PDF…", "exportAsPDF:", ""),
+            item("Print…", "printDocument:", "p"),
         }},
         {QStringLiteral("Edit"), {
             item("Undo", "undo:", "z"),
@@ -116,6 +121,9 @@ const std::vector<MenuSpec>& mainMenuTable() {
             item("Move Line Down", "moveLineDown", "Down", Opt),
             item("Shift Right", "shiftRight", "]"),
             item("Shift Left", "shiftLeft", "["),
+            separator(),
+            item("Go to Line…", "goToLine", "l"),
+            item("Jump to Matching Bracket", "jumpToMatchingBracket", "m", CmdShift),
         }},
         {QStringLiteral("Format"), {
             item("Bold", "bold", "b"),

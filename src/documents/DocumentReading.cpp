@@ -5,6 +5,7 @@
 #include "documents/PropertyListText.h"
 
 #include "documents/RtfReader.h"
+#include "documents/SourceFont.h"
 
 #include <QFontDatabase>
 #include <QTextBlock>
@@ -70,7 +71,7 @@ const QStringList& readableDocumentTypes() {
 }
 
 void setDocumentPlainText(QTextDocument& document, QStringView text) {
-    const QTextCharFormat& format = defaultTextAttributes();
+    const QTextCharFormat format = SourceFont::attributes();
     document.clear();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();

@@ -47,7 +47,7 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
                                     const DocumentOpeningMode& readingMode, QTextDocument& into);
 
 // Replaces the content of `document` with plain `text` in the default text
-// attributes. Each line break (LF, CR LF, CR or U+2029, and the characters
+// attributes with the font chosen for such text (SourceFont). Each line break (LF, CR LF, CR or U+2029, and the characters
 // U+FDD0 and U+FDD1, which QTextDocument also turns into breaks) is kept with the line
 // after it so that documentPlainText gives the same characters back.
 void setDocumentPlainText(QTextDocument& document, QStringView text);

@@ -4,6 +4,7 @@
 #include "EditorTextView.h"
 #include "HighlightScheduler.h"
 #include "LineCommands.h"
+#include "SourceSettings.h"
 
 #include "documents/DocumentTypes.h"
 
@@ -48,7 +49,12 @@ QString CodeEditing::language() const {
 }
 
 Indentation CodeEditing::indentation() const {
-    return detected_ ? *detected_ : defaultIndentation(language());
+    const Indentation chosen = SourceSettings::indentation(language());
+    if (!detected_)
+        return chosen;
+    // A file shows whether it indents with tabs or by how many spaces, not
+    // how wide its tabs are.
+    return detected_->tabs ? Indentation{true, chosen.width} : *detected_;
 }
 
 void CodeEditing::detectIndentation() {

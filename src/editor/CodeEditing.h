@@ -14,7 +14,8 @@ class QKeyEvent;
 // keeps the line's indentation (one level more after a line that opens a
 // block), Tab and Shift+Tab indent and outdent, and the line commands of the
 // Edit menu (comment, duplicate, move, delete, shift lines). The indentation
-// follows the file when it shows one, else the language's default.
+// follows the file when it shows one, else the one chosen for the language
+// (SourceSettings, the language's default unless the user chose another).
 class CodeEditing : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "EditorController.h"
 
 #include "CodeEditing.h"
+#include "CodeNavigation.h"
 #include "DocumentBar.h"
 #include "EditingRibbon.h"
 #include "EditorGeometry.h"
@@ -10,7 +11,9 @@
 #include "FormattingCommands.h"
 #include "HighlightScheduler.h"
 #include "LineRuler.h"
+#include "PrintActions.h"
 #include "ProjectSplitView.h"
+#include "SourceWindowSettings.h"
 #include "RunActions.h"
 #include "StatusText.h"
 #include "SyntaxSelection.h"
@@ -197,7 +200,10 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     textView_->setFocus();
 
     codeEditing_ = new CodeEditing(*this);
+    codeNavigation_ = new CodeNavigation(*this);
+    printActions_ = new PrintActions(*this);
     codeEditing_->detectIndentation();
+    sourceSettings_ = new SourceWindowSettings(*this);
     ruler_->rebuildLineStarts(textView_->rawText());
     updateStatus();
     applyTheme(theme_);
@@ -245,6 +251,7 @@ void EditorController::textReplaced() {
         return;
     ruler_->rebuildLineStarts(textView_->rawText());
     codeEditing_->detectIndentation();
+    sourceSettings_->textReplaced();
     updateStatus();
     highlight();
 }
@@ -534,6 +541,9 @@ void EditorController::highlight() {
         highlighter_(*this);
     else
         scheduler_->highlight();
+    // The language decides the indentation, and so the tab width.
+    if (sourceSettings_)
+        sourceSettings_->applyTabWidth();
 }
 
 qint64 EditorController::syntaxRevision() const {
@@ -565,6 +575,8 @@ void EditorController::followDocumentType() {
     const auto* document = qobject_cast<QuorvelDocument*>(this->document());
     textView_->setAcceptRichText(!document || (document->fileType() == DocumentTypes::RichText &&
                                                !document->readingMode().isHex()));
+    if (sourceSettings_)
+        sourceSettings_->apply();
 }
 
 void EditorController::setHighlighter(std::function<void(EditorController&)> highlighter) {
@@ -627,12 +639,15 @@ bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
            action == u"stopCode" || RunActions::handles(action) ||
            formattingActions().contains(action) || viewActions().contains(action) ||
-           CodeEditing::handles(action);
+           CodeEditing::handles(action) || CodeNavigation::handles(action) ||
+           PrintActions::handles(action);
 }
 
 bool EditorController::validate(const QString& action, QAction* item) const {
     if (CodeEditing::handles(action))
         return codeEditing_ && codeEditing_->validate(action);
+    if (CodeNavigation::handles(action))
+        return codeNavigation_ && codeNavigation_->validate(action);
     if (action == u"toggleProjectSidebar" && item)
         item->setText(projectSplit_ && !projectSplit_->isSidebarShown()
                           ? QStringLiteral("Show Project Sidebar")
@@ -671,6 +686,10 @@ void EditorController::perform(const QString& action, QAction* sender) {
         toggleProjectSidebar();
     else if (CodeEditing::handles(action))
         codeEditing_->perform(action);
+    else if (CodeNavigation::handles(action))
+        codeNavigation_->perform(action);
+    else if (PrintActions::handles(action))
+        printActions_->perform(action);
     else
         performFormatting(action);
 }

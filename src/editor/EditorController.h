@@ -22,6 +22,9 @@ class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
 class CodeEditing;
+class CodeNavigation;
+class SourceWindowSettings;
+class PrintActions;
 class ProjectSidebar;
 class TabFrame;
 class ColorWell;
@@ -110,6 +113,9 @@ public:
     void setHighlighter(std::function<void(EditorController&)> highlighter);
     HighlightScheduler* highlightScheduler() const { return scheduler_; }
     CodeEditing* codeEditing() const { return codeEditing_; }
+    CodeNavigation* codeNavigation() const { return codeNavigation_; }
+    SourceWindowSettings* sourceSettings() const { return sourceSettings_; }
+    PrintActions* printActions() const { return printActions_; }
     qint64 syntaxRevision() const;
 
     void showConsole();
@@ -192,6 +198,9 @@ private:
     RunActions* runActions_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     CodeEditing* codeEditing_ = nullptr;
+    CodeNavigation* codeNavigation_ = nullptr;
+    SourceWindowSettings* sourceSettings_ = nullptr;
+    PrintActions* printActions_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     QMetaObject::Connection fileTypeConnection_;
     QPointer<TabFrame> watchedFrame_;

@@ -35,6 +35,7 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
     };
     const Row rows[] = {
         {"About Quorvel+", ""},
+        {"Settings…", "Ctrl+,"},
         {"Hide Quorvel+", ""},
         {"Quit Quorvel+", "Ctrl+Q"},
         {"New", "Ctrl+N"},
@@ -45,6 +46,8 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Revert to Saved", ""},
         {"Reopen with Encoding…", ""},
         {"Line Endings…", ""},
+        {"Export as PDF…", ""},
+        {"Print…", "Ctrl+P"},
         {"Undo", "Ctrl+Z"},
         {"Redo", "Ctrl+Shift+Z"},
         {"Cut", "Ctrl+X"},
@@ -63,6 +66,8 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Move Line Down", "Alt+Down"},
         {"Shift Right", "Ctrl+]"},
         {"Shift Left", "Ctrl+["},
+        {"Go to Line…", "Ctrl+L"},
+        {"Jump to Matching Bracket", "Ctrl+Shift+M"},
         {"Bold", "Ctrl+B"},
         {"Italic", "Ctrl+I"},
         {"Underline", "Ctrl+U"},

@@ -1,4 +1,4 @@
-#include "support/TestEnvironment.h"
+#include "DocumentWindowFixture.h"
 
 #include "editor/CodeEditing.h"
 #include "editor/EditorController.h"
@@ -23,16 +23,7 @@ protected:
     }
     // A document read from `source` as `type`, named `name`, in its window.
     EditorController* open(const QByteArray& source, const QString& type, const QString& name) {
-        installEditorWindows();
-        document = std::make_unique<QuorvelDocument>();
-        Error error;
-        EXPECT_TRUE(document->readFromData(source, type, &error));
-        document->setFileType(type);
-        document->setFileURL(QUrl::fromLocalFile(testHome() + QLatin1Char('/') + name));
-        document->makeWindowControllers();
-        auto* controller = qobject_cast<EditorController*>(document->windowControllers().first());
-        controller->textReplaced();
-        return controller;
+        return openDocumentWindow(document, source, type, name);
     }
     static void placeCursor(EditorController* controller, int block, int column) {
         QTextCursor cursor(controller->text()->findBlockByNumber(block));
