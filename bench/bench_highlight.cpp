@@ -35,7 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "RatioReporter.h"
+#include "WidgetBenchmarks.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -169,37 +169,33 @@ BENCHMARK(Keystroke)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime
 } // namespace
 
 int main(int argc, char** argv) {
-    useOffscreenPlatformByDefault();
-    QApplication app(argc, argv);
-    RatioReporter reporter;
-    reporter.runSpecified(&argc, argv);
-    const auto reference = reporter.seconds.find("Spans/real_time");
-    if (reference != reporter.seconds.end() && reference->second > 0) {
-        std::printf("\n%-16s %10s %10s %8s\n", "65,536 units C++", "ms", "spans ms", "ratio");
-        const std::pair<const char*, const char*> passes[] = {
-            {"steady", "Pass/0/real_time"},
-            {"all blocks", "Pass/1/real_time"},
-            {"automatic", "Pass/2/real_time"},
-        };
-        for (const auto& [label, name] : passes) {
-            const auto m = reporter.seconds.find(name);
-            if (m == reporter.seconds.end())
-                continue;
-            const double ms = m->second * 1e3;
-            std::printf("%-16s %10.3f %10.3f %8.2f  goal 8 ms: %s\n", label, ms,
-                        reference->second * 1e3, m->second / reference->second,
-                        ms <= 8 ? "ok" : "OVER");
+    return runWidgetBenchmarks(argc, argv, [](RatioReporter& reporter) {
+        const auto reference = reporter.seconds.find("Spans/real_time");
+        if (reference != reporter.seconds.end() && reference->second > 0) {
+            std::printf("\n%-16s %10s %10s %8s\n", "65,536 units C++", "ms", "spans ms", "ratio");
+            const std::pair<const char*, const char*> passes[] = {
+                {"steady", "Pass/0/real_time"},
+                {"all blocks", "Pass/1/real_time"},
+                {"automatic", "Pass/2/real_time"},
+            };
+            for (const auto& [label, name] : passes) {
+                const auto m = reporter.seconds.find(name);
+                if (m == reporter.seconds.end())
+                    continue;
+                const double ms = m->second * 1e3;
+                std::printf("%-16s %10.3f %10.3f %8.2f  goal 8 ms: %s\n", label, ms,
+                            reference->second * 1e3, m->second / reference->second,
+                            ms <= 8 ? "ok" : "OVER");
+            }
+            const auto edit = reporter.seconds.find("EditSpans/real_time");
+            if (edit != reporter.seconds.end())
+                std::printf("%-16s %10.3f %10.3f %8.2f  (spans after an edit, per edit)\n",
+                            "edit spans", edit->second * 1e3 / 2, reference->second * 1e3,
+                            edit->second / 2 / reference->second);
+            if (const auto ratio = reporter.ratio("Keystroke/1/real_time", "Keystroke/0/real_time"))
+                std::printf("%-16s %10.3f %10.3f %8.2f  (per edit, with / without the pass)\n",
+                            "keystroke", reporter.seconds["Keystroke/1/real_time"] * 1e3 / 2,
+                            reporter.seconds["Keystroke/0/real_time"] * 1e3 / 2, *ratio);
         }
-        const auto edit = reporter.seconds.find("EditSpans/real_time");
-        if (edit != reporter.seconds.end())
-            std::printf("%-16s %10.3f %10.3f %8.2f  (spans after an edit, per edit)\n",
-                        "edit spans", edit->second * 1e3 / 2, reference->second * 1e3,
-                        edit->second / 2 / reference->second);
-        if (const auto ratio = reporter.ratio("Keystroke/1/real_time", "Keystroke/0/real_time"))
-            std::printf("%-16s %10.3f %10.3f %8.2f  (per edit, with / without the pass)\n",
-                        "keystroke", reporter.seconds["Keystroke/1/real_time"] * 1e3 / 2,
-                        reporter.seconds["Keystroke/0/real_time"] * 1e3 / 2, *ratio);
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -8,20 +8,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BigFolder.h"
 #include "RatioReporter.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <malloc.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -31,23 +28,7 @@ constexpr int EntryCount = 100000;
 // listing order is not already sorted).
 const QString& bigFolder() {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quorvel-bench-projects-XXXXXX"));
-    static const bool made = [] {
-        for (int n = 0; n < EntryCount; ++n) {
-            const int i = int((qint64(n) * 7919) % EntryCount); // a permutation of 0..n-1
-            const QByteArray path =
-                QFile::encodeName(dir.path()) +
-                (i % 10 == 0 ? QByteArray("/folder " + QByteArray::number(i))
-                             : QByteArray("/file " + QByteArray::number(i) + ".txt"));
-            if (i % 10 == 0) {
-                ::mkdir(path.constData(), 0755);
-            } else {
-                const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-        }
-        return true;
-    }();
+    static const bool made = (makeBigFolder(dir.path(), EntryCount), true);
     Q_UNUSED(made);
     static const QString path = dir.path();
     return path;

@@ -23,7 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "RatioReporter.h"
+#include "WidgetBenchmarks.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -122,29 +122,25 @@ BENCHMARK(KeystrokeReference)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    useOffscreenPlatformByDefault();
-    QApplication app(argc, argv);
-    RatioReporter reporter;
-    reporter.runSpecified(&argc, argv);
-    const struct {
-        const char* measured;
-        const char* reference;
-        double goal; // 0: reported only
-    } ratios[] = {
-        {"RecoverySlice", "KeystrokeReference", 2.0},
-        {"RecoverySnapshot", "RecoveryWholeWrite", 0.5},
-        {"RecoverySnapshot", "CopyReference", 0.0},
-    };
-    std::printf("\n%-18s %-20s %8s %6s\n", "measured", "reference", "ratio", "goal");
-    for (const auto& r : ratios) {
-        if (const auto ratio = reporter.ratio(r.measured, r.reference)) {
-            if (r.goal > 0)
-                std::printf("%-18s %-20s %8.2f %6.1f %s\n", r.measured, r.reference, *ratio, r.goal,
-                            *ratio <= r.goal ? "ok" : "OVER");
-            else
-                std::printf("%-18s %-20s %8.2f      -\n", r.measured, r.reference, *ratio);
+    return runWidgetBenchmarks(argc, argv, [](RatioReporter& reporter) {
+        const struct {
+            const char* measured;
+            const char* reference;
+            double goal; // 0: reported only
+        } ratios[] = {
+            {"RecoverySlice", "KeystrokeReference", 2.0},
+            {"RecoverySnapshot", "RecoveryWholeWrite", 0.5},
+            {"RecoverySnapshot", "CopyReference", 0.0},
+        };
+        std::printf("\n%-18s %-20s %8s %6s\n", "measured", "reference", "ratio", "goal");
+        for (const auto& r : ratios) {
+            if (const auto ratio = reporter.ratio(r.measured, r.reference)) {
+                if (r.goal > 0)
+                    std::printf("%-18s %-20s %8.2f %6.1f %s\n", r.measured, r.reference, *ratio,
+                                r.goal, *ratio <= r.goal ? "ok" : "OVER");
+                else
+                    std::printf("%-18s %-20s %8.2f      -\n", r.measured, r.reference, *ratio);
+            }
         }
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -21,7 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "RatioReporter.h"
+#include "WidgetBenchmarks.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -136,33 +136,29 @@ BENCHMARK(Console)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    useOffscreenPlatformByDefault();
-    QApplication app(argc, argv);
-    RatioReporter reporter;
-    reporter.runSpecified(&argc, argv);
-    const struct {
-        const char* label;
-        const char* measured;
-        const char* reference;
-    } ratios[] = {
-        {"short lines", "Console/0/iterations:3/real_time", "DevNull/0/iterations:3/real_time"},
-        {"1 MiB lines", "Console/1/iterations:3/real_time", "DevNull/1/iterations:3/real_time"},
-    };
-    std::printf("\n%-12s %12s %12s %8s %12s %12s\n", "output", "console ms", "null ms", "ratio",
-                "console MB/s", "null MB/s");
-    for (const auto& r : ratios) {
-        const auto ratio = reporter.ratio(r.measured, r.reference);
-        if (!ratio)
-            continue;
-        const double seconds = reporter.seconds[r.measured];
-        const double reference = reporter.seconds[r.reference];
-        std::printf("%-12s %12.1f %12.1f %8.2f %12.1f %12.1f\n", r.label, seconds * 1e3,
-                    reference * 1e3, *ratio, double(StreamBytes) / 1e6 / seconds,
-                    double(StreamBytes) / 1e6 / reference);
-    }
-    std::printf("goals: max_gap_ms at most 50 for Console; rss_growth_MiB bounded by the "
-                "output limit, the same whatever the amount streamed (about 25 MiB for "
-                "250,000 units of two-byte lines: the text document's blocks)\n");
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [](RatioReporter& reporter) {
+        const struct {
+            const char* label;
+            const char* measured;
+            const char* reference;
+        } ratios[] = {
+            {"short lines", "Console/0/iterations:3/real_time", "DevNull/0/iterations:3/real_time"},
+            {"1 MiB lines", "Console/1/iterations:3/real_time", "DevNull/1/iterations:3/real_time"},
+        };
+        std::printf("\n%-12s %12s %12s %8s %12s %12s\n", "output", "console ms", "null ms", "ratio",
+                    "console MB/s", "null MB/s");
+        for (const auto& r : ratios) {
+            const auto ratio = reporter.ratio(r.measured, r.reference);
+            if (!ratio)
+                continue;
+            const double seconds = reporter.seconds[r.measured];
+            const double reference = reporter.seconds[r.reference];
+            std::printf("%-12s %12.1f %12.1f %8.2f %12.1f %12.1f\n", r.label, seconds * 1e3,
+                        reference * 1e3, *ratio, double(StreamBytes) / 1e6 / seconds,
+                        double(StreamBytes) / 1e6 / reference);
+        }
+        std::printf("goals: max_gap_ms at most 50 for Console; rss_growth_MiB bounded by the "
+                    "output limit, the same whatever the amount streamed (about 25 MiB for "
+                    "250,000 units of two-byte lines: the text document's blocks)\n");
+    });
 }

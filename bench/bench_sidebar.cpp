@@ -13,20 +13,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include "RatioReporter.h"
+#include "BigFolder.h"
+#include "WidgetBenchmarks.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,20 +40,7 @@ const QString& projectFolder() {
     static const QString path = [] {
         const QString project = home().path() + QStringLiteral("/project");
         QDir().mkpath(project + QStringLiteral("/big"));
-        const QByteArray big = QFile::encodeName(project + QStringLiteral("/big"));
-        for (int n = 0; n < EntryCount; ++n) {
-            const int i = int((qint64(n) * 7919) % EntryCount);
-            const QByteArray path =
-                big + (i % 10 == 0 ? QByteArray("/folder " + QByteArray::number(i))
-                                   : QByteArray("/file " + QByteArray::number(i) + ".txt"));
-            if (i % 10 == 0) {
-                ::mkdir(path.constData(), 0755);
-            } else {
-                const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-        }
+        makeBigFolder(project + QStringLiteral("/big"), EntryCount);
         Defaults::standard().removeAll();
         ProjectWorkspace::resetShared();
         ProjectWorkspace::shared().closeRoot(*ProjectWorkspace::shared().defaultRoot());
@@ -108,17 +92,13 @@ BENCHMARK(ExpandHugeFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 } // namespace
 
 int main(int argc, char** argv) {
-    useOffscreenPlatformByDefault();
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         qputenv(name, home().path().toUtf8());
-    QApplication app(argc, argv);
-    RatioReporter reporter;
-    reporter.runSpecified(&argc, argv);
-    std::printf("\n%-18s %-24s %8s %6s\n", "measured", "reference", "ratio", "goal");
-    if (const auto ratio =
-            reporter.ratio("ExpandHugeFolder/iterations:5/manual_time", "ListOnTheWindowsThread"))
-        std::printf("%-18s %-24s %8.2f %6.2f %s\n", "ExpandHugeFolder", "ListOnTheWindowsThread",
-                    *ratio, 0.25, *ratio <= 0.25 ? "ok" : "OVER");
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [](RatioReporter& reporter) {
+        std::printf("\n%-18s %-24s %8s %6s\n", "measured", "reference", "ratio", "goal");
+        if (const auto ratio = reporter.ratio("ExpandHugeFolder/iterations:5/manual_time",
+                                              "ListOnTheWindowsThread"))
+            std::printf("%-18s %-24s %8.2f %6.2f %s\n", "ExpandHugeFolder",
+                        "ListOnTheWindowsThread", *ratio, 0.25, *ratio <= 0.25 ? "ok" : "OVER");
+    });
 }

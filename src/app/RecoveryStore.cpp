@@ -48,13 +48,6 @@ QString modeName(const DocumentOpeningMode& mode) {
     return QStringLiteral("automatic");
 }
 
-std::optional<std::uint64_t> count(const QJsonValue& value) {
-    const std::optional<double> number = SessionRecords::wholeNumber(value);
-    if (!number || *number < 0)
-        return std::nullopt;
-    return std::uint64_t(*number);
-}
-
 } // namespace
 
 QString RecoveryStore::folder() {
@@ -96,8 +89,10 @@ std::optional<RecoveryRecord> RecoveryStore::decode(const QByteArray& bytes) {
     const QJsonValue mode = header.value(ModeKey);
     const QJsonValue bom = header.value(BomKey);
     const QJsonValue saved = header.value(SavedKey);
-    const std::optional<std::uint64_t> encoding = count(header.value(EncodingKey));
-    const std::optional<std::uint64_t> length = count(header.value(LengthKey));
+    const std::optional<std::uint64_t> encoding =
+        SessionRecords::unsignedNumber(header.value(EncodingKey));
+    const std::optional<std::uint64_t> length =
+        SessionRecords::unsignedNumber(header.value(LengthKey));
     if (!url.isString() || !type.isString() || !name.isString() || !mode.isString() ||
         !bom.isString() || !saved.isString() || !encoding || !length)
         return std::nullopt;
@@ -117,16 +112,16 @@ std::optional<RecoveryRecord> RecoveryStore::decode(const QByteArray& bytes) {
     if (mode == QStringLiteral("hex")) {
         record.readingMode = DocumentOpeningMode::hex();
     } else if (mode == QStringLiteral("text")) {
-        const std::optional<std::uint64_t> chosen = count(header.value(ModeEncodingKey));
+        const std::optional<std::uint64_t> chosen =
+            SessionRecords::unsignedNumber(header.value(ModeEncodingKey));
         if (!chosen)
             return std::nullopt;
         record.readingMode = DocumentOpeningMode::text(*chosen);
     } else if (mode != QStringLiteral("automatic")) {
         return std::nullopt;
     }
-    const auto bomBytes = QByteArray::fromBase64Encoding(bom.toString().toLatin1(),
-                                                         QByteArray::AbortOnBase64DecodingErrors);
-    if (!bomBytes || bomBytes.decoded.size() > 4)
+    const std::optional<QByteArray> bomBytes = SessionRecords::base64Bytes(bom);
+    if (!bomBytes || bomBytes->size() > 4)
         return std::nullopt;
     record.textEncoding = {*encoding, *bomBytes};
     record.saved = QDateTime::fromString(saved.toString(), Qt::ISODateWithMs);

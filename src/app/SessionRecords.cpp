@@ -50,19 +50,16 @@ std::optional<SavedWorkspaceTab> tabFromJson(const QJsonValue& value) {
     tab.hex = hex.toBool();
 
     if (const QJsonValue bookmark = object.value(BookmarkKey); !bookmark.isUndefined()) {
-        if (!bookmark.isString())
-            return std::nullopt;
-        const auto decoded = QByteArray::fromBase64Encoding(
-            bookmark.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        std::optional<QByteArray> decoded = SessionRecords::base64Bytes(bookmark);
         if (!decoded)
             return std::nullopt;
-        tab.bookmark = *decoded;
+        tab.bookmark = std::move(*decoded);
     }
     if (const QJsonValue encoding = object.value(EncodingKey); !encoding.isUndefined()) {
-        const std::optional<double> number = SessionRecords::wholeNumber(encoding);
-        if (!number || *number < 0)
+        const std::optional<std::uint64_t> number = SessionRecords::unsignedNumber(encoding);
+        if (!number)
             return std::nullopt;
-        tab.encoding = std::uint64_t(*number);
+        tab.encoding = *number;
     }
     return tab;
 }
@@ -131,6 +128,23 @@ std::optional<double> SessionRecords::wholeNumber(const QJsonValue& value) {
     if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > exactLimit)
         return std::nullopt;
     return number;
+}
+
+std::optional<std::uint64_t> SessionRecords::unsignedNumber(const QJsonValue& value) {
+    const std::optional<double> number = wholeNumber(value);
+    if (!number || *number < 0)
+        return std::nullopt;
+    return std::uint64_t(*number);
+}
+
+std::optional<QByteArray> SessionRecords::base64Bytes(const QJsonValue& value) {
+    if (!value.isString())
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded.decoded);
 }
 
 QByteArray SessionRecords::encodeSession(const std::vector<SavedTabGroup>& groups) {

@@ -75,4 +75,9 @@ std::optional<std::vector<SavedTabGroup>> decodeSession(const QByteArray& json);
 std::optional<QUrl> parseStoredURL(const QString& text);
 // A JSON number that is a whole number a double holds exactly (|n| <= 2^53).
 std::optional<double> wholeNumber(const QJsonValue& value);
+// A wholeNumber that is not negative: a count, a length, an encoding's id.
+std::optional<std::uint64_t> unsignedNumber(const QJsonValue& value);
+// The bytes of a JSON string of padded Base64, strictly: nothing when the
+// value is not a string or does not decode.
+std::optional<QByteArray> base64Bytes(const QJsonValue& value);
 } // namespace SessionRecords

@@ -92,10 +92,13 @@ bool QuorvelDocument::readFromData(const QByteArray& data, const QString& type, 
     const bool encodingChanged = fields_.textEncoding != read->textEncoding;
     fields_.textEncoding = read->textEncoding;
     fields_.binaryPropertyList = read->binaryPropertyList;
+    const bool lossesChanged = fields_.richTextLosses != read->richTextLosses;
     fields_.richTextLosses = read->richTextLosses;
     contents_->clearUndoRedoStacks();
     contents_->setModified(false);
     Q_EMIT contentsReloaded();
+    if (lossesChanged)
+        Q_EMIT richTextLossesChanged();
     if (encodingChanged)
         Q_EMIT textEncodingChanged();
     return true;
@@ -190,6 +193,13 @@ void QuorvelDocument::savePanelEnded(const SavePanelResult& result) {
     if (*chosen == fields_.textEncoding.encoding)
         encoding = fields_.textEncoding;
     panelEncoding_.emplace(DocumentController::standardizedURL(result.url), encoding);
+}
+
+void QuorvelDocument::savedOwnFile() {
+    if (fields_.richTextLosses.isEmpty())
+        return;
+    fields_.richTextLosses.clear();
+    Q_EMIT richTextLossesChanged();
 }
 
 bool QuorvelDocument::writeToURL(const QUrl& url, const QString& type, Error* error) {

@@ -78,11 +78,17 @@ Q_SIGNALS:
     void contentsReloaded();
     // textEncoding() changed (a read, a save in another encoding).
     void textEncodingChanged();
+    // fields().richTextLosses changed: a read named what the file holds that
+    // this editor cannot keep, or a save wrote the file without it.
+    void richTextLossesChanged();
 
 protected:
     // Plain-text documents get the "Text encoding" row.
     void prepareSavePanel(SavePanelRequest& request) override;
     void savePanelEnded(const SavePanelResult& result) override;
+    // The file now holds what the editor kept, in whatever format: nothing
+    // more can be lost by saving it, so the losses are forgotten.
+    void savedOwnFile() override;
 
 private:
     QTextDocument* contents_;

@@ -2,6 +2,7 @@
 
 #include "CodeEditing.h"
 #include "CodeNavigation.h"
+#include "DocumentBar.h"
 #include "EditingRibbon.h"
 #include "EditorGeometry.h"
 #include "EditorTextView.h"
@@ -214,28 +215,35 @@ EditorController::~EditorController() {
     stopCode();
 }
 
+DocumentBar* EditorController::addDocumentBar() {
+    if (!page_)
+        return nullptr;
+    auto* bar = new DocumentBar;
+    paneLayout_->insertWidget(paneLayout_->indexOf(textView_), bar);
+    auto colour = [bar](const EditorTheme& theme) {
+        bar->setColors(colorForRole(theme.palette, Role::gutter),
+                       colorForRole(theme.palette, Role::divider));
+    };
+    colour(theme_);
+    ThemeAppliers::add(bar, colour);
+    return bar;
+}
+
 void EditorController::showRichTextLosses(const QStringList& losses) {
     if (!page_)
         return;
     if (losses.isEmpty()) {
-        if (lossNotice_)
-            lossNotice_->hide();
+        if (lossBar_)
+            lossBar_->dismiss();
         return;
     }
-    if (!lossNotice_) {
-        lossNotice_ = new QLabel(editorPane_);
-        lossNotice_->setWordWrap(true);
-        lossNotice_->setContentsMargins(10, 6, 10, 6);
-        lossNotice_->setAutoFillBackground(true);
-        lossNotice_->setBackgroundRole(QPalette::ToolTipBase);
-        lossNotice_->setForegroundRole(QPalette::ToolTipText);
-        lossNotice_->setAccessibleName(QStringLiteral("Content lost when saved as RTF"));
-        // Right above the text, below the run toolbar and the find bar.
-        paneLayout_->insertWidget(paneLayout_->indexOf(textView_), lossNotice_);
+    if (!lossBar_) {
+        lossBar_ = addDocumentBar();
+        lossBar_->setAccessibleName(QStringLiteral("Content lost when saved as RTF"));
     }
-    lossNotice_->setText(QStringLiteral("Saving as RTF will lose what this editor cannot keep: ") +
-                         losses.join(QStringLiteral(", ")) + u'.');
-    lossNotice_->show();
+    lossBar_->showMessage(QStringLiteral("Saving as RTF will lose what this editor cannot keep: ") +
+                              losses.join(QStringLiteral(", ")) + u'.',
+                          {}, {});
 }
 
 void EditorController::textReplaced() {
@@ -487,7 +495,6 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     const QColor background = colorForRole(palette, Role::background);
     const QColor foreground = colorForRole(palette, Role::foreground);
     const QColor gutter = colorForRole(palette, Role::gutter);
-    const QColor selection = colorForRole(palette, Role::selection);
 
     Appearance::applyToWindow(page_, theme.isLight);
     fillWindow(page_, gutter);
@@ -513,13 +520,7 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     textView_->setActiveLineColor(activeLineColor(palette));
 
     QPalette text = textView_->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        text.setColor(group, QPalette::Base, background);
-        text.setColor(group, QPalette::Window, background);
-        text.setColor(group, QPalette::Text, foreground);
-        text.setColor(group, QPalette::Highlight, selection);
-        text.setColor(group, QPalette::HighlightedText, foreground);
-    }
+    setTextAreaColors(text, palette);
     textView_->setPalette(text);
 
     console_->applyPalette(palette);

@@ -28,6 +28,7 @@ class PrintActions;
 class ProjectSidebar;
 class TabFrame;
 class ColorWell;
+class DocumentBar;
 class FindBar;
 class LineRuler;
 class QCheckBox;
@@ -70,10 +71,14 @@ public:
     QComboBox* language() const { return page_ ? language_ : nullptr; }
     QCheckBox* wrap() const { return page_ ? wrap_ : nullptr; }
     FindBar* findBar() const { return page_ ? findBar_ : nullptr; }
-    // Names, in a bar above the text, what the file held that saving it as
-    // RTF will not keep; an empty list hides the bar.
+    // A new, hidden bar right above the text (under the find bar and any bar
+    // added before it), coloured by the theme. Bars added later sit below the
+    // earlier ones, so two messages about the document can show at once.
+    DocumentBar* addDocumentBar();
+    // Names, in a document bar above the text, what the file held that saving
+    // it as RTF will not keep; an empty list hides the bar.
     void showRichTextLosses(const QStringList& losses);
-    QLabel* richTextLossNotice() const { return lossNotice_; }
+    DocumentBar* richTextLossBar() const { return lossBar_; }
     RunConsole* console() const { return page_ ? console_ : nullptr; }
     EditorRunToolbar* runToolbar() const;
     RunActions* runActions() const { return runActions_; }
@@ -188,7 +193,7 @@ private:
     QVBoxLayout* paneLayout_ = nullptr;
     QPointer<QWidget> runToolbar_;
     FindBar* findBar_ = nullptr;
-    QLabel* lossNotice_ = nullptr;
+    DocumentBar* lossBar_ = nullptr;
     RunConsole* console_ = nullptr;
     RunActions* runActions_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;

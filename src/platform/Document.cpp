@@ -461,6 +461,7 @@ bool Document::saveToURL(const QUrl& url, const QString& type, SaveOperation ope
     noteFileState(url.toLocalFile());
     updateChangeCount(ChangeKind::Cleared);
     Q_EMIT displayNameChanged();
+    savedOwnFile();
     return true;
 }
 
@@ -468,6 +469,9 @@ void Document::prepareSavePanel(SavePanelRequest&) {
 }
 
 void Document::savePanelEnded(const SavePanelResult&) {
+}
+
+void Document::savedOwnFile() {
 }
 
 QStringList Document::writableTypes() const {

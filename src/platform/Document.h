@@ -131,6 +131,9 @@ protected:
     // The Save panel ended (before anything is written); its accessory, if
     // any, is still alive.
     virtual void savePanelEnded(const SavePanelResult& result);
+    // A Save or Save As wrote the document's own file, which it now is (not
+    // called for Save To, whose copy leaves the document's file as it was).
+    virtual void savedOwnFile();
     // The changed-on-disk check compares against this.
     void noteFileState(const QString& path);
     // Subclasses that track edits themselves report them here.

@@ -254,20 +254,12 @@ void RunConsole::finishRun(int terminationStatus) {
 void RunConsole::applyPalette(const EditorPalette& palette) {
     palette_ = palette;
     transcript_->setPalette(palette);
-    const QColor background = colorForRole(palette, Role::background);
     const QColor foreground = colorForRole(palette, Role::foreground);
-    const QColor selection = colorForRole(palette, Role::selection);
 
     setWindowColor(this, colorForRole(palette, Role::gutter));
 
     QPalette text = output_->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        text.setColor(group, QPalette::Base, background);
-        text.setColor(group, QPalette::Window, background);
-        text.setColor(group, QPalette::Text, foreground);
-        text.setColor(group, QPalette::Highlight, selection);
-        text.setColor(group, QPalette::HighlightedText, foreground);
-    }
+    setTextAreaColors(text, palette, {QPalette::Active, QPalette::Inactive, QPalette::Disabled});
     output_->setPalette(text);
     output_->viewport()->setPalette(text);
 

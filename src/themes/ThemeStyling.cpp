@@ -24,3 +24,17 @@ void styleControl(QWidget* control, const EditorPalette& palette) {
     }
     control->setPalette(p);
 }
+
+void setTextAreaColors(QPalette& target, const EditorPalette& palette,
+                       std::initializer_list<QPalette::ColorGroup> groups) {
+    const QColor background = colorForRole(palette, Role::background);
+    const QColor foreground = colorForRole(palette, Role::foreground);
+    const QColor selection = colorForRole(palette, Role::selection);
+    for (QPalette::ColorGroup group : groups) {
+        target.setColor(group, QPalette::Base, background);
+        target.setColor(group, QPalette::Window, background);
+        target.setColor(group, QPalette::Text, foreground);
+        target.setColor(group, QPalette::Highlight, selection);
+        target.setColor(group, QPalette::HighlightedText, foreground);
+    }
+}

@@ -1,5 +1,6 @@
 #include "platform/DocumentControllerFixture.h"
 
+#include "documents/DocumentTypes.h"
 #include "documents/LineEndings.h"
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
@@ -12,6 +13,7 @@
 #include "platform/Responder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -283,6 +285,93 @@ TEST_F(EditorFileTest, ADeletedFileIsReportedAndTheTextKept) {
         waitUntil([&] { return bar->message().contains(QStringLiteral("not a file")); }, 10000));
     EXPECT_EQ(document->contents()->toPlainText(), QStringLiteral("from outside\n"));
     ASSERT_TRUE(QDir().rmdir(path));
+}
+
+// What saving as RTF would lose, and a change made by another program: two
+// bars, one above the other, both above the text.
+TEST_F(EditorFileTest, TheLossesBarAndTheChangedFileBarShowTogether) {
+    const QString path =
+        writeFile(QStringLiteral("both/table.rtf"),
+                  "{\\rtf1\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row After.\\par}");
+    QuorvelDocument* document = open(path);
+    ASSERT_TRUE(document);
+    EditorController* editor = editorOf(document);
+    editor->window()->window()->resize(900, 500);
+    editor->window()->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->window()->window()));
+    DocumentBar* losses = editor->richTextLossBar();
+    DocumentBar* changed = barOf(document);
+    ASSERT_TRUE(losses);
+    ASSERT_TRUE(changed);
+    ASSERT_NE(losses, changed);
+    EXPECT_TRUE(losses->message().contains(QStringLiteral("tables")));
+    EXPECT_TRUE(changed->isHidden());
+
+    typeAtEnd(editor, QStringLiteral("mine"));
+    replaceFile(path, "{\\rtf1\\trowd\\cellx1000 c\\cell\\row Other.\\par}");
+    ASSERT_TRUE(waitUntil([&] { return !changed->isHidden(); }, 10000));
+    EXPECT_TRUE(losses->isVisible());
+    auto top = [editor](QWidget* widget) {
+        return widget->mapTo(editor->window()->window(), QPoint(0, 0)).y();
+    };
+    EXPECT_LT(top(changed), top(losses));
+    EXPECT_LT(top(losses), top(editor->textView()));
+    EXPECT_GE(top(losses), top(changed) + changed->height());
+
+    // Keep Mine leaves the losses, which the next save still makes.
+    EXPECT_TRUE(changed->answer(QStringLiteral("Keep Mine")));
+    EXPECT_TRUE(changed->isHidden());
+    EXPECT_TRUE(losses->isVisible());
+}
+
+// A save that writes the document's own file (Save, Save As in any format)
+// has made the losses, and the bar goes; a copy (Save To) leaves the file
+// that still holds them, and the bar stays.
+TEST_F(EditorFileTest, SavingTheDocumentsOwnFileEndsTheLossesBar) {
+    struct Case {
+        const char* name;
+        SaveOperation operation;
+        const char* target; // empty: the file itself
+        QString type;
+        bool barAfter;
+    };
+    const QList<Case> cases{
+        {"save", SaveOperation::Save, "", DocumentTypes::RichText, false},
+        {"save as rtf", SaveOperation::SaveAs, "other.rtf", DocumentTypes::RichText, false},
+        {"save as text", SaveOperation::SaveAs, "other.txt", DocumentTypes::PlainText, false},
+        {"save to rtf", SaveOperation::SaveTo, "copy.rtf", DocumentTypes::RichText, true},
+        {"save to text", SaveOperation::SaveTo, "copy.txt", DocumentTypes::PlainText, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QStringLiteral("saves/") + QString::fromLatin1(c.name) + u'/';
+        const QString path = writeFile(folder + QStringLiteral("notes.rtf"),
+                                       "{\\rtf1{\\footnote Note}Body text.\\par}");
+        QuorvelDocument* document = open(path);
+        ASSERT_TRUE(document);
+        EditorController* editor = editorOf(document);
+        DocumentBar* losses = editor->richTextLossBar();
+        ASSERT_TRUE(losses);
+        ASSERT_FALSE(losses->isHidden());
+        EXPECT_EQ(document->fields().richTextLosses, QStringList{QStringLiteral("footnotes")});
+
+        const QString target =
+            *c.target ? QFileInfo(path).dir().filePath(QString::fromLatin1(c.target)) : path;
+        Error error;
+        ASSERT_TRUE(document->saveToURL(url(target), c.type, c.operation, &error))
+            << error.localizedDescription().toStdString();
+        EXPECT_TRUE(contentsOf(target).contains("Body text."));
+        EXPECT_EQ(losses->isHidden(), !c.barAfter);
+        EXPECT_EQ(document->fields().richTextLosses.isEmpty(), !c.barAfter);
+
+        // Reading the original again names its losses again.
+        if (c.operation != SaveOperation::Save) {
+            ASSERT_TRUE(
+                document->revertToContentsOfURL(url(path), DocumentTypes::RichText, &error));
+            EXPECT_FALSE(losses->isHidden());
+        }
+        document->close();
+    }
 }
 
 } // namespace

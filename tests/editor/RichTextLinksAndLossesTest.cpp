@@ -5,12 +5,12 @@
 
 #include "documents/DocumentReading.h"
 #include "documents/DocumentTypes.h"
+#include "editor/DocumentBar.h"
 #include "editor/EditorController.h"
 #include "editor/EditorTextView.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QLabel>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -73,10 +73,11 @@ TEST_F(RichTextLinksAndLossesTest, CtrlClickFollowsALinkAndAPlainClickEdits) {
 
 TEST_F(RichTextLinksAndLossesTest, ABarNamesWhatSavingAsRtfWouldLose) {
     open("{\\rtf1{\\header Top}{\\footnote Note}Body {\\v hidden} text.\\par}");
-    QLabel* notice = controller_->richTextLossNotice();
+    DocumentBar* notice = controller_->richTextLossBar();
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(),
+    EXPECT_TRUE(notice->buttonTitles().isEmpty());
+    EXPECT_EQ(notice->message(),
               QStringLiteral("Saving as RTF will lose what this editor cannot keep: headers and "
                              "footers, footnotes, hidden text."));
     // Above the text.
@@ -90,7 +91,7 @@ TEST_F(RichTextLinksAndLossesTest, ABarNamesWhatSavingAsRtfWouldLose) {
 TEST_F(RichTextLinksAndLossesTest, NoBarForAFileThatIsKeptWhole) {
     open("{\\rtf1 Plain {\\b bold} text.\\par}");
     EXPECT_TRUE(fields_.richTextLosses.isEmpty());
-    EXPECT_EQ(controller_->richTextLossNotice(), nullptr);
+    EXPECT_EQ(controller_->richTextLossBar(), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "themes/BuiltInThemes.h"
 #include "themes/EditorTheme.h"
+#include "themes/ThemeStyling.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -149,6 +150,36 @@ TEST(BuiltInThemes, TableValuesAndDefault) {
     EXPECT_EQ(currentThemeId(QStringLiteral("One Dark")), QStringLiteral("Atom One Dark"));
     EXPECT_EQ(currentThemeId(QStringLiteral("Solarized Dark")), QStringLiteral("Ayu (Dark)"));
     EXPECT_EQ(currentThemeId(QStringLiteral("Dracula")), QStringLiteral("Dracula"));
+}
+
+TEST(ThemeStyling, TextAreaColorsGoToTheGroupsAskedAndOnlyThere) {
+    const EditorPalette& palette = builtInThemes()[2].palette;
+    const QColor background = colorForRole(palette, Role::background);
+    const QColor foreground = colorForRole(palette, Role::foreground);
+    const QColor selection = colorForRole(palette, Role::selection);
+    const QColor untouched(0x12, 0x34, 0x56);
+    const QPalette::ColorRole roles[] = {QPalette::Base, QPalette::Window, QPalette::Text,
+                                         QPalette::Highlight, QPalette::HighlightedText};
+    const QColor expected[] = {background, background, foreground, selection, foreground};
+    const struct { bool withDisabled; } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.withDisabled);
+        QPalette target;
+        for (QPalette::ColorRole role : roles)
+            target.setColor(role, untouched);
+        if (c.withDisabled)
+            setTextAreaColors(target, palette,
+                              {QPalette::Active, QPalette::Inactive, QPalette::Disabled});
+        else
+            setTextAreaColors(target, palette);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(target.color(QPalette::Active, roles[i]), expected[i]) << i;
+            EXPECT_EQ(target.color(QPalette::Inactive, roles[i]), expected[i]) << i;
+            EXPECT_EQ(target.color(QPalette::Disabled, roles[i]),
+                      c.withDisabled ? expected[i] : untouched)
+                << i;
+        }
+    }
 }
 
 } // namespace
