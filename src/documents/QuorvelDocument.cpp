@@ -189,10 +189,10 @@ void QuorvelDocument::savePanelEnded(const SavePanelResult& result) {
     if (!result.accepted || !chosen)
         return;
     // The file's mark stays with its own encoding; no mark is invented.
-    DocumentTextEncoding encoding{*chosen, {}};
-    if (*chosen == fields_.textEncoding.encoding)
-        encoding = fields_.textEncoding;
-    panelEncoding_.emplace(DocumentController::standardizedURL(result.url), encoding);
+    const StringEncoding::Id id = chosen.value();
+    panelEncoding_.emplace(DocumentController::standardizedURL(result.url),
+                           id == fields_.textEncoding.encoding ? fields_.textEncoding
+                                                               : DocumentTextEncoding{id, {}});
 }
 
 void QuorvelDocument::savedOwnFile() {
