@@ -125,6 +125,8 @@ private:
     double magnification_ = 1.0;
     bool wrapping_ = true;
     bool adjustingScrollBars_ = false;
+    bool readjustScrollBars_ = false;
+    bool revealingEnd_ = false;
     mutable QString rawText_;
     mutable bool rawDirty_ = true;
 };

@@ -1,5 +1,7 @@
 #include "TemporaryColors.h"
 
+#include "PlainTextLayout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QTextBlock>
@@ -34,6 +36,12 @@ TemporaryColors::TemporaryColors(QTextDocument* document, QObject* parent)
         // The document reports its changes only once it has a layout.
         document->documentLayout();
         connect(document, &QTextDocument::contentsChange, this, &TemporaryColors::contentsChange);
+        // A layout of the blocks in view asks for their colours as it lays
+        // them out or draws them.
+        if ((lazyLayout_ = PlainTextLayout::of(document)))
+            lazyLayout_->setBlockPreparer([this](const QTextBlock& block) {
+                return applyToBlock(block, block.position(), block.position() + block.length());
+            });
     }
 }
 
@@ -149,7 +157,8 @@ void TemporaryColors::contentsChange(int position, int removed, int added) {
         return;
     // Called before the document's layout hears of the change, which must
     // not reach a layout still in progress.
-    finishDocumentLayout();
+    if (!lazyLayout_)
+        finishDocumentLayout();
     const int delta = added - removed;
     const int removedEnd = position + removed;
     std::vector<Run> next;
@@ -184,12 +193,20 @@ void TemporaryColors::contentsChange(int position, int removed, int added) {
             merged.push_back(r);
     }
     runs_.swap(merged);
+    // The lazy layout lays the edited blocks out again, with their colours.
+    if (lazyLayout_)
+        return;
     // Called while the document reports its change: the blocks marked dirty
     // here are laid out together with the edit itself.
     applyToRange(position, position + std::max(added, 1));
 }
 
 void TemporaryColors::applyToRange(int from, int to) {
+    if (lazyLayout_) {
+        // Only the blocks drawn need their colours; they are asked for them.
+        lazyLayout_->requestRepaint();
+        return;
+    }
     QTextBlock block = document_->findBlock(from);
     if (!block.isValid())
         return;

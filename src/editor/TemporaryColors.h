@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class PlainTextLayout;
 class QTextBlock;
 class QTextDocument;
 class QTimer;
@@ -96,6 +97,9 @@ private:
     qint64 layoutCost_ = 0;    // milliseconds Qt's layout took after the last slice
     QElapsedTimer layoutWait_; // since when a long text's colours wait for Qt's layout
     QPointer<QTextDocument> document_;
+    // The document's layout when it lays out only what is looked at: colours
+    // then go into the blocks it lays out or draws, and nowhere else.
+    QPointer<PlainTextLayout> lazyLayout_;
     std::optional<QColor> defaultForeground_;
     std::vector<Run> runs_; // sorted, non-overlapping, non-empty
 };
