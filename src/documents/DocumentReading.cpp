@@ -73,20 +73,36 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
     cursor.setBlockFormat(QTextBlockFormat());
     cursor.setBlockCharFormat(format);
     cursor.setCharFormat(format);
+    // One insertion: the cursor starts a block at LF, CR LF, CR, U+2029 and
+    // the two frame markers, exactly the breaks recorded below.
+    cursor.insertText(text.toString(), format);
+    // The blocks after a break other than a line feed record its kind; a run
+    // of blocks with the same kind gets it in one change.
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    qsizetype lineStart = 0;
+    QTextBlock block = document.firstBlock();
+    QTextBlock runFirst;
+    QTextBlock runLast;
+    int runKind = lineFeed;
+    auto flushRun = [&] {
+        if (runKind == lineFeed || !runFirst.isValid())
+            return;
+        QTextCursor run(runFirst);
+        run.setPosition(runLast.position(), QTextCursor::KeepAnchor);
+        QTextBlockFormat blockFormat;
+        blockFormat.setProperty(precedingLineBreakProperty, runKind);
+        run.setBlockFormat(blockFormat);
+    };
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = units[i];
         if (c != u'\n' && c != u'\r' && c != u'\u2029' && c != u'\uFDD0' && c != u'\uFDD1')
             continue;
         int kind = lineFeed;
-        qsizetype next = i + 1;
         if (c == u'\r') {
             kind = carriageReturn;
-            if (next < size && units[next] == u'\n') {
+            if (i + 1 < size && units[i + 1] == u'\n') {
                 kind = carriageReturnLineFeed;
-                ++next;
+                ++i;
             }
         } else if (c == u'\u2029') {
             kind = paragraphSeparator;
@@ -95,17 +111,16 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
         } else if (c == u'\uFDD1') {
             kind = frameEnd;
         }
-        if (i > lineStart)
-            cursor.insertText(text.sliced(lineStart, i - lineStart).toString(), format);
-        QTextBlockFormat blockFormat;
-        if (kind != lineFeed)
-            blockFormat.setProperty(precedingLineBreakProperty, kind);
-        cursor.insertBlock(blockFormat, format);
-        lineStart = next;
-        i = next - 1;
+        block = block.next();
+        if (kind == runKind && runKind != lineFeed) {
+            runLast = block;
+            continue;
+        }
+        flushRun();
+        runKind = kind;
+        runFirst = runLast = block;
     }
-    if (lineStart < size)
-        cursor.insertText(text.sliced(lineStart).toString(), format);
+    flushRun();
     cursor.endEditBlock();
 }
 

@@ -216,6 +216,7 @@ TEST(DocumentPlainText, KeepsEveryLineBreakAndSpecialSpace) {
     const QString texts[] = {
         u(u"a\r\nb\rc\nd\u2029e\u2028f\u00a0g\r\n"),
         u(u"\r\n\r\n"),
+        u(u"a\r\nb\r\nc\r\nd\ne\rf\rg\r\n\r\n\n\u2029\u2029h"), // runs of one kind
         u(u"x\uFDD0y\uFDD1z\uFFFC\v"), // characters QTextDocument treats specially
         u(u"\n"),
         u(u"\r"),
