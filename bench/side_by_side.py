@@ -14,6 +14,8 @@ For every program and file, one run:
   - starts the program with the file as its argument, each program with a fresh
     HOME and XDG folders (no session, no settings);
   - "window": seconds until a window of the process is mapped;
+  - "text": seconds until text shows in the middle of that window (a crop of
+    its centre stops being one flat colour; screenshots every ~0.1 s);
   - "settled": seconds until the process has used no processor time for a
     second (its opening work done: layout, line numbers, colours), less that
     second; "cpu": its processor seconds by then; "rss": its resident memory;
@@ -151,6 +153,26 @@ def mapped_window(pid):
     return windows[-1] if windows else None
 
 
+def window_centre_varies(window):
+    """Whether the middle of the window shows something other than one flat
+    colour (text), from a screenshot of a crop of it."""
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                              capture_output=True, text=True).stdout
+    values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    try:
+        width, height = int(values["WIDTH"]), int(values["HEIGHT"])
+    except (KeyError, ValueError):
+        return False
+    crop = "%dx%d+%d+%d" % (width // 5, height // 5, width * 3 // 20, height * 2 // 5)
+    out = subprocess.run(["import", "-silent", "-window", window, "-crop", crop, "-colorspace",
+                          "gray", "-format", "%[fx:standard_deviation]", "info:"],
+                         capture_output=True, text=True).stdout.strip()
+    try:
+        return float(out) > 0.02
+    except ValueError:
+        return False
+
+
 def wait_idle(pid, quiet=1.0, timeout=180.0):
     """Seconds (monotonic) of the last processor use before `quiet` seconds
     without any, or None after `timeout`."""
@@ -196,6 +218,9 @@ class Program:
                 result["window"] = None
                 return result
             result["window"] = time.monotonic() - t0
+            while not window_centre_varies(window) and time.monotonic() - t0 < timeout:
+                time.sleep(0.02)
+            result["text"] = time.monotonic() - t0
             settled = wait_idle(proc.pid, timeout=timeout)
             if settled is None:
                 result["settled"] = None
@@ -282,7 +307,7 @@ def main():
     if "featherpad" in wanted and shutil.which("featherpad"):
         programs.append(Program("featherpad", ["featherpad"]))
 
-    measures = [("window", "s"), ("settled", "s"), ("cpu", "s"), ("rss", "MB"), ("key", "ms"),
+    measures = [("window", "s"), ("text", "s"), ("settled", "s"), ("cpu", "s"), ("rss", "MB"), ("key", "ms"),
                 ("end", "ms"), ("home", "ms")]
     for case in args.cases.split(","):
         runs = {p.name: [] for p in programs}

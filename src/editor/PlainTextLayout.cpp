@@ -18,8 +18,7 @@ constexpr double UnwrappedLineWidth = 16e6;
 constexpr double LayoutAboveHeight = 1600;
 
 int heightOf(double height) {
-    // Never 1: a new block's count is 1, which stands for "not measured".
-    return std::max(2, int(std::ceil(height - 1e-3)));
+    return std::max(1, int(std::ceil(height - 1e-3)));
 }
 } // namespace
 
@@ -38,7 +37,7 @@ PlainTextLayout* PlainTextLayout::install(QTextDocument* document) {
     document->setDocumentLayout(layout);
     layout->width_ = std::max(document->pageSize().width(), 0.0);
     layout->measureFont();
-    layout->invalidateBlocks(document->firstBlock(), document->lastBlock(), true);
+    layout->invalidateBlocks(document->firstBlock(), document->lastBlock());
     layout->lastSize_ = layout->documentSize();
     return layout;
 }
@@ -75,6 +74,7 @@ void PlainTextLayout::measureFont() {
     line.setLineWidth(UnwrappedLineWidth);
     sample.endLayout();
     lineHeight_ = std::max(line.height(), 1.0);
+    lineUnit_ = heightOf(lineHeight_);
     charWidth_ = std::max(QFontMetricsF(font, paintDevice()).averageCharWidth(), 1.0);
 }
 
@@ -86,8 +86,25 @@ int PlainTextLayout::estimatedHeight(const QTextBlock& block) const {
     return heightOf(lines * lineHeight_);
 }
 
+int PlainTextLayout::blockHeight(const QTextBlock& block) const {
+    return block.lineCount() + lineUnit_ - 1;
+}
+
+void PlainTextLayout::setBlockHeight(const QTextBlock& block, int height) const {
+    // A block lower than one line of the text's first font takes that much
+    // less one pixel: the count cannot go below 0.
+    const int count = std::max(height - lineUnit_ + 1, 0);
+    if (block.lineCount() != count)
+        QTextBlock(block).setLineCount(count);
+}
+
 double PlainTextLayout::blockTop(const QTextBlock& block) const {
-    return margin() + block.firstLineNumber();
+    return margin() + block.firstLineNumber() + double(lineUnit_ - 1) * block.blockNumber();
+}
+
+double PlainTextLayout::textHeight() const {
+    const QTextDocument* doc = document();
+    return doc->lineCount() + double(lineUnit_ - 1) * doc->blockCount();
 }
 
 bool PlainTextLayout::isLaidOut(const QTextBlock& block) {
@@ -100,17 +117,26 @@ QTextBlock PlainTextLayout::blockAt(double y) const {
     const double offset = std::floor(y - margin());
     if (offset < 0)
         return doc->firstBlock();
-    if (offset >= doc->lineCount())
+    if (offset >= textHeight())
         return doc->lastBlock();
-    const QTextBlock block = doc->findBlockByLineNumber(int(offset));
-    return block.isValid() ? block : doc->lastBlock();
+    // The last block whose top is at or above the offset.
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (blockTop(doc->findBlockByNumber(middle)) - margin() <= offset)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return doc->findBlockByNumber(low);
 }
 
-void PlainTextLayout::invalidateBlocks(QTextBlock block, const QTextBlock& last, bool reestimate) {
+void PlainTextLayout::invalidateBlocks(QTextBlock block, const QTextBlock& last) {
     for (; block.isValid(); block = block.next()) {
         block.clearLayout();
-        if (reestimate || block.lineCount() <= 1)
-            block.setLineCount(estimatedHeight(block));
+        // Written only where it differs: a new block already counts one line.
+        setBlockHeight(block, estimatedHeight(block));
         if (block == last)
             break;
     }
@@ -133,12 +159,12 @@ void PlainTextLayout::documentChanged(int from, int charsRemoved, int charsAdded
     if (widthChanged || fontChanged) {
         // Every estimate depends on the width and the font.
         widest_ = 0;
-        invalidateBlocks(doc->firstBlock(), doc->lastBlock(), true);
+        invalidateBlocks(doc->firstBlock(), doc->lastBlock());
     } else if (edit || !whole) {
         QTextBlock last = doc->findBlock(from + std::max(charsAdded, 0));
         if (!last.isValid())
             last = doc->lastBlock();
-        invalidateBlocks(doc->findBlock(from), last, false);
+        invalidateBlocks(doc->findBlock(from), last);
     } else if (charsRemoved == charsAdded) {
         // The text option or the margins changed (or a whole relayout was
         // asked for with nothing changed): the blocks laid out are laid out
@@ -189,12 +215,9 @@ void PlainTextLayout::layoutBlock(const QTextBlock& block) {
     }
     layout->endLayout();
 
-    const int height = heightOf(y + format.bottomMargin());
-    bool changed = false;
-    if (block.lineCount() != height) {
-        QTextBlock(block).setLineCount(height);
-        changed = true;
-    }
+    const int count = block.lineCount();
+    setBlockHeight(block, heightOf(y + format.bottomMargin()));
+    bool changed = block.lineCount() != count;
     const double total = widest + 2 * margin() + format.rightMargin();
     if (width_ <= 0 && total > widest_) {
         widest_ = total;
@@ -217,7 +240,7 @@ void PlainTextLayout::layOutUpwards(const QTextBlock& block, double height) {
         if (!isLaidOut(b))
             layoutBlock(b);
         if (b != block)
-            covered += b.lineCount();
+            covered += blockHeight(b);
     }
 }
 
@@ -248,7 +271,7 @@ void PlainTextLayout::sizeMayHaveChanged() {
 QSizeF PlainTextLayout::documentSize() const {
     const QTextDocument* doc = document();
     const double width = width_ > 0 ? width_ : std::max(widest_, 2 * margin());
-    return QSizeF(width, doc->lineCount() + 2 * margin());
+    return QSizeF(width, textHeight() + 2 * margin());
 }
 
 QRectF PlainTextLayout::frameBoundingRect(QTextFrame*) const {
@@ -260,7 +283,7 @@ QRectF PlainTextLayout::blockBoundingRect(const QTextBlock& block) const {
         return {};
     ensureLaidOut(block);
     const double width = width_ > 0 ? availableWidth() : std::max(widest_ - 2 * margin(), 0.0);
-    return QRectF(margin(), blockTop(block), width, block.lineCount());
+    return QRectF(margin(), blockTop(block), width, blockHeight(block));
 }
 
 int PlainTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {
@@ -269,7 +292,7 @@ int PlainTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy)
     const double top = margin();
     if (point.y() < top)
         return exact ? -1 : 0;
-    if (point.y() >= top + doc->lineCount() && exact)
+    if (point.y() >= top + textHeight() && exact)
         return -1;
     const QTextBlock block = blockAt(point.y());
     ensureLaidOut(block);

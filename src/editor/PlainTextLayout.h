@@ -11,11 +11,13 @@
 // not the blocks after them, and opening a text of a million lines lays out
 // the lines in view.
 //
-// Every block's height in pixels is kept in the document's own block tree (the
-// per-block line count Qt keeps sums of), so the top of a block and the block
-// at a height are found in logarithmic time. A block not laid out yet counts
-// an estimate: its characters at the average width of its font, wrapped at the
-// page width. Laying it out puts its true height in place; what follows moves.
+// Every block's height is kept in the document's own block tree (in the
+// per-block line count Qt keeps sums of: the pixels above one line of the
+// text's first font, plus one), so the top of a block is found in logarithmic
+// time and the block at a height by a binary search over them. A new block
+// counts one line at no cost; a longer one that wraps counts an estimate (its
+// characters at the average width of its font, wrapped at the page width).
+// Laying a block out puts its true height in place; what follows moves.
 //
 // Character formats (fonts, sizes, styles, colours), alignment, margins and
 // first-line indents are honoured; tables, frames, images and a paragraph's
@@ -64,10 +66,13 @@ private:
     // Lays `block` out at the page width and records its height.
     void layoutBlock(const QTextBlock& block);
     void ensureLaidOut(const QTextBlock& block) const;
-    // Clears the layouts of [first, last] and gives the blocks estimated
-    // heights: all of them when `reestimate`, else those without a height.
-    void invalidateBlocks(QTextBlock first, const QTextBlock& last, bool reestimate);
+    // Clears the layouts of [first, last] and gives the blocks estimated heights.
+    void invalidateBlocks(QTextBlock first, const QTextBlock& last);
     int estimatedHeight(const QTextBlock& block) const;
+    int blockHeight(const QTextBlock& block) const;
+    void setBlockHeight(const QTextBlock& block, int height) const;
+    // The height of all blocks, without the margins.
+    double textHeight() const;
     void measureFont();
     // Tells the views of a new size.
     void sizeMayHaveChanged();
@@ -77,6 +82,7 @@ private:
     std::function<bool(const QTextBlock&)> preparer_;
     double width_ = 0;       // the page width; 0 or less: no wrapping
     double lineHeight_ = 17; // of the text's first font, for estimates
+    int lineUnit_ = 17;      // that in whole pixels: the height of a new block
     double charWidth_ = 8;   // average character width of that font
     double widest_ = 0;      // the widest line laid out, margins included
     QFont measuredFont_;
