@@ -11,6 +11,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 // Block property: the line break that precedes the block in the file. Absent
@@ -44,6 +47,34 @@ QStringView lineBreakText(int kind) {
     }
 }
 
+// The length of the longest line of `text`, counted up to its breaks (the
+// characters that end a block of the document).
+qsizetype longestLine(QStringView text) {
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c == u'\n' || c == u'\r' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    }
+    return std::max(longest, size - start);
+}
+
+// Text whose lines all fit, or the error that refuses it.
+std::optional<Error> refuseOverlongLines(QStringView text) {
+    const qsizetype longest = longestLine(text);
+    if (longest <= longestLineLimit)
+        return std::nullopt;
+    return Error(
+        Error::CocoaDomain, 263,
+        QStringLiteral("This file has a line of %L1 characters, too long to show.").arg(longest),
+        QStringLiteral("Quorvel+ shows lines of up to %L1 characters.").arg(longestLineLimit));
+}
+
 } // namespace
 
 const QTextCharFormat& defaultTextAttributes() {
@@ -67,6 +98,10 @@ const QStringList& readableDocumentTypes() {
 
 void setDocumentPlainText(QTextDocument& document, QStringView text) {
     const QTextCharFormat& format = defaultTextAttributes();
+    // A read is not an edit: recording it for undo would cost a command per
+    // line, and its stack is emptied after a read anyway.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     document.clear();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
@@ -122,6 +157,7 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
     }
     flushRun();
     cursor.endEditBlock();
+    document.setUndoRedoEnabled(undo);
 }
 
 QString documentPlainText(const QTextDocument& document) {
@@ -159,6 +195,8 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
         auto xml = binaryPropertyListToText(bytes);
         if (!xml)
             return xml.error();
+        if (auto refusal = refuseOverlongLines(xml.value()))
+            return *refusal;
         setDocumentPlainText(into, xml.value());
         fields.binaryPropertyList = true;
         return fields;
@@ -167,6 +205,8 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
     auto decoded = decodeDocumentText(bytes, readingMode.requestedEncoding());
     if (!decoded)
         return decoded.error();
+    if (auto refusal = refuseOverlongLines(decoded->text))
+        return *refusal;
     setDocumentPlainText(into, decoded->text);
     fields.textEncoding = decoded->encoding;
     return fields;
