@@ -64,18 +64,17 @@ qsizetype longestLine(QStringView text) {
     return std::max(longest, size - start);
 }
 
-// Text whose lines all fit, or the error that refuses it.
+} // namespace
+
 std::optional<Error> refuseOverlongLines(QStringView text) {
     const qsizetype longest = longestLine(text);
     if (longest <= longestLineLimit)
         return std::nullopt;
     return Error(
         Error::CocoaDomain, 263,
-        QStringLiteral("This file has a line of %L1 characters, too long to show.").arg(longest),
+        QStringLiteral("The text has a line of %L1 characters, too long to show.").arg(longest),
         QStringLiteral("Quorvel+ shows lines of up to %L1 characters.").arg(longestLineLimit));
 }
-
-} // namespace
 
 const QTextCharFormat& defaultTextAttributes() {
     static const QTextCharFormat format = [] {

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTextCharFormat>
 
+#include <optional>
+
 class QTextDocument;
 
 // What a read decides about a document besides its text, and what the writer
@@ -34,6 +36,8 @@ const QStringList& readableDocumentTypes();
 // line takes Qt time in proportion to its length (some 60 ms here at this
 // length), and every keystroke in it lays it out again.
 inline constexpr qsizetype longestLineLimit = 512 * 1024;
+// The error (code 263) for text with a line longer than that, if it has one.
+std::optional<Error> refuseOverlongLines(QStringView text);
 
 // Reads `bytes` of type `typeName` in `readingMode` into `into`, replacing its
 // whole content, and returns the fields of the read. Hex mode shows the bytes

@@ -4,7 +4,11 @@
 #include "PlainTextLayout.h"
 #include "TemporaryColors.h"
 
+#include "documents/DocumentReading.h"
+#include "platform/Alerts.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -496,4 +500,14 @@ void EditorTextView::mouseReleaseEvent(QMouseEvent* event) {
 
 void EditorTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     forwardMouseEvent(event, [this](QMouseEvent* e) { QTextEdit::mouseDoubleClickEvent(e); });
+}
+
+void EditorTextView::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText()) {
+        if (const std::optional<Error> refusal = refuseOverlongLines(source->text())) {
+            Alerts::current().presentError(*refusal, window());
+            return;
+        }
+    }
+    QTextEdit::insertFromMimeData(source);
 }

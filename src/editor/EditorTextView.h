@@ -97,6 +97,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // A paste or drop with a line too long to lay out in time is refused with
+    // an alert; anything else goes in as the text edit takes it.
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     // Hands a mouse event to `handle`, moved into the text control's

@@ -269,7 +269,6 @@ void PlainTextLayout::sizeMayHaveChanged() {
 }
 
 QSizeF PlainTextLayout::documentSize() const {
-    const QTextDocument* doc = document();
     const double width = width_ > 0 ? width_ : std::max(widest_, 2 * margin());
     return QSizeF(width, textHeight() + 2 * margin());
 }
@@ -287,7 +286,6 @@ QRectF PlainTextLayout::blockBoundingRect(const QTextBlock& block) const {
 }
 
 int PlainTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {
-    const QTextDocument* doc = document();
     const bool exact = accuracy == Qt::ExactHit;
     const double top = margin();
     if (point.y() < top)

@@ -218,7 +218,7 @@ TEST(ReadDocument, RefusesALineTooLongToShow) {
             continue;
         EXPECT_EQ(read.error().code(), 263);
         EXPECT_EQ(read.error().localizedDescription(),
-                  QStringLiteral("This file has a line of %L1 characters, too long to show.")
+                  QStringLiteral("The text has a line of %L1 characters, too long to show.")
                       .arg(c.longest));
         EXPECT_EQ(documentPlainText(document), "previous text");
     }

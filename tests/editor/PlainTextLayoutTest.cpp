@@ -8,8 +8,14 @@
 #include "editor/PlainTextLayout.h"
 #include "editor/TemporaryColors.h"
 
+#include "documents/DocumentReading.h"
+#include "platform/ScriptedAlerts.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -251,6 +257,30 @@ TEST_F(PlainTextLayoutTest, WrappingAlignmentIndentsAndFontsAreLaidOut) {
     expectStackedBlocks();
     controller->wrap()->setChecked(true);
     EXPECT_GT(lines(0), 2);
+}
+
+// A paste with a line too long to lay out in time is refused with an alert
+// and changes nothing; a paste of a long line that fits goes in and shows.
+TEST_F(PlainTextLayoutTest, APasteWithALineTooLongToShowIsRefused) {
+    ScriptedAlerts alerts;
+    show(QStringLiteral("first\nsecond\n"), QStringLiteral("paste.txt"));
+    EditorTextView* view = controller->textView();
+    view->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QString(longestLineLimit + 1, u'x') + u"\nmore");
+    view->paste();
+    ASSERT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(alerts.shown().front().messageText,
+              QStringLiteral("The text has a line of %L1 characters, too long to show.")
+                  .arg(longestLineLimit + 1));
+    EXPECT_EQ(document->toPlainText(), QStringLiteral("first\nsecond\n"));
+    EXPECT_FALSE(document->isUndoAvailable());
+
+    QApplication::clipboard()->setText(QString(20000, u'y'));
+    view->paste();
+    EXPECT_EQ(alerts.shown().size(), 1);
+    EXPECT_EQ(document->characterCount(), 13 + 20000 + 1);
+    view->viewport()->repaint();
+    EXPECT_EQ(view->lastVisiblePosition(), view->textLength());
 }
 
 // A click lands on the character under the pointer, on a line far down too.
