@@ -37,6 +37,7 @@ PlainTextLayout* PlainTextLayout::install(QTextDocument* document) {
     document->setDocumentLayout(layout);
     layout->width_ = std::max(document->pageSize().width(), 0.0);
     layout->measureFont();
+    layout->settings_ = layout->settings();
     layout->invalidateBlocks(document->firstBlock(), document->lastBlock());
     layout->lastSize_ = layout->documentSize();
     return layout;
@@ -49,6 +50,13 @@ PlainTextLayout* PlainTextLayout::of(const QTextDocument* document) {
 void PlainTextLayout::setBlockPreparer(std::function<bool(const QTextBlock&)> preparer) {
     preparer_ = std::move(preparer);
     Q_EMIT update();
+}
+
+PlainTextLayout::Settings PlainTextLayout::settings() const {
+    const QTextDocument* doc = document();
+    const QTextOption option = doc->defaultTextOption();
+    return {int(option.wrapMode()),   int(option.alignment()), int(option.flags()),
+            option.tabStopDistance(), doc->documentMargin(),   doc->indentWidth()};
 }
 
 double PlainTextLayout::margin() const {
@@ -165,13 +173,14 @@ void PlainTextLayout::documentChanged(int from, int charsRemoved, int charsAdded
         if (!last.isValid())
             last = doc->lastBlock();
         invalidateBlocks(doc->findBlock(from), last);
-    } else if (charsRemoved == charsAdded) {
-        // The text option or the margins changed (or a whole relayout was
-        // asked for with nothing changed): the blocks laid out are laid out
-        // again when they are next looked at; their heights stay estimates.
+    } else if (charsRemoved == charsAdded && settings() != settings_) {
+        // The text option or the margins changed: the blocks laid out are laid
+        // out again when they are next looked at. (The same call comes with
+        // nothing changed whenever the view is resized.)
         for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next())
             block.clearLayout();
     }
+    settings_ = settings();
     sizeMayHaveChanged();
     Q_EMIT update();
 }

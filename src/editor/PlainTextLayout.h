@@ -79,7 +79,20 @@ private:
     double margin() const;
     double availableWidth() const;
 
+    // What the layout of every block depends on besides the width and the font.
+    struct Settings {
+        int wrapMode = 0;
+        int alignment = 0;
+        int flags = 0;
+        double tabStop = 0;
+        double margin = 0;
+        double indentWidth = 0;
+        bool operator==(const Settings&) const = default;
+    };
+    Settings settings() const;
+
     std::function<bool(const QTextBlock&)> preparer_;
+    Settings settings_;
     double width_ = 0;       // the page width; 0 or less: no wrapping
     double lineHeight_ = 17; // of the text's first font, for estimates
     int lineUnit_ = 17;      // that in whole pixels: the height of a new block

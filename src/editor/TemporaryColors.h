@@ -29,6 +29,10 @@ struct TemporaryColorSpan {
 // text system's temporary attributes they follow edits: text after an edit
 // keeps its colour, and inserted or replaced text takes `defaultForeground`
 // (when set) until the next call of setForegrounds.
+//
+// Over a PlainTextLayout (texts that are not rich) the runs reach a block only
+// when that layout lays it out or draws it: a new colouring costs the lines in
+// view, and nothing waits in the background.
 class TemporaryColors : public QObject {
     Q_OBJECT
 public:
