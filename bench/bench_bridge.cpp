@@ -2,14 +2,16 @@
 // two scripts on the same text, in one run.
 //
 //   BM_BridgeVsNode/<id>  160,000 UTF-16 units of Go, SQL or YAML through
-//                         extendedHighlightSpans (on the syntax queue, answer
-//                         converted), each call followed by one in node;
+//                         extendedHighlightSpans (on the syntax queue, in the
+//                         worker process, answer converted and sent back),
+//                         each call followed by one in node;
 //                         counters: bridge_ms and node_ms (medians), ratio =
 //                         bridge_ms / node_ms (goal: at most 1.3),
 //                         ratio_paired (median of the ratios of each pair of
 //                         calls), ratio_fastest (of the fastest calls), spans
 //                         of both (must agree).
-//   BM_BridgeDirect/<id>  the same on a context of the benchmark's thread.
+//   BM_BridgeDirect/<id>  the same on a context of the benchmark's thread (the
+//                         difference to bridge_ms is the worker's share).
 //   BM_ContextCreation    a new context loading highlight.js with the 73
 //                         grammars and SyntaxBridge.js (goal: under 100 ms);
 //                         node_load_ms is node's time for the same two scripts.

@@ -8,7 +8,9 @@
 // language's whole expression, which regexHighlightSpans avoids for keywords.
 //
 // BM_DetectLanguage/<case>: detectLanguageFromContent on texts whose 8,192-character
-// head matches no rule (all rules searched), matches late, or is a run of blank lines.
+// head matches no rule (all rules searched), matches late, is a run of blank lines, or
+// is 500 lines that start with "Select" and hold no FROM; the _as_written cases search
+// the same heads with the rules as written.
 
 #include "syntax/LanguageCatalog.h"
 #include "syntax/LanguageDetection.h"
@@ -148,6 +150,7 @@ void registerAll() {
     const QString blankLines = QStringLiteral("a") + QString(8000, u'\n') + QStringLiteral("b");
     const QString fewBlankLines = QStringLiteral("a") + QString(1000, u'\n') + QStringLiteral("b");
     const QString longLine = QStringLiteral("a\n") + QString(8000, u'x') + QStringLiteral("{");
+    const QString selectLines = QStringLiteral("Select this one\n").repeated(500);
     struct DetectCase {
         const char* name;
         QString text;
@@ -162,6 +165,8 @@ void registerAll() {
         {"1000_blank_lines_as_written", fewBlankLines, "Plain Text", RuleForm::asWritten},
         {"8000_char_line", longLine, "Plain Text", RuleForm::search},
         {"8000_char_line_as_written", longLine, "Plain Text", RuleForm::asWritten},
+        {"500_select_lines", selectLines, "Plain Text", RuleForm::search},
+        {"500_select_lines_as_written", selectLines, "Plain Text", RuleForm::asWritten},
     };
     for (const DetectCase& c : cases) {
         const QString text = c.text, language = QString::fromUtf8(c.language);

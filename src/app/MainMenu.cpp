@@ -25,11 +25,18 @@ MenuItemSpec item(const char* title, const char* action, const char* key, unsign
                         QString::fromUtf8(key),
                         modifiers,
                         tag,
-                        hidden};
+                        hidden,
+                        {}};
+}
+
+// An item that also answers Ctrl+`alternateKey`.
+MenuItemSpec withAlternateKey(MenuItemSpec spec, const char* alternateKey) {
+    spec.alternateKey = QString::fromUtf8(alternateKey);
+    return spec;
 }
 
 MenuItemSpec separator() {
-    return MenuItemSpec{{}, {}, {}, 0, 0, false};
+    return MenuItemSpec{{}, {}, {}, 0, 0, false, {}};
 }
 
 const char* const TitleProperty = "quorvelTitle";
@@ -54,13 +61,24 @@ QKeySequence MenuItemSpec::shortcut() const {
     return QKeySequence(keyOnly[0].key() | combination);
 }
 
+QList<QKeySequence> MenuItemSpec::shortcuts() const {
+    QList<QKeySequence> all;
+    if (const QKeySequence first = shortcut(); !first.isEmpty())
+        all.append(first);
+    if (const QKeySequence alternate(alternateKey.toUpper()); !alternate.isEmpty())
+        all.append(QKeySequence(alternate[0].key() | Qt::CTRL));
+    return all;
+}
+
 const std::vector<MenuSpec>& mainMenuTable() {
     // clang-format off
     static const std::vector<MenuSpec> table{
         {QStringLiteral("Quorvel+"), {
             item("About Quorvel+", "orderFrontStandardAboutPanel:", ""),
             separator(),
-            item("Hide Quorvel+", "hide:", "h"),
+            // Ctrl+H is Replace on Linux desktops, and nothing would bring
+            // the hidden windows back: the item has no key.
+            item("Hide Quorvel+", "hide:", ""),
             item("Quit Quorvel+", "terminate:", "q"),
         }},
         {QStringLiteral("File"), {
@@ -83,7 +101,7 @@ const std::vector<MenuSpec>& mainMenuTable() {
             item("Select All", "selectAll:", "a"),
             separator(),
             item("Find…", "performTextFinderAction:", "f", Cmd, 1),
-            item("Find and Replace…", "performTextFinderAction:", "f", CmdOpt, 12),
+            withAlternateKey(item("Find and Replace…", "performTextFinderAction:", "f", CmdOpt, 12), "h"),
             item("Find Next", "performTextFinderAction:", "g", Cmd, 2),
             item("Find Previous", "performTextFinderAction:", "g", CmdShift, 3),
         }},
@@ -106,6 +124,8 @@ const std::vector<MenuSpec>& mainMenuTable() {
             item("Zoom In", "zoomIn", "=", Cmd, 0, true),
             item("Zoom Out", "zoomOut", "-"),
             item("Actual Size", "resetZoom", "0"),
+            separator(),
+            item("Hide Project Sidebar", "toggleProjectSidebar", "s", CmdOpt),
         }},
         {QStringLiteral("Theme"), {}},
         {QStringLiteral("Window"), {
@@ -139,7 +159,7 @@ MainMenu::MainMenu(QObject* parent)
             action->setProperty(TitleProperty, entry.title);
             action->setProperty(ActionProperty, entry.action);
             action->setProperty(ShortcutProperty, entry.shortcut());
-            action->setShortcut(entry.shortcut());
+            action->setShortcuts(entry.shortcuts());
             action->setShortcutContext(Qt::WindowShortcut);
             action->setData(entry.tag);
             connect(action, &QAction::triggered, this, [this, action, name = entry.action] {

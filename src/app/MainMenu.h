@@ -27,9 +27,13 @@ struct MenuItemSpec {
     unsigned modifiers = MenuModifier::Command;
     int tag = 0;
     bool hidden = false;
+    // A second key with Ctrl, for a command Linux desktops know under another key.
+    QString alternateKey;
 
     bool isSeparator() const { return title.isEmpty(); }
     QKeySequence shortcut() const;
+    // The key equivalent first, then the alternate key.
+    QList<QKeySequence> shortcuts() const;
 };
 
 struct MenuSpec {

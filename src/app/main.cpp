@@ -3,6 +3,7 @@
 
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
+#include "syntax/SyntaxBridge.h"
 #include "themes/ThemeStore.h"
 
 #include <QApplication>
@@ -34,5 +35,10 @@ int main(int argc, char* argv[]) {
         files.append(argument);
     }
     delegate.applicationDidFinishLaunching(files);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Script colouring ends while the application still exists: no answer can
+    // be posted to it while it is being torn down, and a call in progress is
+    // stopped rather than waited for.
+    shutDownSyntaxQueue();
+    return status;
 }

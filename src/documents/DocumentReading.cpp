@@ -18,6 +18,8 @@ namespace {
 
 // Block property: the line break that precedes the block in the file. Absent
 // means a line feed; new blocks made by pressing Return copy their neighbour's.
+// The first block, which no break precedes, carries the file's most frequent
+// kind, so that a Return on the first line adds a break of that kind too.
 constexpr int precedingLineBreakProperty = QTextFormat::UserProperty + 0x5100;
 // The two frame markers of QTextDocument also end a block when inserted, so
 // they are kept the same way as line breaks.
@@ -127,6 +129,8 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
         blockFormat.setProperty(precedingLineBreakProperty, runKind);
         run.setBlockFormat(blockFormat);
     };
+    qsizetype counts[3] = {0, 0, 0}; // line feed, CR LF, CR
+    int firstKind = -1;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = units[i];
         if (c != u'\n' && c != u'\r' && c != u'\u2029' && c != u'\uFDD0' && c != u'\uFDD1')
@@ -145,6 +149,11 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
         } else if (c == u'\uFDD1') {
             kind = frameEnd;
         }
+        if (kind <= carriageReturn) {
+            ++counts[kind];
+            if (firstKind < 0)
+                firstKind = kind;
+        }
         block = block.next();
         if (kind == runKind && runKind != lineFeed) {
             runLast = block;
@@ -155,6 +164,17 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
         runFirst = runLast = block;
     }
     flushRun();
+    if (firstKind >= 0) {
+        int dominant = firstKind; // the first break's kind wins a tie
+        for (int kind : {lineFeed, carriageReturnLineFeed, carriageReturn})
+            if (counts[kind] > counts[dominant])
+                dominant = kind;
+        if (dominant != lineFeed) {
+            QTextBlockFormat first = document.begin().blockFormat();
+            first.setProperty(precedingLineBreakProperty, dominant);
+            QTextCursor(document.begin()).setBlockFormat(first);
+        }
+    }
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undo);
 }

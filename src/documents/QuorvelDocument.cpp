@@ -82,6 +82,12 @@ QString QuorvelDocument::fileNameExtensionForType(const QString& type) const {
     return {};
 }
 
+QString QuorvelDocument::typeImpliedByName(const QUrl& url) const {
+    if (fields_.readingMode.isHex())
+        return {};
+    return Document::typeImpliedByName(url);
+}
+
 void QuorvelDocument::updateChangeCount(ChangeKind kind) {
     contents_->setModified(kind == ChangeKind::Done);
     Document::updateChangeCount(kind);

@@ -35,6 +35,9 @@ public:
     bool dataOfType(const QString& type, QByteArray* data, Error* error) override;
     QStringList writableTypes() const override;
     QString fileNameExtensionForType(const QString& type) const override;
+    // Nothing in hex mode: the bytes are written from the hex text whatever
+    // the file is called.
+    QString typeImpliedByName(const QUrl& url) const override;
     void updateChangeCount(ChangeKind kind) override;
     void setFileURL(const QUrl& url) override;
 

@@ -1,6 +1,6 @@
 #include "EditingRibbon.h"
 
-#include "RibbonIcons.h"
+#include "platform/SymbolIcons.h"
 
 #include "themes/ThemeStore.h"
 #include "themes/ThemeStyling.h"
@@ -140,7 +140,7 @@ void EditingRibbon::applyPalette() {
 }
 
 QIcon symbolIcon(const QString& symbol, const QColor& color) {
-    return RibbonIcons::symbolIcon(symbol, color);
+    return SymbolIcons::symbolIcon(symbol, color);
 }
 
 QAbstractButton* makeSymbolButton(const QString& symbol, const QString& text, QWidget* parent) {

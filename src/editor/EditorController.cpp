@@ -14,7 +14,13 @@
 #include "TemporaryColors.h"
 
 #include "documents/DocumentReading.h"
+#include "documents/DocumentTypes.h"
+#include "documents/QuorvelDocument.h"
 #include "platform/Appearance.h"
+#include "platform/Defaults.h"
+#include "platform/Notifier.h"
+#include "platform/TabFrame.h"
+#include "projects/ProjectSidebar.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
@@ -35,6 +41,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +85,9 @@ void setLabelText(QLabel* label, const QString& text) {
     if (label->text() != text)
         label->setText(text);
 }
+
+// Posted when the project sidebar is hidden or shown: every window follows.
+const QString ProjectSidebarShownDidChange = QStringLiteral("QuorvelProjectSidebarShownDidChange");
 } // namespace
 
 EditorController::EditorController(QTextDocument* text, const QString& title, QObject* parent)
@@ -85,8 +95,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     , text_(text)
     , theme_(ThemeStore::currentTheme()) {
     // Fields.
-    projectSidebar_ = new QWidget;
-    projectSidebar_->setObjectName(QStringLiteral("projectSidebarPlace"));
+    projectSidebar_ = new ProjectSidebar;
     status_ = new QLabel;
     syntaxStatus_ = new QLabel;
     statusBar_ = new QWidget;
@@ -147,6 +156,9 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     paneLayout_->addWidget(textView_, 1);
 
     projectSplit_ = new ProjectSplitView(projectSidebar_, editorPane_, content);
+    applySidebarShown();
+    Notifier::shared().observe(ProjectSidebarShownDidChange, this,
+                               [this](const QVariant&) { applySidebarShown(); });
     workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, nullptr, content);
 
     auto* column = new QVBoxLayout(page_);
@@ -192,6 +204,10 @@ void EditorController::makeEditingRibbon() {
     family_->setAccessibleName(QStringLiteral("Font family"));
 
     size_->setEditable(true);
+    // What is typed is applied as typed: no completion ("7" stays 7, not 72),
+    // and the list keeps its sizes.
+    size_->setCompleter(nullptr);
+    size_->setInsertPolicy(QComboBox::NoInsert);
     for (const char* s :
          {"9", "10", "11", "12", "14", "16", "18", "20", "24", "28", "32", "48", "72"})
         size_->addItem(QString::fromLatin1(s));
@@ -199,7 +215,12 @@ void EditorController::makeEditingRibbon() {
     size_->setAccessibleName(QStringLiteral("Font size"));
 
     language_->addItems(SyntaxSelection::popUpItems());
-    connect(language_, &QComboBox::activated, this, [this] { highlight(); });
+    // Choosing a language gives the keyboard back to the text.
+    connect(language_, &QComboBox::activated, this, [this] {
+        highlight();
+        if (page_)
+            textView_->setFocus(Qt::OtherFocusReason);
+    });
     language_->setAccessibleName(QStringLiteral("Syntax language"));
     wrap_->setChecked(true);
 
@@ -220,18 +241,23 @@ void EditorController::makeEditingRibbon() {
     connect(family_, &QComboBox::activated, this,
             [this] { performFormatting(QStringLiteral("changeFamily")); });
     // A size is applied when one is chosen from the list or typed and confirmed.
-    connect(size_, &QComboBox::activated, this,
-            [this] { performFormatting(QStringLiteral("changeSize")); });
-    connect(size_->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { performFormatting(QStringLiteral("changeSize")); });
+    connect(size_, &QComboBox::activated, this, &EditorController::applySizeBox);
+    connect(size_->lineEdit(), &QLineEdit::returnPressed, this, &EditorController::applySizeBox);
     connect(wrap_, &QCheckBox::toggled, this, [this] { toggleWrap(); });
+    connect(wrap_, &QCheckBox::clicked, this, [this] {
+        if (page_)
+            textView_->setFocus(Qt::OtherFocusReason);
+    });
+    // The wheel over a pop-up scrolls the text; it never changes the choice.
+    for (QComboBox* box : {family_, size_, language_})
+        box->installEventFilter(this);
 
     highlightWell_ = new ColorWell(QColor(0xFF, 0xD6, 0x0A)); // the system yellow
     highlightWell_->setToolTip(QStringLiteral("Highlight color"));
     highlightWell_->setAccessibleName(QStringLiteral("Highlight color"));
     highlightWell_->setFixedSize(27, 20);
-    // Each colour picked in the well's panel is applied.
-    connect(highlightWell_, &ColorWell::colorChanged, this,
+    // Each colour picked in the well's panel is applied, the one it shows too.
+    connect(highlightWell_, &ColorWell::colorPicked, this,
             [this] { performFormatting(QStringLiteral("changeBackground:")); });
 
     std::vector<std::vector<QWidget*>> groups{
@@ -252,6 +278,21 @@ void EditorController::makeEditingRibbon() {
          symbol("magnifyingglass", "Find and replace", "find")},
     };
     ribbon_ = new EditingRibbon(groups);
+}
+
+void EditorController::applySizeBox() {
+    // Return in the box also activates it: one confirmation, one size applied,
+    // one undo step. A second request for the same size over an unchanged
+    // text and selection is that same confirmation.
+    auto state = [this] {
+        const QTextCursor cursor = textView_->textCursor();
+        return SizeBoxState{size_->currentText(), text_ ? text_->revision() : 0, cursor.anchor(),
+                            cursor.position()};
+    };
+    if (lastSizeApplied_ && *lastSizeApplied_ == state())
+        return;
+    performFormatting(QStringLiteral("changeSize"));
+    lastSizeApplied_ = state();
 }
 
 void EditorController::makeStatusBar() {
@@ -279,12 +320,25 @@ void EditorController::setRunToolbar(QWidget* toolbar) {
     }
 }
 
-void EditorController::setProjectSidebar(QWidget* sidebar) {
-    if (!page_)
+QStringList EditorController::expandedFolderPaths() const {
+    return page_ ? projectSidebar_->expandedFolderPaths() : QStringList();
+}
+
+void EditorController::setExpandedFolderPaths(const QStringList& paths) {
+    if (page_)
+        projectSidebar_->setExpandedFolderPaths(paths);
+}
+
+void EditorController::toggleProjectSidebar() {
+    if (!page_ || !projectSplit_)
         return;
-    projectSidebar_ = sidebar;
+    Defaults::standard().setBool(ProjectSidebarHiddenKey, projectSplit_->isSidebarShown());
+    Notifier::shared().post(ProjectSidebarShownDidChange);
+}
+
+void EditorController::applySidebarShown() {
     if (projectSplit_)
-        projectSplit_->setSidebar(sidebar);
+        projectSplit_->setSidebarShown(!Defaults::standard().boolForKey(ProjectSidebarHiddenKey));
 }
 
 QSize EditorController::minimumContentSize() const {
@@ -386,7 +440,7 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     ribbon_->setEditorPalette(palette);
     ribbon_->applyPalette();
 
-    fillWindow(projectSidebar_, gutter);
+    projectSidebar_->applyPalette(palette);
     if (projectSplit_)
         projectSplit_->setEditorPalette(palette);
 
@@ -435,6 +489,12 @@ qint64 EditorController::syntaxRevision() const {
 
 void EditorController::documentDidChange() {
     disconnect(fileURLConnection_);
+    disconnect(fileTypeConnection_);
+    followDocumentType();
+    if (Document* document = this->document())
+        // Saving (also under another format) ends with a new display name.
+        fileTypeConnection_ = connect(document, &Document::displayNameChanged, this,
+                                      &EditorController::followDocumentType);
     if (Document* document = this->document())
         fileURLConnection_ = connect(document, &Document::fileURLChanged, this, [this] {
             // A rename or a save under another name can change the language.
@@ -442,6 +502,16 @@ void EditorController::documentDidChange() {
                 highlight();
         });
     highlight();
+}
+
+void EditorController::followDocumentType() {
+    if (!page_)
+        return;
+    // Only rich-text documents take rich text from the clipboard or line
+    // separators from Shift+Return; the others save only plain characters.
+    const auto* document = qobject_cast<QuorvelDocument*>(this->document());
+    textView_->setAcceptRichText(!document || (document->fileType() == DocumentTypes::RichText &&
+                                               !document->readingMode().isHex()));
 }
 
 void EditorController::setHighlighter(std::function<void(EditorController&)> highlighter) {
@@ -485,6 +555,7 @@ const QStringList& viewActions() {
         QStringLiteral("scrolled"),
         QStringLiteral("resizeRibbon"),
         QStringLiteral("revealCurrentFile"),
+        QStringLiteral("toggleProjectSidebar"),
     };
     return actions;
 }
@@ -495,7 +566,11 @@ bool EditorController::respondsTo(const QString& action) const {
            formattingActions().contains(action) || viewActions().contains(action);
 }
 
-bool EditorController::validate(const QString&, QAction*) const {
+bool EditorController::validate(const QString& action, QAction* item) const {
+    if (action == u"toggleProjectSidebar" && item)
+        item->setText(projectSplit_ && !projectSplit_->isSidebarShown()
+                          ? QStringLiteral("Show Project Sidebar")
+                          : QStringLiteral("Hide Project Sidebar"));
     return true;
 }
 
@@ -520,6 +595,8 @@ void EditorController::perform(const QString& action, QAction* sender) {
         resizeRibbon();
     else if (action == u"revealCurrentFile")
         revealCurrentFile();
+    else if (action == u"toggleProjectSidebar")
+        toggleProjectSidebar();
     else
         performFormatting(action);
 }
@@ -615,10 +692,46 @@ void EditorController::resizeRibbon() {
 }
 
 void EditorController::revealCurrentFile() {
-    // The project sidebar that would show the file is not part of the window yet.
+    if (!page_)
+        return;
+    if (const Document* document = this->document(); document && !document->fileURL().isEmpty())
+        projectSidebar_->reveal(document->fileURL());
+}
+
+void EditorController::watchFrame() {
+    auto* frame = page_ ? qobject_cast<TabFrame*>(page_->window()) : nullptr;
+    if (frame == watchedFrame_)
+        return;
+    disconnect(frameKeyConnection_);
+    disconnect(frameTabConnection_);
+    watchedFrame_ = frame;
+    if (!frame)
+        return;
+    frameKeyConnection_ = connect(frame, &TabFrame::didBecomeKey, this, [this, frame] {
+        if (page_ && frame->selectedWindow() == page_)
+            revealCurrentFile();
+    });
+    frameTabConnection_ =
+        connect(frame, &TabFrame::selectedWindowChanged, this, [this, frame](QWidget* page) {
+            if (page_ && page == page_ && TabFrame::keyFrame() == frame)
+                revealCurrentFile();
+        });
 }
 
 bool EditorController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == page_ && event->type() == QEvent::ParentChange)
+        watchFrame();
+    if (event->type() == QEvent::Wheel && page_ &&
+        (watched == family_ || watched == size_ || watched == language_)) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QWidget* viewport = textView_->viewport();
+        const QPointF at = viewport->mapFromGlobal(wheel->globalPosition());
+        QWheelEvent forwarded(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                              wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                              wheel->inverted(), wheel->source());
+        QCoreApplication::sendEvent(viewport, &forwarded);
+        return true;
+    }
     if (watched == page_ && event->type() == QEvent::Resize) {
         const auto* resize = static_cast<QResizeEvent*>(event);
         if (resize->size().width() != resize->oldSize().width())

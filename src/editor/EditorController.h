@@ -18,6 +18,8 @@ class EditingRibbon;
 class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
+class ProjectSidebar;
+class TabFrame;
 class ColorWell;
 class FindBar;
 class LineRuler;
@@ -50,7 +52,7 @@ public:
     EditingRibbon* ribbon() const { return page_ ? ribbon_ : nullptr; }
     EditorWorkspaceView* workspaceView() const { return page_ ? workspace_ : nullptr; }
     ProjectSplitView* projectSplit() const { return projectSplit_; }
-    QWidget* projectSidebar() const { return page_ ? projectSidebar_ : nullptr; }
+    ProjectSidebar* projectSidebar() const { return page_ ? projectSidebar_ : nullptr; }
     QWidget* editorPane() const { return page_ ? editorPane_ : nullptr; }
     QWidget* statusBar() const { return page_ ? statusBar_ : nullptr; }
     QLabel* status() const { return page_ ? status_ : nullptr; }
@@ -64,7 +66,14 @@ public:
 
     // Places for the parts that later features build.
     void setRunToolbar(QWidget* toolbar);
-    void setProjectSidebar(QWidget* sidebar);
+
+    // The project sidebar's expanded folders (sorted paths), for the session.
+    QStringList expandedFolderPaths() const;
+    void setExpandedFolderPaths(const QStringList& paths);
+    // Hides or shows the project sidebar of every editor window; the choice
+    // is remembered under ProjectSidebarHiddenKey.
+    void toggleProjectSidebar();
+    static inline const QString ProjectSidebarHiddenKey = QStringLiteral("ProjectSidebarHidden");
 
     // Window sizes from the ribbon's measures (content, without the ribbon).
     QSize minimumContentSize() const;
@@ -104,7 +113,8 @@ public:
     void fitTextWidth();
     // Fits the ribbon's height to the window's width.
     void resizeRibbon();
-    // Selects the document's file in the project sidebar (none exists yet).
+    // Selects the document's file in the project sidebar (runs whenever the
+    // window becomes key). Untitled documents reveal nothing.
     void revealCurrentFile();
 
     // Responder
@@ -128,13 +138,19 @@ protected:
 private:
     void makeEditingRibbon();
     void makeStatusBar();
+    void applySizeBox();
+    void followDocumentType();
     void textChanged();
     void selectionChanged();
+    // Follows the tab frame that shows the page: its activation and tab
+    // switches make the page key.
+    void watchFrame();
+    void applySidebarShown();
 
     QPointer<QTextDocument> text_;
     QPointer<QWidget> page_;
     EditorTextView* textView_ = nullptr;
-    QWidget* projectSidebar_ = nullptr;
+    ProjectSidebar* projectSidebar_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* syntaxStatus_ = nullptr;
     QWidget* statusBar_ = nullptr;
@@ -153,6 +169,18 @@ private:
     FindBar* findBar_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
+    QMetaObject::Connection fileTypeConnection_;
+    QPointer<TabFrame> watchedFrame_;
+    QMetaObject::Connection frameKeyConnection_;
+    QMetaObject::Connection frameTabConnection_;
     std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;
+    struct SizeBoxState {
+        QString text;
+        int revision = 0;
+        int anchor = 0;
+        int position = 0;
+        bool operator==(const SizeBoxState&) const = default;
+    };
+    std::optional<SizeBoxState> lastSizeApplied_;
 };

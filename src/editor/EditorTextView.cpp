@@ -8,6 +8,7 @@
 #include "platform/Alerts.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -62,6 +63,7 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     viewport()->setAutoFillBackground(false);
 
     connect(this, &QTextEdit::cursorPositionChanged, this, &EditorTextView::refreshDecorations);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &EditorTextView::followTypingAttributes);
     connect(this, &QTextEdit::selectionChanged, this, &EditorTextView::refreshDecorations);
     connect(this->document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
             &EditorTextView::layoutUpdated);
@@ -119,6 +121,175 @@ void EditorTextView::updateMargins() {
     if (ruler_)
         ruler_->setGeometry(cr.left(), cr.top(), gutter, vp.height() + 2 * VerticalInset);
     underlay_->setGeometry(textAreaRect().toRect());
+}
+
+namespace {
+
+bool hasFont(const QTextCharFormat& format) {
+    return format.hasProperty(QTextFormat::FontFamilies) ||
+           format.hasProperty(QTextFormat::FontPointSize) ||
+           format.hasProperty(QTextFormat::FontPixelSize);
+}
+
+// The format of the text nearest to `cursor` that names a font: before the
+// caret in its line, the line's own character format, the end of the line
+// before, then after the caret; the default text attributes when none does.
+QTextCharFormat formatAround(const QTextCursor& cursor) {
+    const QTextBlock block = cursor.block();
+    const int offset = cursor.position() - block.position();
+    auto fragmentFormat = [](const QTextBlock& b, bool last, int limit) -> QTextCharFormat {
+        QTextCharFormat found;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (limit >= 0 && fragment.position() - b.position() >= limit)
+                break;
+            if (hasFont(fragment.charFormat())) {
+                found = fragment.charFormat();
+                if (!last)
+                    break;
+            }
+        }
+        return found;
+    };
+    const QTextCharFormat before = fragmentFormat(block, true, offset);
+    if (hasFont(before))
+        return before;
+    if (hasFont(block.charFormat()))
+        return block.charFormat();
+    const QTextCharFormat previous = fragmentFormat(block.previous(), true, -1);
+    if (hasFont(previous))
+        return previous;
+    if (block.previous().isValid() && hasFont(block.previous().charFormat()))
+        return block.previous().charFormat();
+    const QTextCharFormat after = fragmentFormat(block, false, -1);
+    if (hasFont(after))
+        return after;
+    return defaultTextAttributes();
+}
+
+} // namespace
+
+void EditorTextView::keyPressEvent(QKeyEvent* event) {
+    const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers others =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (lineBreak && others == Qt::NoModifier && !acceptRichText() && !isReadOnly()) {
+        // A plain line break, also for Shift+Return (which would insert a line
+        // separator, U+2028). The new line continues the caret's line: its
+        // kind of line break and the font of the text around the caret.
+        QTextCursor cursor = textCursor();
+        QTextCharFormat format = cursor.charFormat();
+        if (!hasFont(format)) {
+            QTextCharFormat around = formatAround(cursor);
+            around.merge(format);
+            format = around;
+        }
+        cursor.insertBlock(cursor.blockFormat(), format);
+        setTextCursor(cursor);
+        scrollCaretIntoView();
+        event->accept();
+        return;
+    }
+    if (magnification_ != 1.0 && pageUpDown(event))
+        return;
+    const int blocks = document()->blockCount();
+    QTextEdit::keyPressEvent(event);
+    // Return in an empty rich-text line starts the new line without a font:
+    // it takes the font of the text around it, in the same undo step.
+    if (lineBreak && document()->blockCount() > blocks) {
+        QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection() && !hasFont(cursor.block().charFormat())) {
+            QTextCharFormat format = formatAround(cursor);
+            format.merge(cursor.charFormat());
+            cursor.joinPreviousEditBlock();
+            cursor.setBlockCharFormat(format);
+            cursor.endEditBlock();
+        }
+    }
+    followTypingAttributes();
+}
+
+bool EditorTextView::pageUpDown(QKeyEvent* event) {
+    // The text control pages by the viewport's height in text coordinates:
+    // magnified text has to page by what is visible.
+    QTextCursor::MoveOperation op = QTextCursor::Down;
+    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor;
+    if (event == QKeySequence::MoveToNextPage) {
+    } else if (event == QKeySequence::SelectNextPage) {
+        mode = QTextCursor::KeepAnchor;
+    } else if (event == QKeySequence::MoveToPreviousPage) {
+        op = QTextCursor::Up;
+    } else if (event == QKeySequence::SelectPreviousPage) {
+        op = QTextCursor::Up;
+        mode = QTextCursor::KeepAnchor;
+    } else {
+        return false;
+    }
+    const double page = viewport()->height() / magnification_;
+    auto top = [this](const QTextCursor& c) {
+        const QTextBlock block = c.block();
+        const QTextLayout* layout = block.layout();
+        const QTextLine line =
+            layout ? layout->lineForTextPosition(c.positionInBlock()) : QTextLine();
+        return document()->documentLayout()->blockBoundingRect(block).top() +
+               (line.isValid() ? line.y() : 0.0);
+    };
+    // As the text control does: move line by line until a page lies between
+    // the caret's old and new lines, then scroll by one page.
+    QTextCursor cursor = textCursor();
+    double lastTop = top(cursor);
+    double distance = 0;
+    bool moved = false;
+    do {
+        const double y = top(cursor);
+        distance += std::abs(y - lastTop);
+        lastTop = y;
+        moved = cursor.movePosition(op, mode);
+    } while (moved && distance < page);
+    QScrollBar* bar = verticalScrollBar();
+    int scrollTo = bar->value();
+    if (moved) {
+        cursor.movePosition(op == QTextCursor::Down ? QTextCursor::Up : QTextCursor::Down, mode);
+        scrollTo += op == QTextCursor::Down ? bar->pageStep() : -bar->pageStep();
+    }
+    setTextCursor(cursor);
+    bar->setValue(scrollTo);
+    revealMagnifiedCursor();
+    event->accept();
+    return true;
+}
+
+void EditorTextView::followTypingAttributes() {
+    // Typing attributes without a font would type in the widget's font.
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || hasFont(cursor.charFormat()))
+        return;
+    QTextCharFormat format = formatAround(cursor);
+    format.merge(cursor.charFormat());
+    setCurrentCharFormat(format);
+}
+
+void EditorTextView::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText()) {
+        if (const std::optional<Error> refusal = refuseOverlongLines(source->text())) {
+            Alerts::current().presentError(*refusal, window());
+            return;
+        }
+    }
+    if (acceptRichText() || !source) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    if (!source->hasText())
+        return;
+    QString text = source->text();
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.remove(QChar::ObjectReplacementCharacter);
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void EditorTextView::resizeEvent(QResizeEvent* event) {
@@ -500,14 +671,4 @@ void EditorTextView::mouseReleaseEvent(QMouseEvent* event) {
 
 void EditorTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     forwardMouseEvent(event, [this](QMouseEvent* e) { QTextEdit::mouseDoubleClickEvent(e); });
-}
-
-void EditorTextView::insertFromMimeData(const QMimeData* source) {
-    if (source && source->hasText()) {
-        if (const std::optional<Error> refusal = refuseOverlongLines(source->text())) {
-            Alerts::current().presentError(*refusal, window());
-            return;
-        }
-    }
-    QTextEdit::insertFromMimeData(source);
 }

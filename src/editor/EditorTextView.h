@@ -89,6 +89,22 @@ public:
     void updateMargins();
 
 protected:
+    // Without rich text (acceptRichText() false) the view adds no characters
+    // a plain file would not show: Return and Shift+Return insert a plain
+    // line break that continues the caret's line (its kind of line break,
+    // its font), and pasting inserts the clipboard's plain text, line
+    // separators as line breaks and object replacement characters left out,
+    // in the caret's format. A paste or drop with a line too long to lay out
+    // in time is refused with an alert.
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    // Typing attributes without a font take the format of the text around
+    // the caret, so that typed text never falls back to the widget's font.
+    void followTypingAttributes();
+    // Page Up / Page Down (with Shift: selecting) in magnified text: the
+    // caret moves by one visible page and the text scrolls by one. False for
+    // other keys.
+    bool pageUpDown(QKeyEvent* event);
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
@@ -97,9 +113,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    // A paste or drop with a line too long to lay out in time is refused with
-    // an alert; anything else goes in as the text edit takes it.
-    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     // Hands a mouse event to `handle`, moved into the text control's

@@ -116,12 +116,30 @@ void applyToSelection(QTextEdit* view, const CharTransform& transform) {
         std::vector<Run> runs = runsIn(doc, cursor.selectionStart(), cursor.selectionEnd());
         for (Run& run : runs)
             run.format = transform(run.format);
+        // The paragraph breaks count as selected text too: a line that
+        // starts inside the selection (an empty one, or the empty line at
+        // the selection's end) takes the format in its block character
+        // format, which its height and the text typed there follow.
+        const int start = cursor.selectionStart();
+        const int end = cursor.selectionEnd();
+        std::vector<std::pair<QTextBlock, QTextCharFormat>> lines;
+        for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() <= end;
+             block = block.next()) {
+            const bool startsInside = block.position() >= start && block.position() < end;
+            const bool emptyAtEnd = block.position() == end && block.length() == 1;
+            if (startsInside || emptyAtEnd)
+                lines.emplace_back(block, transform(block.charFormat()));
+        }
         QTextCursor edit(doc);
         edit.beginEditBlock();
         for (const Run& run : runs) {
             edit.setPosition(run.start);
             edit.setPosition(run.end, QTextCursor::KeepAnchor);
             edit.setCharFormat(run.format);
+        }
+        for (const auto& [block, format] : lines) {
+            edit.setPosition(block.position());
+            edit.setBlockCharFormat(format);
         }
         edit.endEditBlock();
     } else {

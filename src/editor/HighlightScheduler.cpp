@@ -119,8 +119,9 @@ void HighlightScheduler::highlight() {
 
     if (const std::optional<QString> id = extendedLanguageID(language_)) {
         lastBuiltInPass_.reset();
-        // The default colour now; the script's colours when its job ends.
-        apply(text.size(), {});
+        // The colours on screen stay until the script answers, and are then
+        // replaced all at once: clearing them now would make every keystroke
+        // flash the text in the default colour.
         auto job = std::make_shared<ScriptJob>();
         extendedSyntaxJob_ = job;
         QPointer<HighlightScheduler> self(this);
@@ -264,7 +265,6 @@ void HighlightScheduler::finishScriptJob(qint64 revision, const QString& text,
     const QString current = currentText();
     if (current != text)
         return;
-    // The pass that started the job left the default colour alone over the
-    // text, which has not changed since: base colour and spans replace it.
+    // Base colour and spans replace whatever colours the text still has.
     apply(current.size(), spans);
 }

@@ -33,7 +33,7 @@ class WorkItem;
 // saved. Built-in languages are coloured on the main thread; the script
 // highlighter runs on the syntax queue over the first 160,000 units and its
 // answer is applied only when no newer pass has started and the text is still
-// the one it coloured.
+// the one it coloured. Until then the text keeps the colours it has.
 //
 // The scheduler belongs to its window controller (a child object) and lives on
 // the main thread.

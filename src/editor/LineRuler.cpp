@@ -84,7 +84,9 @@ void LineRuler::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setClipRect(bounds);
     p.fillRect(area, colorForRole(palette_, Role::gutter));
-    p.fillRect(QRectF(bounds.right() + 1 - 1, area.top(), 1, area.height()),
+    // The divider is the last point column inside the ruler (a QRectF's
+    // right edge is x + width).
+    p.fillRect(QRectF(bounds.right() - 1, area.top(), 1, area.height()),
                colorForRole(palette_, Role::divider));
     drawn_.clear();
     if (!editor_)
@@ -115,7 +117,7 @@ void LineRuler::paintEvent(QPaintEvent* event) {
         const QString text = QString::number(n);
         const double w = metrics.horizontalAdvance(text);
         const double h = metrics.height();
-        const QRectF box(bounds.right() + 1 - w - 10,
+        const QRectF box(bounds.right() - w - 10,
                          line.top() + std::max((line.height() - h) / 2, 0.0), w, h);
         const QColor color = n == current ? currentColor : otherColor;
         p.setPen(color);

@@ -50,13 +50,25 @@ void ProjectSplitView::setSidebar(QWidget* sidebar) {
     sidebar_ = sidebar;
     if (sidebar_) {
         sidebar_->setParent(this);
-        sidebar_->show();
+        sidebar_->setVisible(sidebarShown_);
     }
     place(sidebarWidth_);
     handle_->raise();
 }
 
+void ProjectSplitView::setSidebarShown(bool shown) {
+    if (sidebarShown_ == shown)
+        return;
+    sidebarShown_ = shown;
+    if (sidebar_)
+        sidebar_->setVisible(shown);
+    handle_->setVisible(shown);
+    place(sidebarWidth_);
+}
+
 QRect ProjectSplitView::dividerRect() const {
+    if (!sidebarShown_)
+        return {};
     return QRect(int(sidebarWidth_), 0, DividerThickness, height());
 }
 
@@ -65,11 +77,17 @@ QRect ProjectSplitView::dividerHitRect() const {
 }
 
 void ProjectSplitView::moveDivider(double proposed) {
+    if (!sidebarShown_)
+        return;
     place(SplitGeometry::constrainedPosition(proposed, width(), DividerThickness));
 }
 
 void ProjectSplitView::place(double sidebarWidth) {
-    apply(SplitGeometry::resizedFrames(sidebarWidth, QSizeF(size()), DividerThickness));
+    if (sidebarShown_) {
+        apply(SplitGeometry::resizedFrames(sidebarWidth, QSizeF(size()), DividerThickness));
+    } else if (editor_) {
+        editor_->setGeometry(rect());
+    }
     update();
 }
 
@@ -97,6 +115,8 @@ QColor ProjectSplitView::dividerColor() const {
 }
 
 void ProjectSplitView::paintEvent(QPaintEvent*) {
+    if (!sidebarShown_)
+        return;
     QPainter p(this);
     p.fillRect(dividerRect(), dividerColor());
 }

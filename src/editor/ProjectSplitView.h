@@ -9,7 +9,8 @@
 // The project sidebar and the editor pane side by side, split by a thin
 // divider that the mouse grabs 3 points either side of it. The sidebar starts
 // 218 wide, keeps its width while the editor keeps at least 300, and is never
-// narrower than 180.
+// narrower than 180. The sidebar can be hidden: the editor then takes the
+// whole width, and the sidebar comes back at the width it had.
 class ProjectSplitView : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
     QWidget* editor() const { return editor_; }
     // Puts `sidebar` in the sidebar's place (the old one is deleted).
     void setSidebar(QWidget* sidebar);
+    bool isSidebarShown() const { return sidebarShown_; }
+    void setSidebarShown(bool shown);
 
     QRect dividerRect() const;
     QRect dividerHitRect() const;
@@ -45,5 +48,6 @@ private:
     QPointer<QWidget> editor_;
     Handle* handle_ = nullptr;
     double sidebarWidth_ = 0;
+    bool sidebarShown_ = true;
     EditorPalette palette_;
 };

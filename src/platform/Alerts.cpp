@@ -1,6 +1,8 @@
 #include "Alerts.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -59,6 +61,21 @@ void DialogAlerts::runAlert(const AlertRequest& request, std::function<void(int)
             box->setEscapeButton(buttons.last());
     }
     box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (request.accessoryView) {
+        // The box lays itself out on a grid that ends with its buttons: the
+        // accessory goes in a row of its own above them, under the text.
+        auto* grid = qobject_cast<QGridLayout*>(box->layout());
+        auto* buttonBox = box->findChild<QDialogButtonBox*>();
+        if (grid && buttonBox) {
+            grid->removeWidget(buttonBox);
+            const int row = grid->rowCount();
+            grid->addWidget(request.accessoryView, row, grid->columnCount() - 1, 1, 1);
+            grid->addWidget(buttonBox, row + 1, 0, 1, grid->columnCount());
+        } else {
+            request.accessoryView->setParent(box);
+        }
+        box->setFocusProxy(request.accessoryView);
+    }
     box->setWindowModality(request.window ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, buttons, completion = std::move(completion)](int) {
@@ -67,4 +84,6 @@ void DialogAlerts::runAlert(const AlertRequest& request, std::function<void(int)
                              completion(index < 0 ? int(buttons.size()) - 1 : index);
                      });
     box->open();
+    if (request.accessoryView)
+        request.accessoryView->setFocus();
 }

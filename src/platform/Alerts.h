@@ -18,6 +18,10 @@ struct AlertRequest {
     QStringList buttons; // empty means a single "OK"
     AlertStyle style = AlertStyle::Warning;
     QWidget* window = nullptr; // window-modal on this window, application-modal without one
+    // A row under the text (a field to fill in), focused when the alert opens.
+    // The alert owns it from the moment the request is run; it still exists
+    // when the completion is called.
+    QWidget* accessoryView = nullptr;
 };
 
 // Every prompt of the program goes through the installed Alerts. The real one

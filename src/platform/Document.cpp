@@ -2,6 +2,7 @@
 
 #include "Alerts.h"
 #include "DocumentController.h"
+#include "FileReplacement.h"
 #include "Panels.h"
 #include "TabFrame.h"
 #include "WindowController.h"
@@ -16,7 +17,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +108,29 @@ QString resolvedTarget(const QString& path) {
     return info.absoluteFilePath();
 }
 
+// Whether `path` names a file whose name is not valid UTF-8: such a name
+// reaches the program with its bad bytes replaced (U+FFFD), so the path itself
+// names nothing, but a file in that folder decodes to the same name.
+bool hasNameThatIsNotUtf8(const QString& path) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!name.contains(QChar::ReplacementCharacter))
+        return false;
+    DIR* folder = opendir(QFile::encodeName(info.absolutePath()).constData());
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(folder)) {
+        const QByteArray raw(entry->d_name);
+        if (QString::fromUtf8(raw).toUtf8() != raw && QFile::decodeName(raw) == name) {
+            found = true;
+            break;
+        }
+    }
+    closedir(folder);
+    return found;
+}
+
 } // namespace
 
 Document::Document() = default;
@@ -191,6 +217,16 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
     const QString path = url.toLocalFile();
     const QFileInfo info(path);
     const QString name = info.fileName();
+    if (!info.exists() && hasNameThatIsNotUtf8(path)) {
+        setError(error,
+                 fileError(FileReadUnknownError,
+                           QStringLiteral("The file %1 couldn\u2019t be opened because its name "
+                                          "cannot be handled.")
+                               .arg(quoted(name)),
+                           QStringLiteral("The name is not valid UTF-8. Rename the file, then "
+                                          "open it again.")));
+        return false;
+    }
     if (!info.exists()) {
         setError(error,
                  fileError(FileReadNoSuchFileError,
@@ -362,6 +398,25 @@ bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
         return false;
     }
 
+    // A file with other names, or an owner or group a new file could not be
+    // given, is written in place (safely): replacing it would make it another file.
+    struct stat status {};
+    const bool replacing = ::stat(QFile::encodeName(target).constData(), &status) == 0;
+    if (replacing && FileReplacement::needsWriteInPlace(status)) {
+        if (const auto failed = FileReplacement::writeInPlace(target, data)) {
+            if (failed->code == EACCES || failed->code == EPERM || failed->code == EROFS)
+                setError(error, fileError(FileWriteNoPermissionError,
+                                          QStringLiteral("You don\u2019t have permission to save "
+                                                         "the file %1.")
+                                              .arg(quoted(name)),
+                                          failed->message));
+            else
+                setError(error, writeFailure(name, failed->code, failed->message));
+            return false;
+        }
+        return true;
+    }
+
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly)) {
         const int code = errno;
@@ -386,8 +441,9 @@ bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
         setError(error, writeFailure(name, code, message));
         return false;
     }
-    if (targetInfo.exists())
-        file.setPermissions(targetInfo.permissions());
+    // The new file takes the old one's owner, group and mode, set-id bits included.
+    if (replacing)
+        FileReplacement::adoptIdentity(int(file.handle()), status);
     errno = 0;
     if (!file.commit()) {
         setError(error, writeFailure(name, errno, file.errorString()));
@@ -417,6 +473,53 @@ QStringList Document::writableTypes() const {
 
 QString Document::fileNameExtensionForType(const QString&) const {
     return {};
+}
+
+QString Document::typeImpliedByName(const QUrl& url) const {
+    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).suffix().isEmpty())
+        return {};
+    auto* controller = qobject_cast<DocumentController*>(parent());
+    return controller ? controller->typeForContentsOfURL(url, nullptr) : QString();
+}
+
+void Document::resolveSaveType(const QUrl& url, const QString& chosen,
+                               std::function<void(std::optional<QString>)> completion) {
+    const QStringList types = writableTypes();
+    const QString implied = typeImpliedByName(url);
+    if (implied.isEmpty())
+        return completion(chosen);
+    // "notes.rtf" is saved as the type whose extension is rtf, whatever was chosen.
+    const QString extension = QFileInfo(url.toLocalFile()).suffix().toLower();
+    for (const QString& type : types)
+        if (fileNameExtensionForType(type).toLower() == extension)
+            return completion(type);
+    if (implied == chosen || !types.contains(implied))
+        return completion(chosen);
+    // The file would open as another type than the one it is written in: ask.
+    auto* controller = qobject_cast<DocumentController*>(parent());
+    auto nameOf = [controller](const QString& type) {
+        return controller ? controller->displayNameForType(type) : type;
+    };
+    AlertRequest request;
+    request.messageText =
+        QStringLiteral("The name %1 ends in \u201C.%2\u201D, but the format chosen is %3.")
+            .arg(quoted(QFileInfo(url.toLocalFile()).fileName()), extension,
+                 quoted(nameOf(chosen)));
+    request.informativeText =
+        QStringLiteral("A file with this name opens as %1. Which format do you want to save in?")
+            .arg(quoted(nameOf(implied)));
+    request.buttons = {QStringLiteral("Save as %1").arg(nameOf(implied)),
+                       QStringLiteral("Save as %1").arg(nameOf(chosen)), QStringLiteral("Cancel")};
+    request.style = AlertStyle::Warning;
+    request.window = windowForSheet();
+    Alerts::current().runAlert(request, [implied, chosen, completion](int button) {
+        if (button == 0)
+            completion(implied);
+        else if (button == 1)
+            completion(chosen);
+        else
+            completion(std::nullopt);
+    });
 }
 
 void Document::saveDocument(std::function<void(bool)> completion) {
@@ -487,36 +590,50 @@ void Document::saveWithPanel(SaveOperation operation, std::function<void(bool)> 
                     completion(false);
                 return;
             }
-            const QString type = result.fileType >= 0 && result.fileType < types.size()
-                                     ? types[result.fileType]
-                                     : self->fileType_;
-            Error error;
-            // Two documents writing one file would overwrite each other's work.
-            auto* owner = qobject_cast<DocumentController*>(self->parent());
-            Document* other = owner ? owner->documentForURL(result.url) : nullptr;
-            if (other && other != self) {
-                self->presentError(
-                    fileError(FileWriteUnknownError,
-                              QStringLiteral("The document can\u2019t be saved as %1 because a "
-                                             "document with that name is open.")
-                                  .arg(quoted(QFileInfo(result.url.toLocalFile()).fileName())),
-                              QStringLiteral("Close that document first, or choose another name.")),
-                    [completion] {
+            const QString chosen = result.fileType >= 0 && result.fileType < types.size()
+                                       ? types[result.fileType]
+                                       : self->fileType_;
+            self->resolveSaveType(
+                result.url, chosen,
+                [self, operation, url = result.url, completion](std::optional<QString> type) {
+                    if (!self || !type) {
                         if (completion)
                             completion(false);
-                    });
-                return;
-            }
-            if (self->saveToURL(result.url, type, operation, &error)) {
-                if (completion)
-                    completion(true);
-                return;
-            }
-            self->presentError(error, [completion] {
+                        return;
+                    }
+                    self->saveWithPanelResult(url, *type, operation, completion);
+                });
+        });
+}
+
+void Document::saveWithPanelResult(const QUrl& url, const QString& type, SaveOperation operation,
+                                   std::function<void(bool)> completion) {
+    // Two documents writing one file would overwrite each other's work.
+    auto* owner = qobject_cast<DocumentController*>(parent());
+    Document* other = owner ? owner->documentForURL(url) : nullptr;
+    if (other && other != this) {
+        presentError(
+            fileError(FileWriteUnknownError,
+                      QStringLiteral("The document can\u2019t be saved as %1 because a "
+                                     "document with that name is open.")
+                          .arg(quoted(QFileInfo(url.toLocalFile()).fileName())),
+                      QStringLiteral("Close that document first, or choose another name.")),
+            [completion] {
                 if (completion)
                     completion(false);
             });
-        });
+        return;
+    }
+    Error error;
+    if (saveToURL(url, type, operation, &error)) {
+        if (completion)
+            completion(true);
+        return;
+    }
+    presentError(error, [completion] {
+        if (completion)
+            completion(false);
+    });
 }
 
 void Document::revertDocumentToSaved(std::function<void(bool)> completion) {

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class DocumentController;
 class QWidget;
@@ -59,9 +60,12 @@ public:
     // Writing: the file's bytes for `type`.
     virtual bool dataOfType(const QString& type, QByteArray* data, Error* error);
     // Writes dataOfType to `url` atomically: the bytes go to a temporary file
-    // that replaces the old one only when complete. Keeps the permissions of
-    // the file it replaces; a symbolic link stays a link and its target is
-    // written. On failure the file on disk is untouched.
+    // that replaces the old one only when complete. Keeps the owner, group and
+    // mode of the file it replaces; a symbolic link stays a link and its
+    // target is written. A file with other hard links, or one whose owner or
+    // group a new file could not be given, is written in place instead, its
+    // old bytes kept aside until the write succeeded (FileReplacement). On
+    // failure the file on disk is untouched.
     virtual bool writeToURL(const QUrl& url, const QString& type, Error* error);
     // writeToURL, then (Save, Save As) adopts the file and type and marks the
     // document saved.
@@ -69,6 +73,11 @@ public:
 
     // The types the document can be saved as, in Save As order (default: its own type).
     virtual QStringList writableTypes() const;
+    // The type a file at `url` would be opened as, judged by its name alone
+    // (the document controller's answer), when that says something: empty
+    // for a name without an extension. The Save panel compares it with the
+    // chosen type.
+    virtual QString typeImpliedByName(const QUrl& url) const;
     // The name extension a bare file name receives for `type` (without the dot).
     virtual QString fileNameExtensionForType(const QString& type) const;
 
@@ -123,6 +132,14 @@ protected:
 private:
     friend class DocumentController;
     void saveWithPanel(SaveOperation operation, std::function<void(bool)> completion);
+    // After the Save panel: the type to write `url` in when `chosen` was
+    // picked. The name's extension decides when it is a writable type's own;
+    // when it implies another writable type the user is asked. Nothing (the
+    // save is cancelled) when the user cancels the question.
+    void resolveSaveType(const QUrl& url, const QString& chosen,
+                         std::function<void(std::optional<QString>)> completion);
+    void saveWithPanelResult(const QUrl& url, const QString& type, SaveOperation operation,
+                             std::function<void(bool)> completion);
     void saveAfterCheck(std::function<void(bool)> completion);
 
     QUrl fileURL_;

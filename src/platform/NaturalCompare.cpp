@@ -37,6 +37,13 @@ int naturalCompare(const QString& a, const QString& b) {
             j = je;
             continue;
         }
+        // The same character compares equal; only differing ones need the
+        // case folding and the locale's comparison.
+        if (a[i] == b[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
         const QString ca = a.mid(i, 1).toCaseFolded();
         const QString cb = b.mid(j, 1).toCaseFolded();
         if (int c = ca.localeAwareCompare(cb))

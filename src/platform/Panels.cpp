@@ -54,8 +54,15 @@ void DialogPanels::runOpenPanel(const OpenPanelRequest& request,
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setWindowTitle(request.title.isEmpty() ? QStringLiteral("Open") : request.title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
-                                                        : QFileDialog::ExistingFile);
+    if (request.choosesDirectories) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dialog->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                            : QFileDialog::ExistingFile);
+    }
+    if (!request.prompt.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, request.prompt);
     dialog->setDirectory(startDirectory(request.directory));
     if (!request.nameFilters.isEmpty())
         dialog->setNameFilters(request.nameFilters);

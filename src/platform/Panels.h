@@ -15,6 +15,9 @@ struct OpenPanelRequest {
     QString directory; // the folder shown first; the last folder used when empty
     bool allowsMultipleSelection = true;
     QStringList nameFilters; // empty: any file may be chosen
+    // Folders are chosen instead of files (new folders may be made in the panel).
+    bool choosesDirectories = false;
+    QString prompt; // the title of the button that chooses; "Open" when empty
     // A row added under the file list. The panel owns it from the moment the
     // request is run; it still exists when the completion is called.
     QWidget* accessoryView = nullptr;

@@ -1,7 +1,7 @@
 #include "SerialQueue.h"
 
-#include <QMutex>
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
 
 #include <map>
@@ -21,12 +21,12 @@ SerialQueue::SerialQueue(QString label)
 }
 
 SerialQueue::~SerialQueue() {
-    if (thread_) {
+    if (!isShutDown() && thread_) {
         thread_->quit();
         thread_->wait();
-        delete receiver_;
-        delete thread_;
     }
+    delete receiver_;
+    delete thread_;
 }
 
 void SerialQueue::start() {
@@ -39,20 +39,65 @@ void SerialQueue::start() {
     thread_->start();
 }
 
-void SerialQueue::async(std::function<void()> work) {
+bool SerialQueue::post(std::function<void()> item) {
+    QMutexLocker lock(&mutex_);
+    if (shutDown_)
+        return false;
     start();
-    QMetaObject::invokeMethod(receiver_, std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(receiver_, std::move(item), Qt::QueuedConnection);
+    return true;
+}
+
+void SerialQueue::async(std::function<void()> work) {
+    // An item that comes up after the queue has ended is skipped.
+    post([this, work = std::move(work)] {
+        if (!ended_)
+            work();
+    });
 }
 
 void SerialQueue::sync(const std::function<void()>& work) {
-    start();
     if (isCurrent()) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(receiver_, work, Qt::BlockingQueuedConnection);
+    // The caller is let go whether the item ran or was skipped: every item
+    // posted before the end is still taken off the queue.
+    QSemaphore done;
+    const bool posted = post([&] {
+        if (!ended_)
+            work();
+        done.release();
+    });
+    if (posted)
+        done.acquire();
 }
 
 bool SerialQueue::isCurrent() const {
+    QMutexLocker lock(&mutex_);
     return thread_ && QThread::currentThread() == thread_;
+}
+
+void SerialQueue::shutDown() {
+    {
+        QMutexLocker lock(&mutex_);
+        if (shutDown_)
+            return;
+        shutDown_ = true;
+    }
+    ended_ = true;
+    if (!thread_)
+        return;
+    // The items before this one are skipped; the one running now ends first.
+    QSemaphore drained;
+    QMetaObject::invokeMethod(
+        receiver_, [&] { drained.release(); }, Qt::QueuedConnection);
+    drained.acquire();
+    thread_->quit();
+    thread_->wait();
+}
+
+bool SerialQueue::isShutDown() const {
+    QMutexLocker lock(&mutex_);
+    return shutDown_;
 }

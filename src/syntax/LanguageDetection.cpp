@@ -65,13 +65,33 @@ constexpr RuleSource ruleSources[] = {
 //   long line between its two runs. [\w-] lies inside [^{};\r\n], so "[a-zA-Z]" followed
 //   by "[^{};\r\n]*" accepts the same lines, and that run can only end at a brace.
 //
-// The search form below makes these two rewrites and nothing else; a test compares
+// - "SELECT\s+[^;]+\bFROM\b" of the SQL rule runs from every line that starts with
+//   SELECT to the next semicolon (or the end of the head) before it gives up, so a
+//   head of many such lines without FROM is scanned once per line. Every later
+//   SELECT line before that semicolon can only fail where the first one failed
+//   (its FROM would be one for the first as well), so the search form lets a
+//   failing SELECT consume its run up to the semicolon, and marks a real match
+//   with an empty group. Since a consumed run hides the line starts inside it, the
+//   run is also searched for the rule's other branches, which are marked as well.
+//   A search form with groups counts a match only where one of them took part
+//   (see searchFinds); \s+ followed by [^;]+ is one white space character
+//   followed by one or more of [^;], since white space is never a semicolon.
+//
+// The search form below makes these three rewrites and nothing else; a test compares
 // both forms over many texts.
 QString searchForm(const QString& written) {
+    const QString lineStart = QStringLiteral("^[^\\S\\n\\f\\r\\x{2028}\\x{2029}]*+");
     QString form = written;
-    form.replace(QStringLiteral("^\\s*"), QStringLiteral("^[^\\S\\n\\f\\r\\x{2028}\\x{2029}]*+"));
+    form.replace(QStringLiteral("^\\s*"), lineStart);
     form.replace(QStringLiteral("(?:[.#:]?[a-zA-Z][\\w-]*|\\*)[^{};\\r\\n]*\\{"),
                  QStringLiteral("(?:[.#:]?[a-zA-Z]|\\*)[^{};\\r\\n]*+\\{"));
+    const QString create = QStringLiteral("CREATE[ \\t]+(?:TABLE|VIEW)\\b");
+    const QString insert = QStringLiteral("INSERT[ \\t]+INTO\\b");
+    form.replace(QStringLiteral("SELECT\\s+[^;]+\\bFROM\\b|") + create + u'|' + insert,
+                 create + QStringLiteral("()|") + insert +
+                     QStringLiteral("()|SELECT\\s(?:[^;]+?\\bFROM\\b()|[^;]*?") + lineStart +
+                     QStringLiteral("(?:") + create + u'|' + insert +
+                     QStringLiteral(")()|[^;]*+)"));
     return form;
 }
 
@@ -111,13 +131,30 @@ const std::vector<CompiledRule>& compiledRules() {
     return rules;
 }
 
-bool searchFinds(const icu::RegexPattern& pattern, const icu::UnicodeString& head) {
+// Whether `pattern` has a match in `head`. In a pattern with groups, only a match
+// in which one of them took part counts; the search goes on after any other.
+// `timeLimit` is ICU's: 0 for none, else the units of work (steps of the engine,
+// not time) after which the search stops as failed, setting `timedOut`.
+bool searchFinds(const icu::RegexPattern& pattern, const icu::UnicodeString& head,
+                 int timeLimit = 0, bool* timedOut = nullptr) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(head, status));
     if (U_FAILURE(status) || !matcher)
         return false;
-    const bool found = matcher->find(status);
-    return U_SUCCESS(status) && found;
+    if (timeLimit > 0)
+        matcher->setTimeLimit(timeLimit, status);
+    const int32_t groups = matcher->groupCount();
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        if (groups == 0)
+            return true;
+        for (int32_t group = 1; group <= groups; ++group) {
+            if (matcher->start(group, status) >= 0 && U_SUCCESS(status))
+                return true;
+        }
+    }
+    if (timedOut)
+        *timedOut = status == U_REGEX_TIME_OUT;
+    return false;
 }
 
 // The offset in UTF-16 units just past the first `count` grapheme clusters of
@@ -213,6 +250,18 @@ bool contentRuleMatches(int number, const QString& text, RuleForm form) {
             return searchFinds(compiled.form(form), SyntaxText::alias(head));
     }
     return false;
+}
+
+bool contentRuleSearchFinishes(int number, const QString& text, RuleForm form, int units) {
+    const QString head = detectionHead(text);
+    for (const CompiledRule& compiled : compiledRules()) {
+        if (compiled.rule.number == number) {
+            bool timedOut = false;
+            searchFinds(compiled.form(form), SyntaxText::alias(head), units, &timedOut);
+            return !timedOut;
+        }
+    }
+    return true;
 }
 
 QString detectLanguageFromContent(const QString& text) {

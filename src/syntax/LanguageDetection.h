@@ -43,6 +43,10 @@ enum class RuleForm { search, asWritten };
 // Whether rule `number` alone finds a match in the detection head of `text`; false
 // for a number that names no compiled rule.
 bool contentRuleMatches(int number, const QString& text, RuleForm form = RuleForm::search);
+// Whether that search ends within `units` units of the regular-expression engine's
+// work (ICU's time limit, which counts steps of the matcher, about 10,000 a unit,
+// rather than time): how the work grows with a text, the same on any machine.
+bool contentRuleSearchFinishes(int number, const QString& text, RuleForm form, int units);
 
 // The language of the first content rule that matches, or "Plain Text".
 QString detectLanguageFromContent(const QString& text);

@@ -1,4 +1,5 @@
 #include "SyntaxBridge.h"
+#include "SyntaxWorker.h"
 
 #include "platform/SerialQueue.h"
 #include "themes/EditorPalette.h"
@@ -365,13 +366,31 @@ void setSyntaxResourceFolder(const QString& folder) {
     folderOverride = folder;
 }
 
+namespace {
+
+// The process's worker, once made, and whether the queue has been shut down.
+std::mutex processWorkerMutex;
+SyntaxWorker* processWorker = nullptr;
+bool syntaxShutDown = false;
+
+SyntaxWorker& makeProcessWorker() {
+    auto* worker = new SyntaxWorker(syntaxWorkerProgram(), syntaxResourceFolder());
+    std::lock_guard lock(processWorkerMutex);
+    processWorker = worker;
+    if (syntaxShutDown)
+        worker->shutDown();
+    return *worker;
+}
+
+} // namespace
+
 std::vector<ExtendedSpan> extendedHighlightSpans(const QString& text, const QString& id) {
     std::vector<ExtendedSpan> spans;
     auto work = [&] {
-        // Lives for the whole process, on the syntax queue; never destroyed, so
-        // the context is not torn down by another thread at exit.
-        static SyntaxBridge* bridge = new SyntaxBridge(syntaxResourceFolder());
-        spans = bridge->spans(text, id);
+        // Made on the syntax queue and used only there; never destroyed, so it
+        // is not torn down under a call at exit (shutDownSyntaxQueue stops it).
+        static SyntaxWorker& worker = makeProcessWorker();
+        spans = worker.spans(text, id).spans;
     };
     SerialQueue& queue = syntaxQueue();
     if (queue.isCurrent())
@@ -390,4 +409,15 @@ std::vector<HighlightSpan> extendedHighlightSpans(const QString& text, const QSt
         coloured.push_back(
             {span.location, span.length, span.role, colorForRole(palette, span.role)});
     return coloured;
+}
+
+void shutDownSyntaxQueue() {
+    {
+        std::lock_guard lock(processWorkerMutex);
+        syntaxShutDown = true;
+        // A call in progress ends at once.
+        if (processWorker)
+            processWorker->shutDown();
+    }
+    syntaxQueue().shutDown();
 }

@@ -44,18 +44,24 @@ QString syntaxResourceFolder();
 void setSyntaxResourceFolder(const QString& folder);
 
 // The spans of `text` in the language with this highlighter id, in the order
-// of the script's answer; empty when the context could not be created or the
-// answer is unusable. Runs on syntaxQueue(): called from another thread it
-// waits there for its turn. The process's context is created by the first call
-// and kept; a failed creation is not retried while the process runs.
+// of the script's answer; empty when the context could not be created, the
+// answer is unusable or the call ran over its limit. Runs on syntaxQueue():
+// called from another thread it waits there for its turn. The context is the
+// process's SyntaxWorker (a process of its own, with syntaxResourceFolder()),
+// started by the first call; one that could not start is not tried again while
+// the process runs. Each call is given SyntaxWorker::defaultCallLimit seconds.
 std::vector<ExtendedSpan> extendedHighlightSpans(const QString& text, const QString& id);
 // The same spans, each with its role's colour in `palette` (colorForRole).
 std::vector<HighlightSpan> extendedHighlightSpans(const QString& text, const QString& id,
                                                   const EditorPalette& palette);
+// Ends all script work before the application goes (call it on the main thread
+// once its event loop has returned): a call in progress is stopped, work still
+// queued never runs, and later work is dropped.
+void shutDownSyntaxQueue();
 
 // One script context with the two resources of a folder. Not thread-safe: use
-// one instance from one thread at a time (the process's instance lives on
-// syntaxQueue()). The context is created by the first load() or spans() and
+// one instance from one thread at a time (the editor's instance lives in its
+// SyntaxWorker process). The context is created by the first load() or spans() and
 // kept; when that fails the instance stays unusable, even if the files are
 // repaired later.
 class SyntaxBridge {

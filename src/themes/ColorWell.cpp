@@ -56,7 +56,12 @@ void ColorWell::pickColor() {
     dialog->setWindowTitle(accessibleName().isEmpty() ? QStringLiteral("Colours")
                                                       : accessibleName());
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QColorDialog::colorSelected, this, &ColorWell::setColor);
+    connect(dialog, &QColorDialog::colorSelected, this, [this](const QColor& color) {
+        if (!color.isValid())
+            return;
+        setColor(color);
+        Q_EMIT colorPicked(color);
+    });
     dialog_ = dialog;
     dialog->open();
 }

@@ -24,6 +24,9 @@ public:
 
 Q_SIGNALS:
     void colorChanged(const QColor& color);
+    // The user picked `color` in the dialog, also when it is the colour the
+    // well already shows (after colorChanged when it differs).
+    void colorPicked(const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,7 +13,19 @@
 
 namespace {
 
-class MainMenuTest : public QuorvelTest {};
+class MainMenuTest : public QuorvelTest {
+protected:
+    // Shows `frame` as the active window with a text view that has the focus.
+    QTextEdit* focusedTextIn(Frame* frame) {
+        auto* text = new QTextEdit(frame);
+        frame->setCentralWidget(text);
+        frame->show();
+        QApplication::setActiveWindow(frame);
+        text->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+        return text;
+    }
+};
 
 TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
     struct Row {
@@ -22,7 +34,7 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
     };
     const Row rows[] = {
         {"About Quorvel+", ""},
-        {"Hide Quorvel+", "Ctrl+H"},
+        {"Hide Quorvel+", ""},
         {"Quit Quorvel+", "Ctrl+Q"},
         {"New", "Ctrl+N"},
         {"Open…", "Ctrl+O"},
@@ -38,7 +50,7 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Paste and Match Style", "Ctrl+Alt+Shift+V"},
         {"Select All", "Ctrl+A"},
         {"Find…", "Ctrl+F"},
-        {"Find and Replace…", "Ctrl+Alt+F"},
+        {"Find and Replace…", "Ctrl+Alt+F; Ctrl+H"},
         {"Find Next", "Ctrl+G"},
         {"Find Previous", "Ctrl+Shift+G"},
         {"Bold", "Ctrl+B"},
@@ -54,6 +66,7 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Zoom In", "Ctrl+="},
         {"Zoom Out", "Ctrl+-"},
         {"Actual Size", "Ctrl+0"},
+        {"Hide Project Sidebar", "Ctrl+Alt+S"},
         {"Minimize", "Ctrl+M"},
         {"Zoom", ""},
         {"Bring All to Front", ""},
@@ -75,7 +88,7 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
     ASSERT_EQ(items.size(), std::size(rows));
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i]->title, QString::fromUtf8(rows[i].title));
-        EXPECT_EQ(items[i]->shortcut().toString(QKeySequence::PortableText),
+        EXPECT_EQ(QKeySequence::listToString(items[i]->shortcuts(), QKeySequence::PortableText),
                   QString::fromUtf8(rows[i].shortcut))
             << rows[i].title;
     }
@@ -131,12 +144,7 @@ TEST_F(MainMenuTest, ControlUReachesUnderlineOrRunTestsNeverNeither) {
     AppDelegate delegate;
     delegate.buildMainMenu();
     auto* frame = new Frame;
-    auto* text = new QTextEdit(frame);
-    frame->setCentralWidget(text);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    text->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text; }));
+    QTextEdit* text = focusedTextIn(frame);
 
     CommandRecorder runner({QStringLiteral("runTests")});
     ResponderChain::attach(frame, &runner);
@@ -155,6 +163,31 @@ TEST_F(MainMenuTest, ControlUReachesUnderlineOrRunTestsNeverNeither) {
     EXPECT_TRUE(runTests->text().startsWith(QStringLiteral("Run Tests\t")));
     ResponderChain::detach(text);
     ResponderChain::detach(frame);
+    delete frame;
+}
+
+TEST_F(MainMenuTest, ControlHShowsReplaceAndNeverHides) {
+    AppDelegate delegate;
+    delegate.buildMainMenu();
+    auto* frame = new Frame;
+    QTextEdit* text = focusedTextIn(frame);
+
+    struct Finder : CommandRecorder {
+        using CommandRecorder::CommandRecorder;
+        void perform(const QString& a, QAction* sender) override {
+            performed.append(a + u' ' + QString::number(sender ? sender->data().toInt() : -1));
+        }
+    } finder({QStringLiteral("performTextFinderAction:"), QStringLiteral("hide:")});
+    ResponderChain::attach(text, &finder);
+    QTest::keyClick(text, Qt::Key_H, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(finder.performed, (QStringList{QStringLiteral("performTextFinderAction: 12"),
+                                             QStringLiteral("performTextFinderAction: 12")}));
+    // The Hide item is still there, without a key.
+    QAction* hide = delegate.mainMenu()->actionsFor(QStringLiteral("hide:")).front();
+    EXPECT_TRUE(hide->shortcuts().isEmpty());
+    EXPECT_TRUE(delegate.mainMenu()->menu(QStringLiteral("Quorvel+"))->actions().contains(hide));
+    ResponderChain::detach(text);
     delete frame;
 }
 

@@ -27,6 +27,7 @@
 #include <QTextEdit>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -344,6 +345,46 @@ TEST_F(QuorvelDocumentControllerTest, ANewDocumentIsRichTextAndSavesAsRtf) {
     EXPECT_EQ(document->windowForSheet()->windowTitle(), QStringLiteral("hello.rtf[*]"));
 }
 
+TEST_F(QuorvelDocumentControllerTest, SaveAsFollowsATypedExtensionOrAsks) {
+    const QString folder = testHome() + QStringLiteral("/named");
+    QDir().mkpath(folder);
+    controller->newDocument();
+    auto* document = qobject_cast<QuorvelDocument*>(controller->documents().value(0));
+    ASSERT_TRUE(document);
+    type(document, QStringLiteral("print(1)"));
+
+    // Rich Text chosen for hello.py: which format is asked; plain text it is.
+    alerts->answer(QStringLiteral("Save as Plain Text"));
+    panels->chooseSaveLocation(url(folder + QStringLiteral("/hello.py")), DocumentTypes::RichText);
+    document->saveDocumentAs();
+    ASSERT_EQ(alerts->shown().size(), 1);
+    EXPECT_EQ(alerts->shown()[0].buttons,
+              (QStringList{QStringLiteral("Save as Plain Text"),
+                           QStringLiteral("Save as Rich Text"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(contentsOf(folder + QStringLiteral("/hello.py")), QByteArray("print(1)"));
+    EXPECT_EQ(document->fileType(), DocumentTypes::PlainText);
+
+    // Plain Text chosen for notes.rtf: the extension decides, without a question.
+    panels->chooseSaveLocation(url(folder + QStringLiteral("/notes.rtf")),
+                               DocumentTypes::PlainText);
+    document->saveDocumentAs();
+    EXPECT_EQ(alerts->shown().size(), 1);
+    EXPECT_TRUE(contentsOf(folder + QStringLiteral("/notes.rtf")).startsWith("{\\rtf"));
+    EXPECT_EQ(document->fileType(), DocumentTypes::RichText);
+
+    // A file open in hex mode is written from its hex text whatever its name.
+    const QString bytes = writeFile(QStringLiteral("named/bytes.bin"), "AB");
+    openWithPanel({bytes}, QStringLiteral("Hexadecimal (read and edit bytes)"));
+    QuorvelDocument* hex = documentAt(bytes);
+    ASSERT_TRUE(hex);
+    panels->chooseSaveLocation(url(folder + QStringLiteral("/bytes.rtf")),
+                               DocumentTypes::PlainText);
+    hex->saveDocumentAs();
+    EXPECT_EQ(alerts->shown().size(), 1);
+    EXPECT_EQ(contentsOf(folder + QStringLiteral("/bytes.rtf")), QByteArray("AB"));
+    EXPECT_EQ(hex->fileType(), DocumentTypes::PlainText);
+}
+
 TEST_F(QuorvelDocumentControllerTest, TextTypedIntoAFreshWindowTakesTheDefaultAttributes) {
     const QString path = writeFile(QStringLiteral("typed.txt"), "Hello\nWorld\n");
     openWithPanel({path});
@@ -394,6 +435,10 @@ TEST_F(QuorvelDocumentControllerTest, ASaveThatFailsLeavesTheOldFileAndTheEdited
     const QString folder = testHome() + QStringLiteral("/locked");
     const QString path = writeFile(QStringLiteral("locked/doc.txt"), "original\n");
     ::chmod(QFile::encodeName(path).constData(), 0666);
+    // The saver's own file: a file of another user would be written in place.
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
     openWithPanel({path});
     QuorvelDocument* document = documentAt(path);
     ASSERT_TRUE(document);

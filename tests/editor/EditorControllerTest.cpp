@@ -11,9 +11,11 @@
 #include "editor/FindBar.h"
 #include "editor/LineRuler.h"
 #include "editor/ProjectSplitView.h"
+#include "editor/StatusText.h"
 #include "editor/TemporaryColors.h"
 
 #include "platform/Responder.h"
+#include "projects/ProjectSidebar.h"
 #include "themes/BuiltInThemes.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
@@ -21,14 +23,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 namespace {
 
@@ -108,6 +114,36 @@ TEST_F(EditorControllerTest, WindowIsAssembledWithItsPlaces) {
     EXPECT_EQ(QApplication::focusWidget(), view());
 }
 
+TEST_F(EditorControllerTest, RibbonControlsGiveTheKeyboardBackAndTheWheelScrollsTheText) {
+    open(numberedLines(400));
+    // Choosing a language with the keyboard, then clicking Wrap: the text
+    // has the keyboard again each time.
+    controller->language()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == controller->language(); }));
+    QTest::keyClick(controller->language(), Qt::Key_Down);
+    EXPECT_EQ(controller->language()->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), view());
+    QTest::mouseClick(controller->wrap(), Qt::LeftButton, {},
+                      QPoint(8, controller->wrap()->height() / 2));
+    EXPECT_FALSE(controller->wrap()->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), view());
+
+    // The wheel over each pop-up scrolls the text and leaves the choice.
+    QScrollBar* bar = view()->verticalScrollBar();
+    for (QComboBox* box : {controller->family(), controller->size(), controller->language()}) {
+        const int index = box->currentIndex();
+        const QString text = box->currentText();
+        const int before = bar->value();
+        const QPoint centre = box->rect().center();
+        QWheelEvent wheel(centre, box->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        EXPECT_EQ(box->currentIndex(), index) << box->accessibleName().toStdString();
+        EXPECT_EQ(box->currentText(), text) << box->accessibleName().toStdString();
+        EXPECT_GT(bar->value(), before) << box->accessibleName().toStdString();
+    }
+}
+
 TEST_F(EditorControllerTest, EmptyDocumentTypesInTheDefaultFont) {
     open(QString());
     EXPECT_EQ(controller->status()->text(), QStringLiteral("Ln 1, Col 1   \u00B7   1 line"));
@@ -170,6 +206,33 @@ TEST_F(EditorControllerTest, GutterNumbersVisibleLinesAndMarksTheCurrentOne) {
     EXPECT_TRUE(sawCurrent);
     for (std::size_t i = 1; i < drawn.size(); ++i)
         EXPECT_EQ(drawn[i].line, drawn[i - 1].line + 1);
+
+    // Each number ends 10 points before the gutter's right edge, centred on
+    // its line; the 1-point divider is the gutter's last column.
+    LineRuler* ruler = controller->ruler();
+    const double yShift = view()->textAreaRect().top() - ruler->geometry().top();
+    for (const auto& n : drawn) {
+        EXPECT_DOUBLE_EQ(n.rect.right(), ruler->width() - 10.0) << n.line;
+        const QTextBlock block = document->findBlockByNumber(n.line - 1);
+        const QRectF line = view()->lineRect(block.position()).translated(0, yShift);
+        EXPECT_DOUBLE_EQ(n.rect.top(),
+                         line.top() + std::max((line.height() - n.rect.height()) / 2, 0.0))
+            << n.line;
+    }
+    const QImage painted = ruler->grab().toImage();
+    // The divider colour, painted over the gutter colour.
+    QImage expected(1, 1, QImage::Format_RGB32);
+    expected.fill(colorForRole(palette, Role::gutter));
+    {
+        QPainter blend(&expected);
+        blend.fillRect(QRect(0, 0, 1, 1), colorForRole(palette, Role::divider));
+    }
+    for (int y : {0, painted.height() / 2, painted.height() - 1}) {
+        EXPECT_EQ(painted.pixel(painted.width() - 1, y), expected.pixel(0, 0)) << y;
+        EXPECT_EQ(painted.pixelColor(painted.width() - 2, y).rgb(),
+                  colorForRole(palette, Role::gutter).rgb())
+            << y;
+    }
 
     // 999 lines keep the gutter at 44; one more line widens it to 51.
     document->setPlainText(QString(998, u'\n'));
@@ -383,6 +446,184 @@ namespace {
 
 class EditorDocumentTest : public QuorvelTest {};
 
+// A document read from `bytes` as `type`, shown in its editor window.
+struct OpenedDocument {
+    QuorvelDocument document;
+    EditorController* controller = nullptr;
+    EditorTextView* view() const { return controller->textView(); }
+    QByteArray saved(const QString& type) {
+        QByteArray data;
+        Error error;
+        EXPECT_TRUE(document.dataOfType(type, &data, &error))
+            << error.localizedDescription().toStdString();
+        return data;
+    }
+    // The character format of the text at `position`.
+    QTextCharFormat formatAt(int position) const {
+        QTextCursor c(document.contents());
+        c.setPosition(position + 1);
+        return c.charFormat();
+    }
+};
+
+std::unique_ptr<OpenedDocument> openDocument(const QByteArray& bytes, const QString& type) {
+    auto opened = std::make_unique<OpenedDocument>();
+    Error error;
+    EXPECT_TRUE(opened->document.readFromData(bytes, type, &error));
+    opened->document.setFileType(type);
+    opened->document.makeWindowControllers();
+    opened->controller =
+        qobject_cast<EditorController*>(opened->document.windowControllers().value(0));
+    EXPECT_TRUE(opened->controller);
+    QWidget* window = opened->controller->window();
+    window->resize(900, 600);
+    window->show();
+    QApplication::setActiveWindow(window);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    opened->view()->setFocus();
+    return opened;
+}
+
+TEST_F(EditorDocumentTest, TypedTextKeepsTheDocumentsFontAfterTheLastLineBreak) {
+    installEditorWindows();
+    const QFont expected = defaultTextAttributes().font();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString type;
+    };
+    const Case cases[] = {
+        {"plain text ending in a line break", "one\ntwo\n", DocumentTypes::PlainText},
+        {"plain text ending in CR LF", "one\r\ntwo\r\n", DocumentTypes::PlainText},
+        {"an empty plain text", "", DocumentTypes::PlainText},
+        {"rich text ending in a paragraph break",
+         "{\\rtf1\\ansi{\\fonttbl\\f0\\fmodern Courier;}\\f0\\fs28 one\\par two\\par}",
+         DocumentTypes::RichText},
+    };
+    // Return straight away in the empty last line, or after typing there.
+    const QStringList sequences{QStringLiteral("\nb"), QStringLiteral("a\nb"),
+                                QStringLiteral("\n\nb")};
+    for (const Case& c : cases) {
+        for (const QString& keys : sequences) {
+            SCOPED_TRACE(std::string(c.name) + " typing " + keys.toStdString());
+            auto opened = openDocument(c.bytes, c.type);
+            EditorTextView* view = opened->view();
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            const int end = view->textCursor().position();
+            for (QChar key : keys) {
+                if (key == u'\n')
+                    QTest::keyClick(view, Qt::Key_Return);
+                else
+                    QTest::keyClicks(view, QString(key));
+            }
+            // The document's font, or for rich text the font of the text before.
+            const QFont wanted =
+                c.type == DocumentTypes::PlainText ? expected : opened->formatAt(0).font();
+            const QString text = opened->document.contents()->toRawText();
+            for (int position = end; position < text.size(); ++position) {
+                if (text[position] == QChar::ParagraphSeparator)
+                    continue;
+                const QTextCharFormat typed = opened->formatAt(position);
+                EXPECT_TRUE(typed.hasProperty(QTextFormat::FontFamilies)) << position;
+                EXPECT_EQ(typed.font().family(), wanted.family()) << position;
+                EXPECT_EQ(typed.font().pointSizeF(), wanted.pointSizeF()) << position;
+            }
+            EXPECT_EQ(opened->controller->size()->currentText(),
+                      StatusText::formatPointSize(wanted.pointSizeF()));
+        }
+    }
+    QuorvelDocument::setWindowControllerFactory({});
+}
+
+TEST_F(EditorDocumentTest, NewLineBreaksTakeTheKindOfTheFilesLineBreaks) {
+    installEditorWindows();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray saved; // after Return on the first line, then at the end
+    };
+    const Case cases[] = {
+        {"CR LF", "one\r\ntwo\r\n", "on\r\ne\r\ntwo\r\n\r\nx\r\ny"},
+        {"LF", "one\ntwo\n", "on\ne\ntwo\n\nx\ny"},
+        {"CR", "one\rtwo\r", "on\re\rtwo\r\rx\ry"},
+        {"mostly CR LF", "one\r\ntwo\nthree\r\n", "on\r\ne\r\ntwo\nthree\r\n\r\nx\r\ny"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = openDocument(c.bytes, DocumentTypes::PlainText);
+        EditorTextView* view = opened->view();
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Return); // in the empty last line
+        QTest::keyClicks(view, QStringLiteral("x"));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClicks(view, QStringLiteral("y"));
+        EXPECT_EQ(opened->saved(DocumentTypes::PlainText), c.saved);
+    }
+    QuorvelDocument::setWindowControllerFactory({});
+}
+
+TEST_F(EditorDocumentTest, PlainDocumentsGetNoInvisibleCharactersRichOnesKeepRichPaste) {
+    installEditorWindows();
+    // What a web page puts on the clipboard: an image in the HTML, and a
+    // line separator in the plain text.
+    auto webContent = [] {
+        auto* data = new QMimeData;
+        data->setHtml(QStringLiteral("<p><b>bold</b> <img src=\"data:image/png;base64,\">"
+                                     "picture</p>"));
+        data->setText(QStringLiteral("bold \uFFFCpicture\u2028next"));
+        return data;
+    };
+    struct Case {
+        QString type;
+        bool rich;
+    };
+    for (const Case& c :
+         {Case{DocumentTypes::PlainText, false}, Case{DocumentTypes::PropertyList, false},
+          Case{DocumentTypes::RichText, true}}) {
+        SCOPED_TRACE(c.type.toStdString());
+        auto opened =
+            openDocument(c.type == DocumentTypes::RichText ? QByteArray("{\\rtf1\\ansi start}")
+                                                           : QByteArray("st\xE4rt"), // Windows-1252
+                         c.type);
+        EditorTextView* view = opened->view();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(view, QStringLiteral("line"));
+        QApplication::clipboard()->setMimeData(webContent());
+        view->paste();
+        const QString text = opened->document.contents()->toRawText();
+        if (c.rich) {
+            // Rich paste: the bold run arrives bold.
+            EXPECT_TRUE(text.contains(QStringLiteral("bold")));
+            const int bold = int(text.indexOf(QStringLiteral("bold")));
+            EXPECT_GE(opened->formatAt(bold).fontWeight(), QFont::Bold);
+            continue;
+        }
+        EXPECT_FALSE(text.contains(QChar(0x2028)));
+        EXPECT_FALSE(text.contains(QChar::ObjectReplacementCharacter));
+        // The Windows-1252 file can be saved: nothing it cannot hold was added.
+        EXPECT_EQ(opened->saved(c.type), QByteArray("st\xE4rt\nlinebold picture\nnext"));
+        // Pasted text takes the document's font, not the clipboard's.
+        EXPECT_EQ(opened->formatAt(int(text.indexOf(QStringLiteral("bold")))).fontWeight(),
+                  QFont::Normal);
+    }
+    // A rich text saved as plain text is edited as plain text from then on.
+    auto opened = openDocument(QByteArray("{\\rtf1\\ansi start}"), DocumentTypes::RichText);
+    Error error;
+    ASSERT_TRUE(opened->document.saveToURL(QUrl::fromLocalFile(testHome() + u"/plain.txt"),
+                                           DocumentTypes::PlainText, SaveOperation::SaveAs,
+                                           &error));
+    QTest::keyClick(opened->view(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(opened->view(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_FALSE(opened->document.contents()->toRawText().contains(QChar(0x2028)));
+    EXPECT_EQ(opened->saved(DocumentTypes::PlainText), QByteArray("start\n"));
+    QuorvelDocument::setWindowControllerFactory({});
+}
+
 TEST_F(EditorDocumentTest, DocumentsGetEditorWindowsAndColoursNeverReachTheSavedBytes) {
     installEditorWindows();
     for (const QString& type : {DocumentTypes::PlainText, DocumentTypes::RichText}) {
@@ -436,6 +677,29 @@ TEST_F(EditorClosedWindowTest, AControllerWhoseWindowClosedIgnoresLaterCalls) {
     controller.performTextFinderAction(1);
     controller.showConsole();
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("x\na\nb"));
+}
+
+TEST_F(EditorControllerTest, HiddenSidebarGivesTheEditorTheWholeWidthAndComesBackAsItWas) {
+    open(QStringLiteral("x"), QSize(900, 600));
+    ProjectSplitView* split = controller->projectSplit();
+    split->moveDivider(260);
+    split->setSidebarShown(false);
+    EXPECT_FALSE(controller->projectSidebar()->isVisible());
+    EXPECT_EQ(controller->editorPane()->geometry(), split->rect());
+    EXPECT_TRUE(split->dividerRect().isEmpty());
+    split->moveDivider(300); // no divider to drag
+    EXPECT_EQ(controller->editorPane()->geometry(), split->rect());
+    split->resize(700, split->height());
+    EXPECT_EQ(controller->editorPane()->width(), 700);
+
+    // Shown again in a narrower window: the width it had, within the rules.
+    split->setSidebarShown(true);
+    EXPECT_TRUE(controller->projectSidebar()->isVisible());
+    EXPECT_EQ(controller->projectSidebar()->width(), 260);
+    EXPECT_EQ(controller->editorPane()->x(), 261);
+    split->resize(500, split->height());
+    EXPECT_EQ(controller->projectSidebar()->width(), 199);
+    EXPECT_EQ(controller->editorPane()->width(), 300);
 }
 
 } // namespace

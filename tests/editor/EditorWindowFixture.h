@@ -3,8 +3,10 @@
 #include "documents/DocumentReading.h"
 #include "editor/EditorController.h"
 #include "editor/PlainTextLayout.h"
+#include "themes/ColorWell.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -35,4 +37,16 @@ inline void showInEditorWindow(const QString& text, const QString& title,
     controller->window()->show();
     QApplication::setActiveWindow(controller->window());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+}
+
+// Picks `color` in the window's highlight well, as the user does: the well's
+// colour dialog is opened and accepted with that colour.
+inline void pickHighlightColor(EditorController& controller, const QColor& color) {
+    ColorWell* well = controller.highlightWell();
+    ASSERT_TRUE(well);
+    well->click();
+    QColorDialog* dialog = well->colorDialog();
+    ASSERT_TRUE(dialog);
+    dialog->setCurrentColor(color);
+    dialog->accept();
 }

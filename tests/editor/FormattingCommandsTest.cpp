@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -62,6 +64,7 @@ protected:
         return document->findBlockByNumber(index).blockFormat();
     }
     QString lines() const { return document->toPlainText(); }
+    void pickHighlight(const QColor& color) { pickHighlightColor(*controller, color); }
 
     std::unique_ptr<QTextDocument> document;
     std::unique_ptr<EditorController> controller;
@@ -137,6 +140,79 @@ TEST_F(FormattingCommandsTest, SizeTextsAreParsedStrictly) {
     EXPECT_EQ(document->availableUndoSteps(), 1);
 }
 
+TEST_F(FormattingCommandsTest, TheSizeBoxAppliesWhatIsTypedOnceAndKeepsItsList) {
+    open(QStringLiteral("sized text"));
+    QComboBox* size = controller->size();
+    QLineEdit* edit = size->lineEdit();
+    ASSERT_TRUE(edit);
+    struct Case {
+        const char* typed;
+        double applied;
+    };
+    // "7" is not completed to "72"; a size of the list and one outside it.
+    const Case cases[] = {{"7", 7}, {"16", 16}, {"13", 13}, {"72", 72}};
+    int steps = 0;
+    for (const Case& c : cases) {
+        select(0, 5);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(at(0).fontPointSize(), c.applied) << c.typed;
+        EXPECT_EQ(at(4).fontPointSize(), c.applied) << c.typed;
+        // One undo step per applied size.
+        EXPECT_EQ(document->availableUndoSteps(), ++steps) << c.typed;
+        // The list keeps its thirteen sizes.
+        EXPECT_EQ(size->count(), 13) << c.typed;
+        EXPECT_EQ(size->findText(QStringLiteral("7")), -1);
+        EXPECT_EQ(size->findText(QStringLiteral("13")), -1);
+    }
+    // Choosing from the list is one step too.
+    select(0, 5);
+    size->setCurrentIndex(0);
+    Q_EMIT size->activated(0);
+    EXPECT_EQ(at(0).fontPointSize(), 9.0);
+    EXPECT_EQ(document->availableUndoSteps(), ++steps);
+}
+
+TEST_F(FormattingCommandsTest, FormattingAcrossParagraphsCoversTheirBreaksAndEmptyLines) {
+    struct Case {
+        const char* action;
+        std::function<bool(const QTextCharFormat&)> applied;
+    };
+    const Case cases[] = {
+        {"changeSize", [](const QTextCharFormat& f) { return f.fontPointSize() == 20; }},
+        {"bold", [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; }},
+        {"italic", [](const QTextCharFormat& f) { return f.fontItalic(); }},
+        {"underline", [](const QTextCharFormat& f) { return f.fontUnderline(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        open(QStringLiteral("one\n\nthree\n"));
+        select(0, int(lines().size()));
+        controller->size()->setEditText(QStringLiteral("20"));
+        command(c.action);
+        // Every line, the empty ones included, has the format: their height
+        // and what is typed there follow it.
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            EXPECT_TRUE(c.applied(block.charFormat())) << block.blockNumber();
+        select(4, 4); // the empty second line
+        QTest::keyClicks(view(), QStringLiteral("two"));
+        for (int i = 4; i < 7; ++i)
+            EXPECT_TRUE(c.applied(at(i))) << i;
+        select(14, 14); // the empty last line
+        QTest::keyClicks(view(), QStringLiteral("four"));
+        EXPECT_TRUE(c.applied(at(14)));
+        EXPECT_EQ(lines(), QStringLiteral("one\ntwo\nthree\nfour"));
+        // Still one undo step for the command.
+        view()->undo();
+        view()->undo();
+        view()->undo();
+        EXPECT_EQ(lines(), QStringLiteral("one\n\nthree\n"));
+        EXPECT_FALSE(c.applied(document->findBlockByNumber(1).charFormat()));
+    }
+}
+
 TEST_F(FormattingCommandsTest, SystemMonospaceKeepsBoldItalicAndSize) {
     open(QStringLiteral("serif"));
     select(0, 5);
@@ -188,10 +264,15 @@ TEST_F(FormattingCommandsTest, LineStylesToggleFromTheFirstCharacter) {
 TEST_F(FormattingCommandsTest, HighlightColourComesFromTheWellAndClearFormattingRemovesIt) {
     open(QStringLiteral("one\ntwo\n"));
     select(0, 3);
-    controller->highlightWell()->setColor(QColor(0x33, 0xCC, 0x66)); // each pick is applied
+    pickHighlight(QColor(0x33, 0xCC, 0x66)); // each pick is applied
     EXPECT_EQ(at(1).background().color(), QColor(0x33, 0xCC, 0x66));
-    controller->highlightWell()->setColor(QColor(0xFF, 0x00, 0x00));
+    pickHighlight(QColor(0xFF, 0x00, 0x00));
     EXPECT_EQ(at(1).background().color(), QColor(0xFF, 0x00, 0x00));
+    // Picking the colour the well already shows applies it too.
+    select(4, 7);
+    pickHighlight(QColor(0xFF, 0x00, 0x00));
+    EXPECT_EQ(at(5).background().color(), QColor(0xFF, 0x00, 0x00));
+    select(0, 3);
     command("increaseIndent");
     command("center");
     EXPECT_EQ(paragraph(0).leftMargin(), 24.0);
@@ -308,6 +389,25 @@ TEST_F(FormattingCommandsTest, NumberingOnAnEmptyLastLineUsesTheTypingAttributes
     command("bullets");
     EXPECT_EQ(lines(), QStringLiteral("one\n\u2022 two"));
     EXPECT_EQ(view()->textCursor().position(), 8);
+}
+
+TEST_F(FormattingCommandsTest, TextTypedAfterAListKeepsTheFont) {
+    open(QStringLiteral("alpha\nbeta"));
+    select(0, 10);
+    command("numbering");
+    EXPECT_EQ(lines(), QStringLiteral("1. alpha\n2. beta"));
+    for (int returns : {1, 2}) {
+        SCOPED_TRACE(returns);
+        QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+        const int end = view()->textCursor().position();
+        for (int i = 0; i < returns; ++i)
+            QTest::keyClick(view(), Qt::Key_Return);
+        QTest::keyClicks(view(), QStringLiteral("x"));
+        const QTextCharFormat typed = at(end + returns);
+        EXPECT_TRUE(typed.hasProperty(QTextFormat::FontFamilies));
+        EXPECT_EQ(typed.font().family(), defaultTextAttributes().font().family());
+        EXPECT_EQ(typed.fontPointSize(), 14.0);
+    }
 }
 
 TEST_F(FormattingCommandsTest, FormatMenuCommandsReachTheWindowThroughTheResponderChain) {

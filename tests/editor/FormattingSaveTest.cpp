@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "EditorWindowFixture.h"
+
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
@@ -171,7 +173,7 @@ TEST_F(FormattingSaveTest, EveryCommandSurvivesSavingAndReopening) {
     command(editor, "right");
     // Line 3: a highlight colour, indented twice, justified.
     select(editor, 36, 42);
-    editor->highlightWell()->setColor(QColor(0x33, 0xCC, 0x66));
+    pickHighlightColor(*editor, QColor(0x33, 0xCC, 0x66));
     command(editor, "increaseIndent");
     command(editor, "increaseIndent");
     command(editor, "justify");
@@ -214,7 +216,7 @@ TEST_F(FormattingSaveTest, AnUntitledDocumentTypedBoldHighlightedAndCentredReope
     EditorTextView* view = editor->textView();
     QTest::keyClicks(view, QStringLiteral("plain "));
     command(editor, "bold"); // typing attributes
-    editor->highlightWell()->setColor(QColor(0xFF, 0x99, 0x00));
+    pickHighlightColor(*editor, QColor(0xFF, 0x99, 0x00));
     QTest::keyClicks(view, QStringLiteral("bold and marked"));
     command(editor, "center");
     const std::vector<Look> before = looksOf(document->contents());

@@ -456,7 +456,7 @@ TEST_F(HighlightSchedulerTest, SupersededScriptJobsAreDiscarded) {
     choose(QStringLiteral("Go")); // job 1 runs and is held
     EXPECT_TRUE(scheduler().hasScriptJob());
     EXPECT_EQ(statusText(), QStringLiteral("Go"));
-    EXPECT_TRUE(onlyDefaultColour()); // the default colour until the job ends
+    EXPECT_TRUE(onlyDefaultColour()); // the plain text's colour until the job ends
     ASSERT_TRUE(waitUntil([&] { return engine->calls() == 1; }));
     EXPECT_EQ(engine->idOfCall(0), QStringLiteral("go"));
     EXPECT_EQ(engine->textOfCall(0), QStringLiteral("alpha beta gamma delta\n"));
@@ -504,6 +504,38 @@ TEST_F(HighlightSchedulerTest, TypingDuringAScriptJobDropsItsResult) {
         EXPECT_EQ(engine->textOfCall(1).left(6), QStringLiteral("xalpha"));
         engine->release(2);
         ASSERT_TRUE(waitUntil([&] { return colorAt(0) == ScriptedEngine::colorOfCall(1); }));
+        EXPECT_FALSE(scheduler().hasScriptJob());
+    }
+}
+
+TEST_F(HighlightSchedulerTest, AScriptPassKeepsTheColoursUntilItsAnswer) {
+    // A built-in language's colours stay while the first script job runs.
+    openText(QStringLiteral("int main(void) { return 0; }\n"));
+    choose(QStringLiteral("C / C++"));
+    const QColor keyword = color(Role::keyword);
+    ASSERT_EQ(colorAt(0), keyword);
+    useScriptedEngine(true);
+    choose(QStringLiteral("Go"));
+    ASSERT_TRUE(waitUntil([&] { return engine->calls() == 1; }));
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+    EXPECT_EQ(colorAt(0), keyword) << "the colours were cleared before the answer";
+    engine->release(1);
+    drainScriptJobs();
+    EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(0));
+    EXPECT_EQ(colorAt(4), color(Role::foreground)) << "the old colours outlived the answer";
+
+    // Typing: each pass keeps the previous answer's colours until its own.
+    for (int keystroke = 1; keystroke <= 3; ++keystroke) {
+        SCOPED_TRACE(keystroke);
+        moveCaretTo(int(view()->textLength()) - 1);
+        QTest::keyClicks(view(), QStringLiteral("x"));
+        ASSERT_TRUE(waitUntil([&] { return engine->calls() == keystroke + 1; }));
+        QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+        EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(keystroke - 1));
+        EXPECT_TRUE(scheduler().hasScriptJob());
+        engine->release(keystroke + 1);
+        drainScriptJobs();
+        EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(keystroke));
         EXPECT_FALSE(scheduler().hasScriptJob());
     }
 }

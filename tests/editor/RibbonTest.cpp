@@ -2,7 +2,7 @@
 
 #include "editor/EditingRibbon.h"
 #include "editor/EditorController.h"
-#include "editor/RibbonIcons.h"
+#include "platform/SymbolIcons.h"
 #include "themes/BuiltInThemes.h"
 
 #include <QAbstractButton>
@@ -106,18 +106,18 @@ TEST_F(RibbonTest, ApplyPaletteRecoloursTheControls) {
 }
 
 TEST_F(RibbonTest, SymbolButtonsShowTheThemeIconOrTheirText) {
-    EXPECT_EQ(RibbonIcons::themeIconName(QStringLiteral("bold")),
+    EXPECT_EQ(SymbolIcons::themeIconName(QStringLiteral("bold")),
               QStringLiteral("format-text-bold"));
-    EXPECT_EQ(RibbonIcons::themeIconName(QStringLiteral("list.number")),
+    EXPECT_EQ(SymbolIcons::themeIconName(QStringLiteral("list.number")),
               QStringLiteral("view-list-ordered"));
-    EXPECT_TRUE(RibbonIcons::themeIconName(QStringLiteral("no.such.symbol")).isEmpty());
+    EXPECT_TRUE(SymbolIcons::themeIconName(QStringLiteral("no.such.symbol")).isEmpty());
 
     for (const char* symbol : {"bold", "italic", "text.alignleft", "magnifyingglass"}) {
         std::unique_ptr<QAbstractButton> button(
             makeSymbolButton(QString::fromLatin1(symbol), QStringLiteral("Text")));
         EXPECT_EQ(button->toolTip(), QStringLiteral("Text"));
         EXPECT_EQ(button->accessibleName(), QStringLiteral("Text"));
-        if (RibbonIcons::symbolIcon(QString::fromLatin1(symbol), Qt::black).isNull()) {
+        if (SymbolIcons::symbolIcon(QString::fromLatin1(symbol), Qt::black).isNull()) {
             EXPECT_TRUE(button->icon().isNull()) << symbol;
         } else {
             EXPECT_FALSE(button->icon().isNull()) << symbol;

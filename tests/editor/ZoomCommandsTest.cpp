@@ -135,6 +135,47 @@ TEST_F(ZoomCommandsTest, ZoomingKeepsTheCaretInView) {
     }
 }
 
+TEST_F(ZoomCommandsTest, PageUpAndDownMoveByOneVisiblePageAtEveryZoom) {
+    QString text;
+    for (int i = 1; i <= 600; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    for (double zoom : {0.5, 1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(zoom);
+        open(text);
+        controller->setZoom(zoom);
+        QApplication::processEvents();
+        const QTextBlock first = document->firstBlock();
+        const double lineHeight = document->documentLayout()->blockBoundingRect(first).height();
+        // Lines on one visible page: the viewport's height in text coordinates.
+        const double pageLines = view()->viewport()->height() / zoom / lineHeight;
+        QScrollBar* bar = view()->verticalScrollBar();
+        const int step = bar->pageStep();
+        EXPECT_EQ(step, view()->viewport()->height());
+        // The text scrolls by one page, give or take the caret's line kept in view.
+        const double slack = lineHeight * zoom + 1;
+
+        auto caretLine = [&] { return view()->textCursor().blockNumber(); };
+        QTest::keyClick(view(), Qt::Key_PageDown);
+        QApplication::processEvents();
+        EXPECT_NEAR(caretLine(), pageLines, 1.5);
+        EXPECT_NEAR(bar->value(), step, slack);
+        QTest::keyClick(view(), Qt::Key_PageDown);
+        QApplication::processEvents();
+        EXPECT_NEAR(caretLine(), 2 * pageLines, 2.5);
+        EXPECT_NEAR(bar->value(), 2 * step, slack);
+        QTest::keyClick(view(), Qt::Key_PageUp);
+        QApplication::processEvents();
+        EXPECT_NEAR(caretLine(), pageLines, 2.5);
+        EXPECT_NEAR(bar->value(), step, slack);
+        // Shift+Page Down selects one page.
+        const int anchor = view()->textCursor().position();
+        QTest::keyClick(view(), Qt::Key_PageDown, Qt::ShiftModifier);
+        EXPECT_EQ(view()->textCursor().anchor(), anchor);
+        EXPECT_NEAR(document->findBlock(view()->textCursor().position()).blockNumber(),
+                    2 * pageLines, 2.5);
+    }
+}
+
 TEST_F(ZoomCommandsTest, AClickInMagnifiedTextPlacesTheCaretUnderThePointer) {
     open(QStringLiteral("abcdefghij\nsecond line"));
     controller->setZoom(2.0);

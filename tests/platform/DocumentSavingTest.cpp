@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -88,6 +89,93 @@ TEST_F(DocumentSavingTest, AWriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
               QStringList{QStringLiteral("big.txt")});
 }
 
+TEST_F(DocumentSavingTest, SavingKeepsHardLinksOwnerAndSetIdBits) {
+    auto statusOf = [](const QString& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return status;
+    };
+    // Hard links: every name shows the saved text, and it is still one file.
+    const QString path = writeFile(QStringLiteral("linked/a.txt"), "old text");
+    const QString other = testHome() + QStringLiteral("/linked/b.txt");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const struct stat before = statusOf(path);
+    NoteDocument* document = open(path);
+    ASSERT_TRUE(document);
+    document->edit(QStringLiteral("new"));
+    bool saved = false;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(contentsOf(path), QByteArray("new"));
+    EXPECT_EQ(contentsOf(other), QByteArray("new"));
+    const struct stat after = statusOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    // No copy of the old text is left behind.
+    EXPECT_EQ(QDir(testHome() + QStringLiteral("/linked")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+    // A failed write into a linked file puts the old bytes back.
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = limit;
+    limited.rlim_cur = 16 * 1024;
+    document->edit(QStringLiteral("x").repeated(64 * 1024));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    saved = true;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(contentsOf(path), QByteArray("new"));
+    EXPECT_EQ(contentsOf(other), QByteArray("new"));
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_EQ(QDir(testHome() + QStringLiteral("/linked")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+    // Set-user-id and set-group-id bits survive a save.
+    const QString tool = writeFile(QStringLiteral("tool.sh"), "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(tool).constData(), 06755), 0);
+    NoteDocument* script = open(tool);
+    ASSERT_TRUE(script);
+    script->edit(QStringLiteral("#!/bin/sh\necho hi\n"));
+    script->saveDocument();
+    EXPECT_EQ(statusOf(tool).st_mode & 07777, 06755u);
+    EXPECT_EQ(contentsOf(tool), QByteArray("#!/bin/sh\necho hi\n"));
+
+    // A file of another user stays that user's: root saving it keeps the
+    // owner; a user who may write it but could not own a new copy writes in place.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    const QString shared = writeFile(QStringLiteral("shared/notes.txt"), "theirs");
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0666), 0);
+    NoteDocument* notes = open(shared);
+    ASSERT_TRUE(notes);
+    notes->edit(QStringLiteral("root's edit"));
+    notes->saveDocument();
+    struct stat sharedStatus = statusOf(shared);
+    EXPECT_EQ(sharedStatus.st_uid, 65534u);
+    EXPECT_EQ(sharedStatus.st_gid, 65534u);
+    EXPECT_EQ(contentsOf(shared), QByteArray("root's edit"));
+
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0666), 0);
+    notes->edit(QStringLiteral("nobody's edit"));
+    saved = false;
+    {
+        AsOrdinaryUser user;
+        notes->saveDocument([&](bool ok) { saved = ok; });
+    }
+    EXPECT_TRUE(saved);
+    sharedStatus = statusOf(shared);
+    EXPECT_EQ(sharedStatus.st_uid, 0u);
+    EXPECT_EQ(sharedStatus.st_gid, 0u);
+    EXPECT_EQ(sharedStatus.st_mode & 07777, 0666u);
+    EXPECT_EQ(contentsOf(shared), QByteArray("nobody's edit"));
+}
+
 TEST_F(DocumentSavingTest, SaveFailuresKeepTheFileAndTheEditedDocument) {
     struct Case {
         const char* name;
@@ -96,7 +184,10 @@ TEST_F(DocumentSavingTest, SaveFailuresKeepTheFileAndTheEditedDocument) {
     };
     const Case cases[] = {
         {"read-only folder",
-         [](const QString& folder, const QString&) {
+         [](const QString& folder, const QString& file) {
+             // The saver's own file: a file of another user would be written in place.
+             if (geteuid() == 0) [[maybe_unused]]
+                 const int given = ::chown(QFile::encodeName(file).constData(), 65534, 65534);
              QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                                QFileDevice::ReadGroup | QFileDevice::ExeGroup |
                                                QFileDevice::ReadOther | QFileDevice::ExeOther);
@@ -244,6 +335,62 @@ TEST_F(DocumentSavingTest, SaveAsOffersTheWritableTypesWithTheCurrentOnePreselec
     EXPECT_EQ(document->displayName(), QStringLiteral("letter.rtf"));
 }
 
+TEST_F(DocumentSavingTest, SaveAsTakesTheFormatFromATypedExtensionOrAsks) {
+    struct Case {
+        const char* name;    // typed in the panel
+        QString chosen;      // the panel's format
+        const char* answer;  // the question's answer; empty when none is expected
+        const char* file;    // the file written; empty when nothing is
+        QByteArray contents; // what it holds
+        QString type;        // the document's type afterwards
+    };
+    const Case cases[] = {
+        // An extension that is a format's own decides, without a question.
+        {"a.rtf", NoteType, "", "a.rtf", "LETTER\ndraft", LetterType},
+        {"b.txt", LetterType, "", "b.txt", "draft", NoteType},
+        // A bare name takes the chosen format's extension.
+        {"c", LetterType, "", "c.rtf", "LETTER\ndraft", LetterType},
+        // A name that opens as the chosen format needs no question.
+        {"d.py", NoteType, "", "d.py", "draft", NoteType},
+        // A name that would open as another format: the user decides.
+        {"e.py", LetterType, "Save as Note", "e.py", "draft", NoteType},
+        {"f.py", LetterType, "Save as Letter", "f.py", "LETTER\ndraft", LetterType},
+        {"g.py", LetterType, "Cancel", "", "", NoteType},
+    };
+    const QString folder = testHome() + QStringLiteral("/typed");
+    QDir().mkpath(folder);
+    for (const Case& c : cases) {
+        Error error;
+        auto* document =
+            static_cast<NoteDocument*>(controller->openUntitledDocumentAndDisplay(true, &error));
+        ASSERT_TRUE(document);
+        document->edit(QStringLiteral("draft"));
+        const int alertsBefore = int(alerts->shown().size());
+        if (*c.answer)
+            alerts->answer(QString::fromUtf8(c.answer));
+        panels->chooseSaveLocation(url(folder + u'/' + QString::fromUtf8(c.name)), c.chosen);
+        bool saved = false;
+        document->saveDocumentAs([&](bool ok) { saved = ok; });
+        EXPECT_EQ(alerts->shown().size(), alertsBefore + (*c.answer ? 1 : 0)) << c.name;
+        if (*c.answer) {
+            const AlertRequest& asked = alerts->shown().last();
+            EXPECT_TRUE(asked.messageText.contains(QString::fromUtf8(c.name))) << c.name;
+            EXPECT_EQ(asked.buttons,
+                      (QStringList{QStringLiteral("Save as Note"), QStringLiteral("Save as Letter"),
+                                   QStringLiteral("Cancel")}));
+        }
+        EXPECT_EQ(saved, *c.file != 0) << c.name;
+        EXPECT_EQ(document->fileType(), c.type) << c.name;
+        if (*c.file) {
+            EXPECT_EQ(contentsOf(folder + u'/' + QString::fromUtf8(c.file)), c.contents) << c.name;
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder + u'/' + QString::fromUtf8(c.name))) << c.name;
+            EXPECT_TRUE(document->isDocumentEdited());
+        }
+        document->close();
+    }
+}
+
 TEST_F(DocumentSavingTest, RevertAsksFirstAndKeepsTheTextWhenTheReadFails) {
     const QString path = writeFile(QStringLiteral("revert.txt"), "on disk");
     NoteDocument* document = open(path);
@@ -353,6 +500,11 @@ TEST_F(DocumentSavingTest, FilesThatCannotBeReadOpenNothing) {
     const QString fifo = testHome() + QStringLiteral("/pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     const QString large = writeFile(QStringLiteral("large.txt"), QByteArray(2048, 'x'));
+    // A name in Latin-1, not UTF-8: "café.txt" with the byte E9.
+    const QByteArray latinName = QFile::encodeName(testHome()) + QByteArray("/caf\xE9.txt");
+    const int latinFile = ::open(latinName.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(latinFile, 0);
+    ::close(latinFile);
 
     struct Case {
         QString path;
@@ -365,6 +517,7 @@ TEST_F(DocumentSavingTest, FilesThatCannotBeReadOpenNothing) {
         {secret, 257, "permission"},
         {fifo, 256, "not a regular file"},
         {large, 263, "too large"},
+        {QFile::decodeName(latinName), 256, "name cannot be handled"},
     };
     Document::setMaximumReadSize(1024);
     for (const Case& c : cases) {
@@ -387,6 +540,8 @@ TEST_F(DocumentSavingTest, FilesThatCannotBeReadOpenNothing) {
         EXPECT_TRUE(controller->documents().isEmpty());
         EXPECT_TRUE(TabFrame::tabFrames().isEmpty());
     }
+    // Qt cannot remove a file whose name is not UTF-8 with the test folder.
+    ::unlink(latinName.constData());
 }
 
 TEST_F(DocumentSavingTest, OpenShowsEachErrorOnTheKeyWindowAndOpensTheRest) {

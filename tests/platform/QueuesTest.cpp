@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +46,35 @@ TEST_F(QueuesTest, SerialQueueRunsInOrderOffTheMainThreadAndPostsBack) {
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[std::size_t(i)], i);
+}
+
+TEST_F(QueuesTest, ShuttingDownASerialQueueWaitsForTheRunningItemOnly) {
+    SerialQueue queue(QStringLiteral("test.shutdown"));
+    std::atomic<bool> started{false}, release{false}, firstEnded{false}, secondRan{false};
+    queue.async([&] {
+        started = true;
+        while (!release)
+            QThread::msleep(5);
+        firstEnded = true;
+    });
+    queue.async([&] { secondRan = true; });
+    ASSERT_TRUE(waitUntil([&] { return bool(started); }));
+    std::atomic<bool> shutDownReturned{false};
+    std::thread closer([&] {
+        queue.shutDown();
+        shutDownReturned = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return queue.isShutDown(); }));
+    EXPECT_FALSE(shutDownReturned) << "returned while an item was running";
+    release = true;
+    closer.join();
+    EXPECT_TRUE(firstEnded);
+    EXPECT_FALSE(secondRan) << "an item that was waiting ran";
+    bool ran = false;
+    queue.sync([&] { ran = true; });
+    queue.async([&] { ran = true; });
+    queue.shutDown();
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(QueuesTest, NotificationsReachOnlyObserversOfTheirNameWhileTheyLive) {

@@ -319,7 +319,8 @@ QString randomSignatureText(std::mt19937& random) {
         "TABLE",       "INSERT",
         "INTO",        "print",
         "e\u0301",     "\u00E9t\u00E9",
-        "Foundation",
+        "Foundation",  "Select",
+        "from",        "SELECT\n",
     };
     static const char* const signatures[] = {
         "fn main(",
@@ -400,6 +401,62 @@ TEST(LanguageDetection, SearchFormsAgreeWithWrittenRules) {
         EXPECT_GT(outcomes[rule.number].first, 20) << "rule " << rule.number;
         EXPECT_GT(outcomes[rule.number].second, 20) << "rule " << rule.number;
     }
+}
+
+TEST(LanguageDetection, SqlRuleKeepsItsMatches) {
+    // The search form of the SQL rule skips the SELECT lines it has ruled out;
+    // each case gives what the rule as written gives.
+    const QString manySelects = QStringLiteral("Select this one\n").repeated(500);
+    const std::pair<QString, bool> cases[] = {
+        {"SELECT a FROM b", true},
+        {"SELECT FROM b", false}, // SELECT, white space, something, then FROM
+        {"SELECT  FROM b", true},
+        {"SELECT a; FROM b", false},
+        {"SELECT a xFROM b", false},
+        {"SELECT a FROMx", false},
+        {"SELECTED a FROM b", false},
+        {"a SELECT b FROM c", false},
+        {"x\nSELECT a\nSELECT b\nFROM t", true},
+        {"SELECT a\nSELECT FROM", true}, // the first SELECT's FROM
+        {"SELECT a; x\nSELECT b FROM c", true},
+        {"SELECT a;\nSELECT b", false},
+        {"SELECT a\nCREATE TABLE t", true}, // other branches inside a SELECT's run
+        {"SELECT a\n  insert into t", true},
+        {"SELECT a\n\tselect b\ncreate view v", true},
+        {"SELECT a\n;CREATE TABLE t", false},
+        {"SELECT a\nCREATE TABLEs", false},
+        {"SELECT a;\nCREATE VIEW v", true},
+        {manySelects, false},
+        {manySelects + "from t", true},
+        {manySelects + ";from t", false},
+        {manySelects + ";\nINSERT INTO t", true},
+    };
+    const std::optional<int> sql = [] {
+        for (const ContentRule& rule : contentRules())
+            if (rule.language == q("SQL"))
+                return std::optional<int>(rule.number);
+        return std::optional<int>();
+    }();
+    ASSERT_TRUE(sql);
+    for (const auto& [text, matches] : cases) {
+        SCOPED_TRACE(text.left(60).toStdString());
+        EXPECT_EQ(contentRuleMatches(*sql, text, RuleForm::asWritten), matches);
+        EXPECT_EQ(contentRuleMatches(*sql, text, RuleForm::search), matches);
+    }
+
+    // The work of a search, counted in the engine's steps: a head of 500 SELECT
+    // lines costs the rule as written some 200 units (each line rescans the rest
+    // of the head), every rule's search form a few.
+    const int units = 12;
+    for (const QString& text :
+         {manySelects, QStringLiteral("select x\nfromage\n").repeated(400),
+          QString(QStringLiteral("SELECT\n").repeated(1000) + QStringLiteral("CREATE TABLE"))}) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        for (const ContentRule& rule : contentRules())
+            EXPECT_TRUE(contentRuleSearchFinishes(rule.number, text, RuleForm::search, units))
+                << "rule " << rule.number;
+    }
+    EXPECT_FALSE(contentRuleSearchFinishes(*sql, manySelects, RuleForm::asWritten, units));
 }
 
 TEST(LanguageDetection, LongLinesAndBlankRuns) {

@@ -4,11 +4,12 @@
 #include <QIcon>
 #include <QString>
 
-// The ribbon's symbol names and the icon-theme icons that show them.
-namespace RibbonIcons {
+// The symbol names the interface uses (ribbon, run toolbar, project sidebar)
+// and the icon-theme icons that show them.
+namespace SymbolIcons {
 
-// The icon-theme name for a ribbon symbol ("bold" → "format-text-bold"), or
-// an empty string for a symbol the ribbon does not know.
+// The icon-theme name for a symbol ("bold" → "format-text-bold"), or an
+// empty string for a symbol without one.
 QString themeIconName(const QString& symbol);
 
 // The theme's icon for `symbol`, drawn in `color` (the symbol's shape tinted,
@@ -16,4 +17,4 @@ QString themeIconName(const QString& symbol);
 // unknown or the icon theme has no image for it.
 QIcon symbolIcon(const QString& symbol, const QColor& color);
 
-} // namespace RibbonIcons
+} // namespace SymbolIcons

@@ -1,4 +1,4 @@
-#include "RibbonIcons.h"
+#include "SymbolIcons.h"
 
 #include <QDir>
 #include <QPainter>
@@ -7,11 +7,11 @@
 
 #include <utility>
 
-namespace RibbonIcons {
+namespace SymbolIcons {
 
 namespace {
 
-// Ribbon symbol → freedesktop icon name. The one place the names live.
+// Symbol → freedesktop icon name. The one place the names live.
 const std::pair<const char*, const char*> IconNames[] = {
     {"bold", "format-text-bold"},
     {"italic", "format-text-italic"},
@@ -27,6 +27,20 @@ const std::pair<const char*, const char*> IconNames[] = {
     {"list.bullet", "view-list-bullet"},
     {"list.number", "view-list-ordered"},
     {"magnifyingglass", "edit-find"},
+    // Run toolbar.
+    {"play.fill", "media-playback-start"},
+    {"folder", "folder"},
+    {"checkmark.diamond", "emblem-ok"},
+    {"chevron.left.forwardslash.chevron.right", "system-run"},
+    {"stop.fill", "media-playback-stop"},
+    {"terminal", "utilities-terminal"},
+    // Project sidebar.
+    {"folder.fill", "folder"},
+    {"doc.text", "text-x-generic"},
+    {"folder.badge.plus", "folder-new"},
+    {"doc.badge.plus", "document-new"},
+    {"arrow.clockwise", "view-refresh"},
+    {"plus", "list-add"},
 };
 
 // Without a desktop session Qt looks only in "hicolor", which has no action
@@ -95,4 +109,4 @@ QIcon symbolIcon(const QString& symbol, const QColor& color) {
     return {};
 }
 
-} // namespace RibbonIcons
+} // namespace SymbolIcons
