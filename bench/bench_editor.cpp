@@ -216,6 +216,17 @@ void Bare(benchmark::State& state) {
     state.counters["units"] = double(text.size());
 }
 
+// The editor's window, its text area as large as the bare references', with
+// `language` chosen in the syntax pop-up (left to detection when empty).
+void showEditor(EditorController& controller, const QString& language) {
+    if (!language.isEmpty()) {
+        controller.language()->setCurrentText(language);
+        controller.highlight();
+    }
+    controller.window()->resize(1000 + 219, 700 + 120);
+    controller.window()->show();
+}
+
 void runEditor(benchmark::State& state, const QString& language, bool lazy = false) {
     const QString& text = textFor(int(state.range(0)));
     QTextDocument doc;
@@ -226,12 +237,7 @@ void runEditor(benchmark::State& state, const QString& language, bool lazy = fal
         doc.setPlainText(text);
     }
     EditorController controller(&doc, QStringLiteral("bench"));
-    if (!language.isEmpty()) {
-        controller.language()->setCurrentText(language);
-        controller.highlight();
-    }
-    controller.window()->resize(1000 + 219, 700 + 120);
-    controller.window()->show();
+    showEditor(controller, language);
     // Typing is timed once the colours of the opening have reached every block
     // (they go on in the background for a moment after a window opens).
     controller.textView()->temporaryColors().flushPending();
@@ -300,12 +306,7 @@ void OpenEditorPlain(benchmark::State& state) {
         setDocumentPlainText(doc, text);
         PlainTextLayout::install(&doc);
         EditorController controller(&doc, QStringLiteral("bench"));
-        if (!language.isEmpty()) {
-            controller.language()->setCurrentText(language);
-            controller.highlight();
-        }
-        controller.window()->resize(1000 + 219, 700 + 120);
-        controller.window()->show();
+        showEditor(controller, language);
         QApplication::processEvents();
     }
     state.counters["units"] = double(text.size());
@@ -330,8 +331,7 @@ void OpenEditor(benchmark::State& state) {
         QTextDocument doc;
         doc.setPlainText(text);
         EditorController controller(&doc, QStringLiteral("bench"));
-        controller.window()->resize(1000 + 219, 700 + 120);
-        controller.window()->show();
+        showEditor(controller, {});
         const TemporaryColors& colors = controller.textView()->temporaryColors();
         while (!laidOut(doc) || colors.hasPending())
             QApplication::processEvents();
