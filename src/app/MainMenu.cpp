@@ -14,6 +14,7 @@
 namespace {
 
 constexpr unsigned Cmd = MenuModifier::Command;
+constexpr unsigned Opt = MenuModifier::Option;
 constexpr unsigned CmdShift = MenuModifier::Command | MenuModifier::Shift;
 constexpr unsigned CmdOpt = MenuModifier::Command | MenuModifier::Option;
 constexpr unsigned CmdOptShift = MenuModifier::Command | MenuModifier::Option | MenuModifier::Shift;
@@ -76,6 +77,8 @@ const std::vector<MenuSpec>& mainMenuTable() {
         {QStringLiteral("Quorvel+"), {
             item("About Quorvel+", "orderFrontStandardAboutPanel:", ""),
             separator(),
+            item("Settings…", "showPreferences", ","),
+            separator(),
             // Ctrl+H is Replace on Linux desktops, and nothing would bring
             // the hidden windows back: the item has no key.
             item("Hide Quorvel+", "hide:", ""),
@@ -89,6 +92,12 @@ const std::vector<MenuSpec>& mainMenuTable() {
             item("Save", "saveDocument:", "s"),
             item("Save As…", "saveDocumentAs:", "s", CmdOptShift),
             item("Revert to Saved", "revertDocumentToSaved:", ""),
+            separator(),
+            item("Reopen with Encoding…", "reopenWithEncoding", ""),
+            item("Line Endings…", "convertLineEndings", ""),
+            separator(),
+            item("Export as PDF…", "exportAsPDF:", ""),
+            item("Print…", "printDocument:", "p"),
         }},
         {QStringLiteral("Edit"), {
             item("Undo", "undo:", "z"),
@@ -104,6 +113,17 @@ const std::vector<MenuSpec>& mainMenuTable() {
             withAlternateKey(item("Find and Replace…", "performTextFinderAction:", "f", CmdOpt, 12), "h"),
             item("Find Next", "performTextFinderAction:", "g", Cmd, 2),
             item("Find Previous", "performTextFinderAction:", "g", CmdShift, 3),
+            separator(),
+            item("Toggle Comment", "toggleComment", "/"),
+            item("Duplicate Line", "duplicateLine", "d", CmdShift),
+            item("Delete Line", "deleteLine", "k", CmdShift),
+            item("Move Line Up", "moveLineUp", "Up", Opt),
+            item("Move Line Down", "moveLineDown", "Down", Opt),
+            item("Shift Right", "shiftRight", "]"),
+            item("Shift Left", "shiftLeft", "["),
+            separator(),
+            item("Go to Line…", "goToLine", "l"),
+            item("Jump to Matching Bracket", "jumpToMatchingBracket", "m", CmdShift),
         }},
         {QStringLiteral("Format"), {
             item("Bold", "bold", "b"),

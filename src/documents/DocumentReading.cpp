@@ -5,6 +5,7 @@
 #include "documents/PropertyListText.h"
 
 #include "documents/RtfReader.h"
+#include "documents/SourceFont.h"
 
 #include <QFontDatabase>
 #include <QTextBlock>
@@ -12,6 +13,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -98,7 +100,7 @@ const QStringList& readableDocumentTypes() {
 }
 
 void setDocumentPlainText(QTextDocument& document, QStringView text) {
-    const QTextCharFormat& format = defaultTextAttributes();
+    const QTextCharFormat format = SourceFont::attributes();
     // A read is not an edit: recording it for undo would cost a command per
     // line, and its stack is emptied after a read anyway.
     const bool undo = document.isUndoRedoEnabled();
@@ -190,6 +192,76 @@ QString documentPlainText(const QTextDocument& document) {
     return text;
 }
 
+DocumentTextCopy copyDocumentText(const QTextDocument& document) {
+    DocumentTextCopier copier(document);
+    copier.copyMore(std::numeric_limits<int>::max());
+    return copier.take();
+}
+
+DocumentTextCopier::DocumentTextCopier(const QTextDocument& document)
+    : document_(document)
+    , end_(qMax(0, document.characterCount() - 1)) {
+    // Most texts have line feeds only: then no block needs looking at.
+    const QList<QTextFormat> formats = document.allFormats();
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        const int kind = formats[i].intProperty(precedingLineBreakProperty);
+        if (formats[i].isBlockFormat() && kind != lineFeed)
+            kindOfFormat_.emplace_back(int(i), kind);
+    }
+    copy_.raw.reserve(end_);
+}
+
+bool DocumentTextCopier::copyMore(int characters) {
+    if (isComplete())
+        return true;
+    const int from = position_;
+    const int to = int(qMin<qint64>(end_, qint64(from) + qMax(1, characters)));
+    if (from == 0 && to == end_) {
+        copy_.raw = document_.toRawText(); // all at once: the faster way
+    } else {
+        QTextCursor cursor(const_cast<QTextDocument*>(&document_));
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        copy_.raw += cursor.selectedText();
+    }
+    // The blocks that begin after a break inside this slice.
+    if (!kindOfFormat_.empty()) {
+        QTextBlock block = document_.findBlock(from);
+        if (block.position() <= from)
+            block = block.next();
+        for (int number = block.isValid() ? block.blockNumber() : 0;
+             block.isValid() && block.position() <= to; block = block.next(), ++number) {
+            const int format = block.blockFormatIndex();
+            for (const auto& [index, kind] : kindOfFormat_)
+                if (index == format)
+                    copy_.breaks.emplace_back(number, kind);
+        }
+    }
+    position_ = to;
+    return isComplete();
+}
+
+QString DocumentTextCopy::plainText() const {
+    QString text;
+    text.reserve(raw.size());
+    auto exception = breaks.cbegin();
+    int nextBlock = 1;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != QChar::ParagraphSeparator)
+            continue;
+        text += QStringView(raw).sliced(start, i - start);
+        start = i + 1;
+        int kind = lineFeed;
+        if (exception != breaks.cend() && exception->first == nextBlock)
+            kind = (exception++)->second;
+        text += lineBreakText(kind);
+        ++nextBlock;
+    }
+    text += QStringView(raw).sliced(start);
+    return text;
+}
+
 Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeName,
                                     const DocumentOpeningMode& readingMode, QTextDocument& into) {
     DocumentFields fields;
@@ -205,7 +277,7 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
 
     if (typeName == DocumentTypes::RichText) {
         // readRtf leaves `into` as it was when it refuses the data.
-        if (auto error = readRtf(bytes.toByteArray(), into))
+        if (auto error = readRtf(bytes.toByteArray(), into, &fields.richTextLosses))
             return *error;
         return fields;
     }
@@ -229,4 +301,15 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
     setDocumentPlainText(into, decoded->text);
     fields.textEncoding = decoded->encoding;
     return fields;
+}
+
+int precedingLineBreakKind(const QTextBlock& block) {
+    return block.blockFormat().intProperty(precedingLineBreakProperty);
+}
+
+void setPrecedingLineBreakKind(QTextBlockFormat& format, int kind) {
+    if (kind == lineFeed)
+        format.clearProperty(precedingLineBreakProperty);
+    else
+        format.setProperty(precedingLineBreakProperty, kind);
 }

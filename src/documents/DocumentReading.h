@@ -9,7 +9,11 @@
 #include <QTextCharFormat>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
+class QTextBlock;
+class QTextBlockFormat;
 class QTextDocument;
 
 // What a read decides about a document besides its text, and what the writer
@@ -18,6 +22,9 @@ struct DocumentFields {
     DocumentTextEncoding textEncoding = defaultTextEncoding();
     bool binaryPropertyList = false;
     DocumentOpeningMode readingMode;
+    // What the file held that saving as RTF will not keep (headers, footnotes,
+    // ...), named for the user; empty for everything but rich text.
+    QStringList richTextLosses = {};
 
     bool operator==(const DocumentFields&) const = default;
 };
@@ -49,7 +56,7 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
                                     const DocumentOpeningMode& readingMode, QTextDocument& into);
 
 // Replaces the content of `document` with plain `text` in the default text
-// attributes. Each line break (LF, CR LF, CR or U+2029, and the characters
+// attributes with the font chosen for such text (SourceFont). Each line break (LF, CR LF, CR or U+2029, and the characters
 // U+FDD0 and U+FDD1, which QTextDocument also turns into breaks) is kept with the line
 // after it so that documentPlainText gives the same characters back. The
 // replacement is not recorded for undo, and the undo stacks are emptied.
@@ -58,3 +65,39 @@ void setDocumentPlainText(QTextDocument& document, QStringView text);
 // The plain characters of `document`: the text of its blocks joined by the line
 // break each block was read with (a line feed for new lines).
 QString documentPlainText(const QTextDocument& document);
+
+// documentPlainText in two steps, so that a long text is copied on the main
+// thread without walking its lines there: the copy holds the document's raw
+// characters (U+2029 between blocks) and the blocks whose preceding break is
+// not a line feed; plainText() joins them as documentPlainText does, on any
+// thread.
+struct DocumentTextCopy {
+    QString raw;
+    std::vector<std::pair<int, int>> breaks; // (block number, break kind), ascending
+    QString plainText() const;
+};
+DocumentTextCopy copyDocumentText(const QTextDocument& document);
+
+// Takes the same copy a slice at a time (between the slices the event loop
+// runs); the document must not change until the copy is complete.
+class DocumentTextCopier {
+public:
+    explicit DocumentTextCopier(const QTextDocument& document);
+    // Copies up to `characters` more; true once the whole text is copied.
+    bool copyMore(int characters);
+    bool isComplete() const { return position_ >= end_; }
+    DocumentTextCopy take() { return std::move(copy_); }
+
+private:
+    const QTextDocument& document_;
+    DocumentTextCopy copy_;
+    std::vector<std::pair<int, int>> kindOfFormat_; // (format index, break kind)
+    int position_ = 0;
+    int end_ = 0;
+};
+
+// The kind of line break recorded for `block` (the break before it in the
+// file): 0 line feed, 1 CR LF, 2 CR, 3 U+2029, 4 and 5 the frame markers.
+int precedingLineBreakKind(const QTextBlock& block);
+// Records `kind` in `format` (a line feed is recorded as no property).
+void setPrecedingLineBreakKind(QTextBlockFormat& format, int kind);

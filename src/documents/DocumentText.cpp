@@ -181,3 +181,51 @@ Result<QByteArray> encodeDocumentText(QStringView text, const DocumentTextEncodi
         return std::move(*bytes);
     return QByteArray(encoding.bom + *bytes);
 }
+
+namespace {
+// The end of the chunk of about `size` units from `from`, never splitting a
+// surrogate pair.
+qsizetype chunkEnd(QStringView text, qsizetype from, qsizetype size) {
+    qsizetype end = std::min(text.size(), from + size);
+    if (end < text.size() && end > from && QChar::isHighSurrogate(text[end - 1].unicode()))
+        ++end;
+    return end;
+}
+} // namespace
+
+std::optional<UnrepresentableCharacter> firstUnrepresentableCharacter(QStringView text,
+                                                                      StringEncoding::Id encoding) {
+    const StringEncoding* converter = StringEncoding::forId(encoding);
+    if (!converter)
+        return std::nullopt;
+    // Chunks first, then the characters of the first chunk that fails.
+    constexpr qsizetype chunk = 4096;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        const qsizetype end = chunkEnd(text, from, chunk);
+        if (converter->encode(text.sliced(from, end - from))) {
+            from = end;
+            continue;
+        }
+        for (qsizetype i = from; i < end;) {
+            const qsizetype next = chunkEnd(text, i, 1);
+            if (!converter->encode(text.sliced(i, next - i))) {
+                UnrepresentableCharacter found;
+                found.offset = i;
+                found.character = next - i == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                                                : char32_t(text[i].unicode());
+                for (qsizetype k = 0; k < i; ++k) {
+                    const char16_t c = text[k].unicode();
+                    if (c == u'\n' || c == u'\u2029' ||
+                        (c == u'\r' && (k + 1 >= text.size() || text[k + 1] != u'\n')))
+                        ++found.line;
+                }
+                return found;
+            }
+            i = next;
+        }
+        // The chunk fails only as a whole (a stateful encoding): go on.
+        from = end;
+    }
+    return std::nullopt;
+}

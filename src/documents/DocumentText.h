@@ -92,3 +92,13 @@ std::optional<StringEncoding::Id> guessUTF16Encoding(QByteArrayView bytes);
 // The bytes of `text` in `encoding`, after its byte-order mark, or the
 // unrepresentable-text error. Nothing is ever substituted.
 Result<QByteArray> encodeDocumentText(QStringView text, const DocumentTextEncoding& encoding);
+
+// The first character of a text that an encoding cannot hold.
+struct UnrepresentableCharacter {
+    qsizetype offset = 0; // in UTF-16 units
+    char32_t character = 0;
+    int line = 1; // counting LF, CR LF, CR and U+2029 as line breaks
+};
+// Nothing when `encoding` can represent all of `text` (or is unknown).
+std::optional<UnrepresentableCharacter> firstUnrepresentableCharacter(QStringView text,
+                                                                      StringEncoding::Id encoding);

@@ -5,6 +5,10 @@
 class QComboBox;
 struct DocumentModeChoice;
 
+// Gives `row` a panel accessory's layout: a label titled `title` and a
+// pop-up named after it; returns the pop-up.
+QComboBox* makeAccessoryPopUpRow(QWidget* row, const QString& title);
+
 // The Open panel's "Open as" row: a label and a pop-up of the opening modes,
 // the first (Automatic) selected.
 class OpenAsAccessory : public QWidget {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/DocumentResult.h"
+#include "documents/PropertyList.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -11,14 +12,15 @@
 // (only this version is recognised).
 bool hasBinaryPropertyListMarker(QByteArrayView bytes);
 
-// The error a property-list parser reports for data that is not a property
-// list (code 3840).
-Error propertyListCorruptError();
-
-// The binary property list as XML property-list text, or the parser's error.
+// The binary property list as XML property-list text, or the reader's error
+// (a damaged file, or one beyond the bounds of PropertyList).
 Result<QString> binaryPropertyListToText(QByteArrayView bytes);
 
-// The property list written as text (XML, or a binary list pasted as such) in
-// the binary format. Text that does not parse gives code 517 "Fix the property
-// list syntax before saving." with the parser's error underneath.
+// The XML property-list text in the binary format. Text that does not parse
+// gives code 517 "Fix the property list syntax before saving." with the line
+// and the cause under it and the reader's error underneath.
 Result<QByteArray> propertyListTextToBinary(QStringView text);
+
+// A property-list file's bytes (binary, or XML in UTF-8) read through the
+// same bounded readers.
+Result<PropertyList> readPropertyListFile(QByteArrayView bytes);

@@ -1,10 +1,12 @@
 #include "documents/QuorvelDocumentController.h"
 
 #include "documents/DocumentTypes.h"
+#include "documents/HexText.h"
 #include "documents/OpenAsAccessory.h"
 #include "documents/QuorvelDocument.h"
 #include "documents/StringEncoding.h"
 #include "platform/NaturalCompare.h"
+#include "platform/TabFrame.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -73,6 +75,34 @@ void QuorvelDocumentController::beginOpenPanel(
             }
             if (completion)
                 completion(result);
+        });
+}
+
+void QuorvelDocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool display,
+                                                              OpenCompletion completion) {
+    QPointer<QuorvelDocumentController> self(this);
+    DocumentController::openDocumentWithContentsOfURL(
+        url, display,
+        [self, url, display, completion](Document* document, bool alreadyOpen, const Error& error) {
+            Error shown = error;
+            const QFileInfo info(url.toLocalFile());
+            if (!document && self && error.code() == unreadableTextError().code() &&
+                info.isFile() && info.size() <= hexByteLimit) {
+                shown.setRecoveryOptions(
+                    {QStringLiteral("OK"), QStringLiteral("Open as Hexadecimal")},
+                    [self, url, display](int option) {
+                        if (!self || option != 1)
+                            return;
+                        self->setOpeningMode(url, DocumentOpeningMode::hex());
+                        self->openDocumentWithContentsOfURL(
+                            url, display, [self](Document* opened, bool, const Error& failure) {
+                                if (!opened && self)
+                                    self->presentError(failure, TabFrame::keyWindow());
+                            });
+                    });
+            }
+            if (completion)
+                completion(document, alreadyOpen, shown);
         });
 }
 

@@ -41,6 +41,11 @@ public:
     void beginOpenPanel(OpenPanelRequest request,
                         std::function<void(const OpenPanelResult&)> completion) override;
 
+    // A file refused as text that the hexadecimal editor can hold gets an
+    // error that offers to open it as hexadecimal bytes.
+    void openDocumentWithContentsOfURL(const QUrl& url, bool display,
+                                       OpenCompletion completion) override;
+
     // Opens the file with `mode` without making windows (for the session
     // restore). An open document is returned as it is; failure gives null and
     // shows nothing.

@@ -2,13 +2,16 @@
 
 #include "documents/RtfCodePages.h"
 
+#include <QImage>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -31,7 +34,28 @@ Error readError(const QString& reason) {
                  QStringLiteral("Quorvel+ could not read this file as rich text."), reason);
 }
 
-enum class Destination : std::uint8_t { Text, Skip, FontTable, ColorTable, ExpandedColorTable };
+enum class Destination : std::uint8_t {
+    Text,
+    Skip,
+    FontTable,
+    ColorTable,
+    ExpandedColorTable,
+    FieldInstruction,
+    Picture
+};
+
+// What a file may hold that the document cannot keep, in the order they are
+// named.
+enum Loss : unsigned {
+    LossHeadersFooters = 1,
+    LossFootnotes = 2,
+    LossComments = 4,
+    LossHiddenText = 8,
+    LossPictures = 16,
+    LossTables = 32,
+};
+
+constexpr int maximumFieldInstruction = 4096;
 
 enum class Keyword : std::uint8_t {
     Unknown,
@@ -50,6 +74,15 @@ enum class Keyword : std::uint8_t {
     ColorTable,
     ExpandedColorTable,
     SkippedDestination,
+    LossyDestination, // skipped; `character` holds its Loss
+    FieldInstruction,
+    Picture,
+    PictureWrapper,
+    PictureFormat, // `character`: 1 PNG, 2 JPEG, 0 any other format
+    PictureWidthGoal,
+    PictureHeightGoal,
+    PictureScaleX,
+    PictureScaleY,
     UnicodePair,
     UnicodeAlternative,
     // Font and colour tables
@@ -96,6 +129,9 @@ enum class Keyword : std::uint8_t {
     LineSpacingMultiple,
     RightToLeftParagraph,
     LeftToRightParagraph,
+    TabStop,
+    TabKind, // `character`: the QTextOption::TabType of the next \tx
+    TableRow,
     // Breaks and special characters
     Paragraph,
     Line,
@@ -143,86 +179,57 @@ const KeywordTable& keywords() {
         add("expandedcolortbl", Keyword::ExpandedColorTable);
         // Destinations whose content is not part of the text that word
         // processors show in the body.
-        for (const std::string_view skipped : {"stylesheet",
-                                               "info",
-                                               "pict",
-                                               "header",
-                                               "headerl",
-                                               "headerr",
-                                               "headerf",
-                                               "footer",
-                                               "footerl",
-                                               "footerr",
-                                               "footerf",
-                                               "footnote",
-                                               "annotation",
-                                               "atnid",
-                                               "atnauthor",
-                                               "atndate",
-                                               "atnref",
-                                               "object",
-                                               "objdata",
-                                               "objclass",
-                                               "objname",
-                                               "pn",
-                                               "pntxta",
-                                               "pntxtb",
-                                               "shp",
-                                               "shpinst",
-                                               "shppict",
-                                               "nonshppict",
-                                               "shptxt",
-                                               "do",
-                                               "xe",
-                                               "tc",
-                                               "tcn",
-                                               "txe",
-                                               "rxe",
-                                               "revtbl",
-                                               "listtable",
-                                               "listoverridetable",
-                                               "fldinst",
-                                               "ftnsep",
-                                               "ftnsepc",
-                                               "ftncn",
-                                               "aftnsep",
-                                               "aftnsepc",
-                                               "aftncn",
-                                               "comment",
-                                               "title",
-                                               "subject",
-                                               "author",
-                                               "operator",
-                                               "keywords",
-                                               "doccomm",
-                                               "company",
-                                               "themedata",
-                                               "colorschememapping",
-                                               "datastore",
-                                               "latentstyles",
-                                               "rsidtbl",
-                                               "generator",
-                                               "mmathPr",
-                                               "xmlnstbl",
-                                               "bkmkstart",
-                                               "bkmkend",
-                                               "filetbl",
-                                               "template",
-                                               "userprops",
-                                               "docvar",
-                                               "pgdsctbl",
-                                               "NeXTGraphic",
-                                               "private",
-                                               "blipuid",
-                                               "fchars",
-                                               "lchars",
-                                               "falt",
-                                               "panose",
-                                               "listpicture",
-                                               "passwordhash",
-                                               "protusertbl",
-                                               "wgrffmtfilter"})
+        for (const std::string_view skipped : {"stylesheet",  "info",
+                                               "atnid",       "atnauthor",
+                                               "atndate",     "atnref",
+                                               "object",      "objdata",
+                                               "objclass",    "objname",
+                                               "pn",          "pntxta",
+                                               "pntxtb",      "shp",
+                                               "shpinst",     "nonshppict",
+                                               "shptxt",      "do",
+                                               "xe",          "tc",
+                                               "tcn",         "txe",
+                                               "rxe",         "revtbl",
+                                               "listtable",   "listoverridetable",
+                                               "ftnsep",      "ftnsepc",
+                                               "ftncn",       "aftnsep",
+                                               "aftnsepc",    "aftncn",
+                                               "comment",     "title",
+                                               "subject",     "author",
+                                               "operator",    "keywords",
+                                               "doccomm",     "company",
+                                               "themedata",   "colorschememapping",
+                                               "datastore",   "latentstyles",
+                                               "rsidtbl",     "generator",
+                                               "mmathPr",     "xmlnstbl",
+                                               "bkmkstart",   "bkmkend",
+                                               "filetbl",     "template",
+                                               "userprops",   "docvar",
+                                               "pgdsctbl",    "NeXTGraphic",
+                                               "private",     "blipuid",
+                                               "fchars",      "lchars",
+                                               "falt",        "panose",
+                                               "listpicture", "passwordhash",
+                                               "protusertbl", "wgrffmtfilter"})
             add(skipped, Keyword::SkippedDestination);
+        for (const std::string_view part :
+             {"header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf"})
+            add(part, Keyword::LossyDestination, LossHeadersFooters);
+        add("footnote", Keyword::LossyDestination, LossFootnotes);
+        add("annotation", Keyword::LossyDestination, LossComments);
+        add("fldinst", Keyword::FieldInstruction);
+        add("pict", Keyword::Picture);
+        add("shppict", Keyword::PictureWrapper);
+        add("pngblip", Keyword::PictureFormat, 1);
+        add("jpegblip", Keyword::PictureFormat, 2);
+        for (const std::string_view other :
+             {"emfblip", "wmetafile", "macpict", "pmmetafile", "dibitmap", "wbitmap"})
+            add(other, Keyword::PictureFormat, 0);
+        add("picwgoal", Keyword::PictureWidthGoal);
+        add("pichgoal", Keyword::PictureHeightGoal);
+        add("picscalex", Keyword::PictureScaleX);
+        add("picscaley", Keyword::PictureScaleY);
 
         add("upr", Keyword::UnicodePair);
         add("ud", Keyword::UnicodeAlternative);
@@ -283,6 +290,11 @@ const KeywordTable& keywords() {
         add("slmult", Keyword::LineSpacingMultiple);
         add("rtlpar", Keyword::RightToLeftParagraph);
         add("ltrpar", Keyword::LeftToRightParagraph);
+        add("tx", Keyword::TabStop);
+        add("tqr", Keyword::TabKind, QTextOption::RightTab);
+        add("tqc", Keyword::TabKind, QTextOption::CenterTab);
+        add("tqdec", Keyword::TabKind, QTextOption::DelimiterTab);
+        add("trowd", Keyword::TableRow);
 
         add("par", Keyword::Paragraph);
         add("sect", Keyword::Paragraph);
@@ -321,6 +333,8 @@ struct CharProps {
     int halfPoints = 24;
     int foreground = -1; // colour-table index; -1: none
     int background = -1;
+    int link = -1;    // index of the hyperlink's address
+    int picture = -1; // index of the picture this run shows
     std::uint8_t underline = QTextCharFormat::NoUnderline;
     std::uint8_t vertical = 0; // 0 normal, 1 superscript, 2 subscript
     bool bold = false;
@@ -335,6 +349,8 @@ struct CharPropsHash {
         std::size_t h = std::size_t(c.font) * 31 + std::size_t(c.halfPoints);
         h = h * 131 + (std::size_t(c.foreground) + 1);
         h = h * 131 + (std::size_t(c.background) + 1);
+        h = h * 131 + (std::size_t(c.link) + 1);
+        h = h * 131 + (std::size_t(c.picture) + 1);
         h = h * 17 + c.underline;
         h = h * 7 + c.vertical;
         return h * 16 + (c.bold ? 1 : 0) + (c.italic ? 2 : 0) + (c.strike ? 4 : 0) +
@@ -349,7 +365,9 @@ struct ParaProps {
     int spaceBefore = 0;
     int spaceAfter = 0;
     int lineSpacing = 0;
+    int tabs = -1;              // index of the paragraph's tab stops
     std::int8_t alignment = -1; // -1 natural, else a Keyword of the Align group
+    std::uint8_t nextTabKind = QTextOption::LeftTab;
     bool lineSpacingMultiple = false;
     bool rightToLeft = false;
     bool operator==(const ParaProps&) const = default;
@@ -358,8 +376,8 @@ struct ParaProps {
 struct ParaPropsHash {
     std::size_t operator()(const ParaProps& p) const noexcept {
         std::size_t h = std::size_t(p.leftIndent);
-        for (const int v :
-             {p.rightIndent, p.firstLineIndent, p.spaceBefore, p.spaceAfter, p.lineSpacing})
+        for (const int v : {p.rightIndent, p.firstLineIndent, p.spaceBefore, p.spaceAfter,
+                            p.lineSpacing, p.tabs, int(p.nextTabKind)})
             h = h * 1000003 + std::size_t(v);
         return h * 64 + std::size_t(p.alignment + 1) * 4 + (p.lineSpacingMultiple ? 2 : 0) +
                (p.rightToLeft ? 1 : 0);
@@ -448,6 +466,7 @@ public:
 
     std::optional<Error> parse();
     void build(QTextDocument& document);
+    unsigned losses() const { return losses_; }
 
 private:
     Group& top() { return stack_.back(); }
@@ -474,6 +493,9 @@ private:
     int currentCodePage() const;
     int charFormatId(const CharProps& props);
     int paraFormatId(const ParaProps& props);
+    void finishFieldInstruction();
+    void finishPicture();
+    void pictureData();
     QString familyForFont(int font) const;
 
     const char* p_;
@@ -511,6 +533,34 @@ private:
     int lastCharsId_ = -1;
     std::unordered_map<ParaProps, int, ParaPropsHash> paraIds_;
     std::vector<ParaProps> paraFormats_;
+
+    unsigned losses_ = 0;
+    QString fieldInstruction_;
+    std::vector<QString> links_;
+    std::map<QString, int> linkIds_;
+    // Tab stops: (position in twips, QTextOption::TabType).
+    using TabStops = std::vector<std::pair<int, int>>;
+    std::vector<TabStops> tabLists_;
+    std::map<TabStops, int> tabListIds_;
+
+    struct PictureBeingRead {
+        int format = 0; // as the PictureFormat keyword
+        int widthGoal = 0;
+        int heightGoal = 0;
+        int scaleX = 100;
+        int scaleY = 100;
+        int highNibble = -1;
+        QByteArray data;
+    };
+    PictureBeingRead picture_;
+    struct Picture {
+        QByteArray data;
+        QImage image;
+        bool jpeg;
+        qreal width;
+        qreal height;
+    };
+    std::vector<Picture> pictures_;
 };
 
 bool isLetter(char c) {
@@ -621,8 +671,110 @@ bool Parser::closeGroup() {
         stack_.pop_back();
         return true;
     }
+    const bool leaving = stack_[stack_.size() - 2].destination != ending;
     stack_.pop_back();
+    if (leaving && ending == Destination::FieldInstruction)
+        finishFieldInstruction();
+    else if (leaving && ending == Destination::Picture)
+        finishPicture();
     return false;
+}
+
+// The instruction of a field has been read; a hyperlink's address applies to
+// the rest of the field's group, its result.
+void Parser::finishFieldInstruction() {
+    const QString instruction = fieldInstruction_.trimmed();
+    fieldInstruction_.clear();
+    if (!instruction.startsWith(QLatin1StringView("HYPERLINK"), Qt::CaseInsensitive))
+        return;
+    // HYPERLINK "address" with switches: \l "bookmark" names a place in
+    // the document, \o and \t take an argument, others none.
+    QStringList tokens;
+    qsizetype i = 9;
+    while (i < instruction.size()) {
+        while (i < instruction.size() && instruction[i].isSpace())
+            ++i;
+        if (i >= instruction.size())
+            break;
+        QString token;
+        if (instruction[i] == u'"') {
+            const qsizetype close = instruction.indexOf(u'"', i + 1);
+            const qsizetype end = close < 0 ? instruction.size() : close;
+            token = instruction.mid(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            const qsizetype from = i;
+            while (i < instruction.size() && !instruction[i].isSpace())
+                ++i;
+            token = instruction.mid(from, i - from);
+        }
+        tokens.append(token);
+    }
+    QString address;
+    QString bookmark;
+    for (qsizetype t = 0; t < tokens.size(); ++t) {
+        const QString& token = tokens[t];
+        if (token.size() == 2 && token[0] == u'\\') {
+            const QChar option = token[1].toLower();
+            if (option == u'l' && t + 1 < tokens.size())
+                bookmark = tokens[++t];
+            else if ((option == u'o' || option == u't') && t + 1 < tokens.size())
+                ++t;
+            continue;
+        }
+        if (address.isEmpty())
+            address = token;
+    }
+    if (!bookmark.isEmpty())
+        address += u'#' + bookmark;
+    if (address.isEmpty())
+        return;
+    const auto [it, inserted] = linkIds_.try_emplace(address, int(links_.size()));
+    if (inserted)
+        links_.push_back(address);
+    top().chars.link = it->second;
+    lastCharsId_ = -1;
+}
+
+// The hexadecimal digits of a picture's data.
+void Parser::pictureData() {
+    while (p_ < end_ && *p_ != '{' && *p_ != '}' && *p_ != '\\') {
+        const int v = hexValue(*p_++);
+        if (v < 0)
+            continue;
+        if (picture_.highNibble < 0) {
+            picture_.highNibble = v;
+        } else {
+            picture_.data.append(char(picture_.highNibble * 16 + v));
+            picture_.highNibble = -1;
+        }
+    }
+}
+
+// A PNG or JPEG picture becomes an image in the text; other formats (and data
+// that does not decode) are left out and counted as lost.
+void Parser::finishPicture() {
+    PictureBeingRead picture = std::move(picture_);
+    picture_ = {};
+    if (top().destination != Destination::Text || top().chars.hidden)
+        return;
+    if (picture.format == 1 || picture.format == 2) {
+        QImage image = QImage::fromData(picture.data, picture.format == 1 ? "PNG" : "JPEG");
+        if (!image.isNull()) {
+            const qreal width = picture.widthGoal > 0 ? picture.widthGoal / 20.0 : image.width();
+            const qreal height =
+                picture.heightGoal > 0 ? picture.heightGoal / 20.0 : image.height();
+            pictures_.push_back(Picture{std::move(picture.data), std::move(image),
+                                        picture.format == 2, width * picture.scaleX / 100.0,
+                                        height * picture.scaleY / 100.0});
+            CharProps props = top().chars;
+            props.picture = int(pictures_.size() - 1);
+            runs_.push_back(Run{text_.size(), 1, charFormatId(props)});
+            text_.append(QChar(QChar::ObjectReplacementCharacter));
+            return;
+        }
+    }
+    losses_ |= LossPictures;
 }
 
 void Parser::controlWord() {
@@ -650,9 +802,13 @@ void Parser::controlWord() {
 
     if (length == 3 && std::string_view(start, 3) == "bin") {
         flushBytes();
-        // Binary data: skipped wherever it appears.
+        // Binary data: a picture's, or skipped.
         const std::int64_t available = end_ - p_;
-        p_ += hasParameter && parameter > 0 ? std::min<std::int64_t>(parameter, available) : 0;
+        const std::int64_t length =
+            hasParameter && parameter > 0 ? std::min<std::int64_t>(parameter, available) : 0;
+        if (top().destination == Destination::Picture)
+            picture_.data.append(p_, qsizetype(length));
+        p_ += length;
         if (fallbackToSkip_ > 0)
             --fallbackToSkip_;
         return;
@@ -679,9 +835,17 @@ void Parser::controlWord() {
             top().destination = Destination::ExpandedColorTable;
             expandedColors_.clear();
             expandedComponents_.clear();
-        } else if (entry->keyword == Keyword::UnicodeAlternative) {
-            // The Unicode half of a \upr pair: read like its surroundings.
+        } else if (entry->keyword == Keyword::UnicodeAlternative ||
+                   entry->keyword == Keyword::PictureWrapper) {
+            // The Unicode half of a \upr pair, or the picture that Word
+            // writes for readers that know pictures: read like its
+            // surroundings.
+        } else if (entry->keyword == Keyword::FieldInstruction) {
+            top().destination = Destination::FieldInstruction;
+            fieldInstruction_.clear();
         } else {
+            if (entry->keyword == Keyword::LossyDestination)
+                losses_ |= entry->character;
             top().destination = Destination::Skip;
         }
         return;
@@ -744,6 +908,35 @@ void Parser::keyword(const KeywordEntry& entry, bool hasParameter, int parameter
         break;
     case Keyword::SkippedDestination:
         g.destination = Destination::Skip;
+        break;
+    case Keyword::LossyDestination:
+        g.destination = Destination::Skip;
+        losses_ |= entry.character;
+        break;
+    case Keyword::FieldInstruction:
+        g.destination = Destination::FieldInstruction;
+        fieldInstruction_.clear();
+        break;
+    case Keyword::Picture:
+        g.destination = Destination::Picture;
+        picture_ = {};
+        break;
+    case Keyword::PictureWrapper:
+        break;
+    case Keyword::PictureFormat:
+        picture_.format = entry.character;
+        break;
+    case Keyword::PictureWidthGoal:
+        picture_.widthGoal = std::max(twips, 0);
+        break;
+    case Keyword::PictureHeightGoal:
+        picture_.heightGoal = std::max(twips, 0);
+        break;
+    case Keyword::PictureScaleX:
+        picture_.scaleX = std::clamp(parameter, 1, 1000);
+        break;
+    case Keyword::PictureScaleY:
+        picture_.scaleY = std::clamp(parameter, 1, 1000);
         break;
     case Keyword::UnicodePair:
         g.ansiAlternativeNext = true;
@@ -883,6 +1076,24 @@ void Parser::keyword(const KeywordEntry& entry, bool hasParameter, int parameter
     case Keyword::LeftToRightParagraph:
         para.rightToLeft = false;
         break;
+    case Keyword::TabStop: {
+        TabStops stops = para.tabs >= 0 ? tabLists_[std::size_t(para.tabs)] : TabStops();
+        if (stops.size() < 64) {
+            stops.emplace_back(std::max(twips, 0), int(para.nextTabKind));
+            const auto [it, inserted] = tabListIds_.try_emplace(stops, int(tabLists_.size()));
+            if (inserted)
+                tabLists_.push_back(stops);
+            para.tabs = it->second;
+        }
+        para.nextTabKind = QTextOption::LeftTab;
+        break;
+    }
+    case Keyword::TabKind:
+        para.nextTabKind = std::uint8_t(entry.character);
+        break;
+    case Keyword::TableRow:
+        losses_ |= LossTables;
+        break;
 
     case Keyword::Paragraph:
         if (g.destination == Destination::Text)
@@ -892,13 +1103,17 @@ void Parser::keyword(const KeywordEntry& entry, bool hasParameter, int parameter
         emitCodePoint(QChar::LineSeparator);
         break;
     case Keyword::Tab:
+        emitCodePoint(u'\t');
+        break;
     case Keyword::Cell:
+        losses_ |= LossTables;
         emitCodePoint(u'\t');
         break;
     case Keyword::Page:
         emitCodePoint(u'\f');
         break;
     case Keyword::Row:
+        losses_ |= LossTables;
         if (g.destination == Destination::Text) {
             removeTrailingTab();
             endParagraph(g);
@@ -980,6 +1195,10 @@ void Parser::plainText() {
     if (destination == Destination::Skip) {
         while (p_ < end_ && *p_ != '{' && *p_ != '}' && *p_ != '\\')
             ++p_;
+        return;
+    }
+    if (destination == Destination::Picture) {
+        pictureData();
         return;
     }
     const unsigned char c = static_cast<unsigned char>(*p_);
@@ -1171,8 +1390,17 @@ void Parser::emitText(QStringView text) {
         }
         return;
     }
-    if (destination != Destination::Text || top().chars.hidden)
+    if (destination == Destination::FieldInstruction) {
+        if (fieldInstruction_.size() < maximumFieldInstruction)
+            fieldInstruction_.append(text.left(maximumFieldInstruction - fieldInstruction_.size()));
         return;
+    }
+    if (destination != Destination::Text)
+        return;
+    if (top().chars.hidden) {
+        losses_ |= LossHiddenText;
+        return;
+    }
 
     // Characters that QTextDocument treats as structure.
     qsizetype from = 0;
@@ -1217,8 +1445,10 @@ void Parser::emitAscii(QLatin1StringView text) {
         pendingHighSurrogate_ = 0;
         emitCodePoint(replacementCharacter);
     }
-    if (top().chars.hidden)
+    if (top().chars.hidden) {
+        losses_ |= LossHiddenText;
         return;
+    }
     const int format = runFormat();
     if (runs_.size() > paragraphFirstRun_ && runs_.back().format == format)
         runs_.back().length += text.size();
@@ -1297,6 +1527,10 @@ void Parser::build(QTextDocument& document) {
             f.setForeground(*fg);
         if (const auto bg = colorAt(c.background))
             f.setBackground(*bg);
+        if (c.link >= 0) {
+            f.setAnchor(true);
+            f.setAnchorHref(links_[std::size_t(c.link)]);
+        }
         if (c.vertical == 1)
             f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         else if (c.vertical == 2)
@@ -1341,6 +1575,14 @@ void Parser::build(QTextDocument& document) {
             f.setLineHeight(-p.lineSpacing / 20.0, QTextBlockFormat::FixedHeight);
         if (p.rightToLeft)
             f.setLayoutDirection(Qt::RightToLeft);
+        if (p.tabs >= 0) {
+            QList<QTextOption::Tab> tabs;
+            for (const auto& [position, kind] : tabLists_[std::size_t(p.tabs)])
+                tabs.append(
+                    QTextOption::Tab(position / 20.0, QTextOption::TabType(kind),
+                                     kind == QTextOption::DelimiterTab ? QChar(u'.') : QChar()));
+            f.setTabPositions(tabs);
+        }
         blockFormats.push_back(f);
     }
 
@@ -1361,6 +1603,20 @@ void Parser::build(QTextDocument& document) {
         }
         for (std::size_t r = para.firstRun; r < para.endRun; ++r) {
             const Run& run = runs_[r];
+            if (const int index = charFormats_[std::size_t(run.format)].picture; index >= 0) {
+                const Picture& picture = pictures_[std::size_t(index)];
+                const QString name = QStringLiteral("rtf-picture:%1").arg(index);
+                document.addResource(QTextDocument::ImageResource, QUrl(name), picture.image);
+                QTextImageFormat image;
+                image.merge(charFormats[std::size_t(run.format)]);
+                image.setName(name);
+                image.setWidth(picture.width);
+                image.setHeight(picture.height);
+                image.setProperty(rtfPictureDataProperty, picture.data);
+                image.setProperty(rtfPictureJpegProperty, picture.jpeg);
+                cursor.insertImage(image);
+                continue;
+            }
             cursor.insertText(text_.mid(run.start, run.length),
                               charFormats[std::size_t(run.format)]);
         }
@@ -1371,10 +1627,25 @@ void Parser::build(QTextDocument& document) {
 
 } // namespace
 
-std::optional<Error> readRtf(const QByteArray& rtf, QTextDocument& into) {
+std::optional<Error> readRtf(const QByteArray& rtf, QTextDocument& into, QStringList* losses) {
     Parser parser(rtf);
     if (auto error = parser.parse())
         return error;
     parser.build(into);
+    if (losses) {
+        losses->clear();
+        const std::pair<unsigned, const char*> names[] = {
+            {LossHeadersFooters, "headers and footers"},
+            {LossFootnotes, "footnotes"},
+            {LossComments, "comments"},
+            {LossHiddenText, "hidden text"},
+            {LossPictures, "pictures other than PNG and JPEG"},
+            {LossTables, "tables (their cells become tab-separated text)"},
+        };
+        for (const auto& [loss, name] : names) {
+            if (parser.losses() & loss)
+                losses->append(QString::fromLatin1(name));
+        }
+    }
     return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include "platform/Error.h"
 
 #include <QByteArray>
+#include <QStringList>
+#include <QTextFormat>
 
 #include <optional>
 
@@ -12,12 +14,20 @@ class QTextDocument;
 // refused rather than read in part.
 inline constexpr int rtfMaximumGroupDepth = 1000;
 
+// Pictures read from RTF keep the PNG or JPEG data they were read from, so
+// that writing them back gives the same bytes.
+inline constexpr int rtfPictureDataProperty = QTextFormat::UserProperty + 0x5200;
+inline constexpr int rtfPictureJpegProperty = QTextFormat::UserProperty + 0x5201;
+
 // Replaces the contents of `into` with the text and formatting of `rtf`:
 // fonts, sizes, bold, italic, underline, strikethrough, text and background
-// colours, super- and subscript, paragraph alignment, indents, spacing and
-// line height. List markers, field results and table cells are read as the
-// plain text they show; pictures, headers, footers, notes and hidden text are
-// left out.
+// colours, super- and subscript, paragraph alignment, indents, spacing, line
+// height and tab stops, hyperlinks (HYPERLINK fields, as anchors) and PNG and
+// JPEG pictures (as images whose resource the document holds). List markers,
+// other fields' results and table cells are read as the plain text they show.
+// Headers, footers, footnotes, comments, hidden text and pictures in other
+// formats are left out; `losses`, when given, receives the names of what was
+// left out, and of tables, which lose their layout.
 //
 // Damaged files are read as far as they make sense, as word processors do: a
 // truncated file or missing closing braces keep the text read so far, unknown
@@ -25,4 +35,5 @@ inline constexpr int rtfMaximumGroupDepth = 1000;
 // RTF at all (it does not begin with "{\rtf") or that nests groups deeper than
 // rtfMaximumGroupDepth is refused with an error of the Cocoa domain (code 259);
 // `into` is then left unchanged. The undo history of `into` is cleared.
-std::optional<Error> readRtf(const QByteArray& rtf, QTextDocument& into);
+std::optional<Error> readRtf(const QByteArray& rtf, QTextDocument& into,
+                             QStringList* losses = nullptr);

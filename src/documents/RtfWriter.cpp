@@ -1,12 +1,16 @@
 #include "documents/RtfWriter.h"
 
 #include "documents/RtfCodePages.h"
+#include "documents/RtfReader.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextList>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +76,9 @@ private:
     void listMarker(const QTextBlock& block);
     void text(QStringView text);
     void escapedName(const QString& name);
+    void openLink(const QString& href);
+    void closeLink();
+    void picture(const QTextImageFormat& format);
 
     const QTextDocument& document_;
     QString defaultFamily_;
@@ -80,6 +87,10 @@ private:
     QByteArray out_;
     bool needsDelimiter_ = false;
     RunProps current_;
+    // The hyperlink whose field is open, and the formatting in force where
+    // its group began, which closing the group brings back.
+    QString openLink_;
+    RunProps beforeLink_;
 
     QStringList fonts_;
     QHash<QString, int> fontIndexes_;
@@ -281,6 +292,81 @@ void Writer::paragraphProperties(const QTextBlock& block) {
     }
     if (format.layoutDirection() == Qt::RightToLeft)
         word("rtlpar");
+    for (const QTextOption::Tab& tab : format.tabPositions()) {
+        switch (tab.type) {
+        case QTextOption::RightTab:
+            word("tqr");
+            break;
+        case QTextOption::CenterTab:
+            word("tqc");
+            break;
+        case QTextOption::DelimiterTab:
+            word("tqdec");
+            break;
+        default:
+            break;
+        }
+        word("tx", std::max(toTwips(tab.position), 0));
+    }
+}
+
+// A hyperlink is a field: its instruction names the address and its result
+// is the text that shows it.
+void Writer::openLink(const QString& href) {
+    out_.append("{\\field{\\*\\fldinst{HYPERLINK \"");
+    needsDelimiter_ = false;
+    QString address = href;
+    address.replace(u'"', QStringLiteral("%22"));
+    text(address);
+    out_.append("\"}}{\\fldrslt ");
+    needsDelimiter_ = false;
+    openLink_ = href;
+    beforeLink_ = current_;
+}
+
+void Writer::closeLink() {
+    if (openLink_.isEmpty())
+        return;
+    out_.append("}}");
+    needsDelimiter_ = false;
+    openLink_.clear();
+    current_ = beforeLink_;
+}
+
+// A picture as PNG or JPEG data: the bytes it was read from, or else the
+// image the document shows, as PNG. Its size is given in twips and pixels.
+void Writer::picture(const QTextImageFormat& format) {
+    QByteArray data = format.property(rtfPictureDataProperty).toByteArray();
+    bool jpeg = format.boolProperty(rtfPictureJpegProperty);
+    QImage image;
+    const QVariant resource = document_.resource(QTextDocument::ImageResource, QUrl(format.name()));
+    if (resource.canConvert<QImage>())
+        image = resource.value<QImage>();
+    if (data.isEmpty()) {
+        if (image.isNull())
+            image = QImage(format.name());
+        if (image.isNull())
+            return;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        jpeg = false;
+    }
+    if (image.isNull())
+        image.loadFromData(data, jpeg ? "JPEG" : "PNG");
+    const qreal width = format.width() > 0 ? format.width() : image.width();
+    const qreal height = format.height() > 0 ? format.height() : image.height();
+    out_.append(jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip");
+    word("picw", image.width());
+    word("pich", image.height());
+    word("picwgoal", std::max(toTwips(width), 1));
+    word("pichgoal", std::max(toTwips(height), 1));
+    out_.append('\n');
+    const QByteArray hex = data.toHex();
+    for (qsizetype at = 0; at < hex.size(); at += 128)
+        out_.append(hex.mid(at, 128)).append('\n');
+    out_.append('}');
+    needsDelimiter_ = false;
 }
 
 // Lists made by QTextList (from pasted HTML, say) show a marker that is not
@@ -379,7 +465,22 @@ QByteArray Writer::write() {
             if (!fragment.isValid())
                 continue;
             const QTextCharFormat format = fragment.charFormat();
-            if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject)
+            const QString href = format.isAnchor() ? format.anchorHref() : QString();
+            if (href != openLink_) {
+                closeLink();
+                if (!href.isEmpty())
+                    openLink(href);
+            }
+            if (format.isImageFormat()) {
+                switchTo(propsForIndex(fragment.charFormatIndex(), format));
+                if (empty)
+                    listMarker(block);
+                for (qsizetype i = 0; i < fragment.length(); ++i)
+                    picture(format.toImageFormat());
+                empty = false;
+                continue;
+            }
+            if (format.objectType() != QTextFormat::NoObject)
                 continue;
             switchTo(propsForIndex(fragment.charFormatIndex(), format));
             if (empty)
@@ -387,6 +488,7 @@ QByteArray Writer::write() {
             text(fragment.text());
             empty = false;
         }
+        closeLink();
         if (empty) {
             switchTo(propsFor(block.charFormat()));
             listMarker(block);

@@ -11,5 +11,7 @@ class QTextDocument;
 //
 // Characters without a font family or size get the document's default font.
 // Sizes are written in half points and indents in twentieths of a point, the
-// units of RTF. Images and other inline objects are left out.
+// units of RTF. Anchors with an address are written as HYPERLINK fields,
+// tab stops as \tx, images as PNG or JPEG pictures (the data they were read
+// from, or else the image shown, as PNG); other inline objects are left out.
 QByteArray writeRtf(const QTextDocument& document);

@@ -1,5 +1,7 @@
 #include "EditorController.h"
 
+#include "CodeEditing.h"
+#include "CodeNavigation.h"
 #include "EditingRibbon.h"
 #include "EditorGeometry.h"
 #include "EditorTextView.h"
@@ -8,7 +10,10 @@
 #include "FormattingCommands.h"
 #include "HighlightScheduler.h"
 #include "LineRuler.h"
+#include "PrintActions.h"
 #include "ProjectSplitView.h"
+#include "SourceWindowSettings.h"
+#include "RunActions.h"
 #include "StatusText.h"
 #include "SyntaxSelection.h"
 #include "TemporaryColors.h"
@@ -21,6 +26,8 @@
 #include "platform/Notifier.h"
 #include "platform/TabFrame.h"
 #include "projects/ProjectSidebar.h"
+#include "runner/EditorRunToolbar.h"
+#include "runner/RunConsole.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
@@ -103,6 +110,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     language_ = new QComboBox;
     size_ = new QComboBox;
     wrap_ = new QCheckBox(QStringLiteral("Wrap"));
+    console_ = new RunConsole;
 
     // The text view over the document.
     textView_ = new EditorTextView(text);
@@ -159,7 +167,21 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     applySidebarShown();
     Notifier::shared().observe(ProjectSidebarShownDidChange, this,
                                [this](const QVariant&) { applySidebarShown(); });
-    workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, nullptr, content);
+    workspace_ = new EditorWorkspaceView(projectSplit_, statusBar_, console_, content);
+    QPointer<EditorWorkspaceView> workspace(workspace_);
+    console_->onHide = [workspace] {
+        if (workspace)
+            workspace->setConsoleShown(false);
+    };
+    // The run toolbar above the text follows the console's running state.
+    runActions_ = new RunActions(*this);
+    auto* runToolbar = new EditorRunToolbar(this);
+    setRunToolbar(runToolbar);
+    QPointer<EditorRunToolbar> toolbar(runToolbar);
+    console_->onRunningChanged = [toolbar](bool running) {
+        if (toolbar)
+            toolbar->setRunning(running);
+    };
 
     auto* column = new QVBoxLayout(page_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -176,6 +198,11 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     page_->setFocusProxy(textView_);
     textView_->setFocus();
 
+    codeEditing_ = new CodeEditing(*this);
+    codeNavigation_ = new CodeNavigation(*this);
+    printActions_ = new PrintActions(*this);
+    codeEditing_->detectIndentation();
+    sourceSettings_ = new SourceWindowSettings(*this);
     ruler_->rebuildLineStarts(textView_->rawText());
     updateStatus();
     applyTheme(theme_);
@@ -183,12 +210,40 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     ThemeAppliers::add(this, [this](const EditorTheme& theme) { applyTheme(theme); });
 }
 
-EditorController::~EditorController() = default;
+EditorController::~EditorController() {
+    stopCode();
+}
+
+void EditorController::showRichTextLosses(const QStringList& losses) {
+    if (!page_)
+        return;
+    if (losses.isEmpty()) {
+        if (lossNotice_)
+            lossNotice_->hide();
+        return;
+    }
+    if (!lossNotice_) {
+        lossNotice_ = new QLabel(editorPane_);
+        lossNotice_->setWordWrap(true);
+        lossNotice_->setContentsMargins(10, 6, 10, 6);
+        lossNotice_->setAutoFillBackground(true);
+        lossNotice_->setBackgroundRole(QPalette::ToolTipBase);
+        lossNotice_->setForegroundRole(QPalette::ToolTipText);
+        lossNotice_->setAccessibleName(QStringLiteral("Content lost when saved as RTF"));
+        // Right above the text, below the run toolbar and the find bar.
+        paneLayout_->insertWidget(paneLayout_->indexOf(textView_), lossNotice_);
+    }
+    lossNotice_->setText(QStringLiteral("Saving as RTF will lose what this editor cannot keep: ") +
+                         losses.join(QStringLiteral(", ")) + u'.');
+    lossNotice_->show();
+}
 
 void EditorController::textReplaced() {
     if (!page_)
         return;
     ruler_->rebuildLineStarts(textView_->rawText());
+    codeEditing_->detectIndentation();
+    sourceSettings_->textReplaced();
     updateStatus();
     highlight();
 }
@@ -467,6 +522,10 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     }
     textView_->setPalette(text);
 
+    console_->applyPalette(palette);
+    if (EditorRunToolbar* toolbar = runToolbar())
+        toolbar->applyPalette(palette);
+
     fillWindow(findBar_, gutter);
     findBar_->setDividerColor(colorForRole(palette, Role::divider));
 
@@ -481,6 +540,9 @@ void EditorController::highlight() {
         highlighter_(*this);
     else
         scheduler_->highlight();
+    // The language decides the indentation, and so the tab width.
+    if (sourceSettings_)
+        sourceSettings_->applyTabWidth();
 }
 
 qint64 EditorController::syntaxRevision() const {
@@ -512,6 +574,8 @@ void EditorController::followDocumentType() {
     const auto* document = qobject_cast<QuorvelDocument*>(this->document());
     textView_->setAcceptRichText(!document || (document->fileType() == DocumentTypes::RichText &&
                                                !document->readingMode().isHex()));
+    if (sourceSettings_)
+        sourceSettings_->apply();
 }
 
 void EditorController::setHighlighter(std::function<void(EditorController&)> highlighter) {
@@ -522,6 +586,15 @@ void EditorController::showConsole() {
     if (!page_)
         return;
     workspace_->setConsoleShown(true);
+}
+
+EditorRunToolbar* EditorController::runToolbar() const {
+    return page_ ? qobject_cast<EditorRunToolbar*>(runToolbar_.data()) : nullptr;
+}
+
+void EditorController::stopCode() {
+    if (page_)
+        console_->stop();
 }
 
 namespace {
@@ -563,14 +636,23 @@ const QStringList& viewActions() {
 
 bool EditorController::respondsTo(const QString& action) const {
     return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
-           formattingActions().contains(action) || viewActions().contains(action);
+           action == u"stopCode" || RunActions::handles(action) ||
+           formattingActions().contains(action) || viewActions().contains(action) ||
+           CodeEditing::handles(action) || CodeNavigation::handles(action) ||
+           PrintActions::handles(action);
 }
 
 bool EditorController::validate(const QString& action, QAction* item) const {
+    if (CodeEditing::handles(action))
+        return codeEditing_ && codeEditing_->validate(action);
+    if (CodeNavigation::handles(action))
+        return codeNavigation_ && codeNavigation_->validate(action);
     if (action == u"toggleProjectSidebar" && item)
         item->setText(projectSplit_ && !projectSplit_->isSidebarShown()
                           ? QStringLiteral("Show Project Sidebar")
                           : QStringLiteral("Hide Project Sidebar"));
+    if (action == u"stopCode")
+        return page_ && console_->isRunning();
     return true;
 }
 
@@ -581,6 +663,10 @@ void EditorController::perform(const QString& action, QAction* sender) {
         performTextFinderAction(12);
     else if (action == u"showConsole")
         showConsole();
+    else if (action == u"stopCode")
+        stopCode();
+    else if (RunActions::handles(action))
+        runActions_->perform(action);
     else if (action == u"zoomIn")
         zoomIn();
     else if (action == u"zoomOut")
@@ -597,6 +683,12 @@ void EditorController::perform(const QString& action, QAction* sender) {
         revealCurrentFile();
     else if (action == u"toggleProjectSidebar")
         toggleProjectSidebar();
+    else if (CodeEditing::handles(action))
+        codeEditing_->perform(action);
+    else if (CodeNavigation::handles(action))
+        codeNavigation_->perform(action);
+    else if (PrintActions::handles(action))
+        printActions_->perform(action);
     else
         performFormatting(action);
 }

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QTextDocument>
 
@@ -15,9 +16,15 @@
 #include <optional>
 
 class EditingRibbon;
+class EditorRunToolbar;
+class RunActions;
 class EditorTextView;
 class EditorWorkspaceView;
 class HighlightScheduler;
+class CodeEditing;
+class CodeNavigation;
+class SourceWindowSettings;
+class PrintActions;
 class ProjectSidebar;
 class TabFrame;
 class ColorWell;
@@ -28,11 +35,12 @@ class QComboBox;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
+class RunConsole;
 
 // One document's editor window. The window is a page widget (a frame shows it
 // as a tab): the formatting ribbon on top, then the workspace view with the
 // split view (project sidebar place | editor pane with the find bar and the
-// text view with its gutter), an optional run console and the status bar.
+// text view with its gutter), the run console (hidden until shown) and the status bar.
 // The controller is the page's window controller: it answers the find
 // commands of the menu (and the document commands of its base) through the
 // responder chain attached to its page, and owns the page. Once the page is
@@ -62,6 +70,13 @@ public:
     QComboBox* language() const { return page_ ? language_ : nullptr; }
     QCheckBox* wrap() const { return page_ ? wrap_ : nullptr; }
     FindBar* findBar() const { return page_ ? findBar_ : nullptr; }
+    // Names, in a bar above the text, what the file held that saving it as
+    // RTF will not keep; an empty list hides the bar.
+    void showRichTextLosses(const QStringList& losses);
+    QLabel* richTextLossNotice() const { return lossNotice_; }
+    RunConsole* console() const { return page_ ? console_ : nullptr; }
+    EditorRunToolbar* runToolbar() const;
+    RunActions* runActions() const { return runActions_; }
     const EditorTheme& theme() const { return theme_; }
 
     // Places for the parts that later features build.
@@ -92,9 +107,15 @@ public:
     void highlight();
     void setHighlighter(std::function<void(EditorController&)> highlighter);
     HighlightScheduler* highlightScheduler() const { return scheduler_; }
+    CodeEditing* codeEditing() const { return codeEditing_; }
+    CodeNavigation* codeNavigation() const { return codeNavigation_; }
+    SourceWindowSettings* sourceSettings() const { return sourceSettings_; }
+    PrintActions* printActions() const { return printActions_; }
     qint64 syntaxRevision() const;
 
     void showConsole();
+    // Stops the console's running command; closing the window does too.
+    void stopCode();
 
     // The formatting commands of the ribbon and the Format menu ("bold",
     // "changeSize", "bullets", ...), by action name; false for another name.
@@ -167,7 +188,14 @@ private:
     QVBoxLayout* paneLayout_ = nullptr;
     QPointer<QWidget> runToolbar_;
     FindBar* findBar_ = nullptr;
+    QLabel* lossNotice_ = nullptr;
+    RunConsole* console_ = nullptr;
+    RunActions* runActions_ = nullptr;
     HighlightScheduler* scheduler_ = nullptr;
+    CodeEditing* codeEditing_ = nullptr;
+    CodeNavigation* codeNavigation_ = nullptr;
+    SourceWindowSettings* sourceSettings_ = nullptr;
+    PrintActions* printActions_ = nullptr;
     QMetaObject::Connection fileURLConnection_;
     QMetaObject::Connection fileTypeConnection_;
     QPointer<TabFrame> watchedFrame_;

@@ -8,6 +8,7 @@
 #include "platform/Alerts.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -658,7 +659,18 @@ void EditorTextView::forwardMouseEvent(QMouseEvent* event,
 }
 
 void EditorTextView::mousePressEvent(QMouseEvent* event) {
-    forwardMouseEvent(event, [this](QMouseEvent* e) { QTextEdit::mousePressEvent(e); });
+    forwardMouseEvent(event, [this](QMouseEvent* e) {
+        // Ctrl+click follows a link.
+        if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier)) {
+            const QString href = anchorAt(e->position().toPoint());
+            if (!href.isEmpty()) {
+                QDesktopServices::openUrl(QUrl(href));
+                e->accept();
+                return;
+            }
+        }
+        QTextEdit::mousePressEvent(e);
+    });
 }
 
 void EditorTextView::mouseMoveEvent(QMouseEvent* event) {

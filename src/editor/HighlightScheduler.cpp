@@ -21,6 +21,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 HighlightScheduler::HighlightScheduler(EditorController& controller)
     : QObject(&controller)
     , controller_(controller)
@@ -242,6 +244,7 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
         runs = HighlightText::colorRunList(text.size(), base, spans);
     lastBuiltInPass_ = BuiltInPass{text.size(), language_, palette, base, std::move(spans), *runs};
     colors.setRuns(std::move(*runs));
+    Q_EMIT coloured();
 }
 
 void HighlightScheduler::apply(qsizetype textLength, const std::vector<HighlightSpan>& spans) {
@@ -267,4 +270,22 @@ void HighlightScheduler::finishScriptJob(qint64 revision, const QString& text,
         return;
     // Base colour and spans replace whatever colours the text still has.
     apply(current.size(), spans);
+    scriptQuietSpans_.clear();
+    for (const HighlightSpan& span : spans)
+        if (span.role == Role::comment || span.role == Role::string)
+            scriptQuietSpans_.push_back(span);
+    Q_EMIT coloured();
+}
+
+bool HighlightScheduler::isInCommentOrString(qint64 position) const {
+    // Both highlighters give their spans in order and without overlaps.
+    const std::vector<HighlightSpan>& spans =
+        lastBuiltInPass_ ? lastBuiltInPass_->spans : scriptQuietSpans_;
+    auto it = std::upper_bound(
+        spans.begin(), spans.end(), position,
+        [](qint64 value, const HighlightSpan& span) { return value < span.location; });
+    if (it == spans.begin())
+        return false;
+    --it;
+    return position < it->end() && (it->role == Role::comment || it->role == Role::string);
 }

@@ -61,6 +61,9 @@ public:
     // How the latest built-in pass found its spans: by rescanning around the edit
     // since the pass before (incrementalHighlightSpans), or over the whole text.
     bool lastPassWasIncremental() const { return lastPassWasIncremental_; }
+    // Whether the character at `position` was coloured as a comment or a
+    // string by the latest colouring; false before any.
+    bool isInCommentOrString(qint64 position) const;
 
     // The script highlighter: extendedHighlightSpans unless replaced. It is
     // called on the syntax queue.
@@ -71,6 +74,10 @@ public:
     // replaced (tests drive the time themselves).
     using DelayedStart = std::function<void(const std::shared_ptr<WorkItem>& item, int ms)>;
     void setDelayedStart(DelayedStart start);
+
+Q_SIGNALS:
+    // New colours are on the text (isInCommentOrString may answer otherwise).
+    void coloured();
 
 private:
     struct ScriptJob {
@@ -129,4 +136,7 @@ private:
     // Content detection of the previous passes, for a text left to detection.
     ContentDetectionCache detectionCache_;
     bool lastPassWasIncremental_ = false;
+    // The comments and strings of the latest script colouring, in order; they
+    // stay, as its colours do, until the next script colouring arrives.
+    std::vector<HighlightSpan> scriptQuietSpans_;
 };

@@ -26,7 +26,11 @@ void Alerts::presentError(const Error& error, QWidget* window, std::function<voi
     request.informativeText = error.recoverySuggestion();
     request.style = AlertStyle::Critical;
     request.window = window;
-    runAlert(request, [completion = std::move(completion)](int) {
+    // The error's ways out are the buttons; the chosen one is tried before the
+    // completion runs.
+    request.buttons = error.recoveryOptions();
+    runAlert(request, [error, completion = std::move(completion)](int button) {
+        error.attemptRecovery(button);
         if (completion)
             completion();
     });

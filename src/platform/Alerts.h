@@ -37,7 +37,9 @@ public:
     // Shows the alert and calls `completion` with the index of the chosen button.
     virtual void runAlert(const AlertRequest& request, std::function<void(int)> completion) = 0;
 
-    // Shows an error: its description as message and its recovery suggestion as text.
+    // Shows an error: its description as message and its recovery suggestion as
+    // text; its recovery options, if any, as the buttons (the chosen one is
+    // attempted before `completion`).
     void presentError(const Error& error, QWidget* window, std::function<void()> completion = {});
 };
 

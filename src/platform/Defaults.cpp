@@ -3,6 +3,33 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+namespace {
+
+// QSettings reads '/' and '\\' in a key as group separators and folds runs of
+// them, so a key holding a path ("RunnerCommand.Run File./home/me/app") would
+// not come back as written. They are stored percent-encoded instead ('%'
+// too, so the encoding is reversible); every other key is stored as it is.
+QString settingsKey(const QString& key) {
+    if (!key.contains(QLatin1Char('/')) && !key.contains(QLatin1Char('\\')) &&
+        !key.contains(QLatin1Char('%')))
+        return key;
+    QString out;
+    out.reserve(key.size() + 8);
+    for (const QChar c : key) {
+        if (c == u'%')
+            out += QStringLiteral("%25");
+        else if (c == u'/')
+            out += QStringLiteral("%2F");
+        else if (c == u'\\')
+            out += QStringLiteral("%5C");
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 QString Defaults::standardFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/Quorvel+/Quorvel+.ini");
@@ -24,11 +51,11 @@ QString Defaults::filePath() const {
 }
 
 bool Defaults::hasKey(const QString& key) const {
-    return settings_->contains(key);
+    return settings_->contains(settingsKey(key));
 }
 
 QVariant Defaults::objectForKey(const QString& key) const {
-    QVariant v = settings_->value(key);
+    QVariant v = settings_->value(settingsKey(key));
     return v.isValid() ? v : QVariant();
 }
 
@@ -95,7 +122,7 @@ bool Defaults::setObject(const QString& key, const QVariant& value) {
     if (!value.isValid())
         return removeObject(key);
     reopenAfterError();
-    settings_->setValue(key, value);
+    settings_->setValue(settingsKey(key), value);
     return commit();
 }
 
@@ -105,7 +132,7 @@ bool Defaults::setBool(const QString& key, bool value) {
 
 bool Defaults::removeObject(const QString& key) {
     reopenAfterError();
-    settings_->remove(key);
+    settings_->remove(settingsKey(key));
     return commit();
 }
 

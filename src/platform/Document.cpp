@@ -467,6 +467,12 @@ bool Document::saveToURL(const QUrl& url, const QString& type, SaveOperation ope
     return true;
 }
 
+void Document::prepareSavePanel(SavePanelRequest&) {
+}
+
+void Document::savePanelEnded(const SavePanelResult&) {
+}
+
 QStringList Document::writableTypes() const {
     return {fileType_};
 }
@@ -581,10 +587,13 @@ void Document::saveWithPanel(SaveOperation operation, std::function<void(bool)> 
         request.directory = QFileInfo(fileURL_.toLocalFile()).absolutePath();
     request.nameFieldValue = displayName();
     request.window = windowForSheet();
+    prepareSavePanel(request);
     QPointer<Document> self(this);
     Panels::current().runSavePanel(
         request, [self, types, operation,
                   completion = std::move(completion)](const SavePanelResult& result) {
+            if (self)
+                self->savePanelEnded(result);
             if (!self || !result.accepted || result.url.isEmpty()) {
                 if (completion)
                     completion(false);

@@ -14,6 +14,8 @@
 #include <optional>
 
 class DocumentController;
+struct SavePanelRequest;
+struct SavePanelResult;
 class QWidget;
 class WindowController;
 
@@ -124,6 +126,11 @@ Q_SIGNALS:
     void editedChanged(bool edited);
 
 protected:
+    // The Save panel is about to be shown: subclasses may add an accessory.
+    virtual void prepareSavePanel(SavePanelRequest& request);
+    // The Save panel ended (before anything is written); its accessory, if
+    // any, is still alive.
+    virtual void savePanelEnded(const SavePanelResult& result);
     // The changed-on-disk check compares against this.
     void noteFileState(const QString& path);
     // Subclasses that track edits themselves report them here.

@@ -12,7 +12,9 @@ Error::Error(const Error& other)
     , code_(other.code_)
     , description_(other.description_)
     , recovery_(other.recovery_)
-    , underlying_(other.underlying_ ? std::make_unique<Error>(*other.underlying_) : nullptr) {
+    , underlying_(other.underlying_ ? std::make_unique<Error>(*other.underlying_) : nullptr)
+    , recoveryOptions_(other.recoveryOptions_)
+    , recoveryAttempter_(other.recoveryAttempter_) {
 }
 
 Error& Error::operator=(const Error& other) {
@@ -26,4 +28,15 @@ Error& Error::operator=(const Error& other) {
 Error& Error::setUnderlyingError(const Error& underlying) {
     underlying_ = std::make_unique<Error>(underlying);
     return *this;
+}
+
+Error& Error::setRecoveryOptions(QStringList options, std::function<void(int)> attempter) {
+    recoveryOptions_ = std::move(options);
+    recoveryAttempter_ = std::move(attempter);
+    return *this;
+}
+
+void Error::attemptRecovery(int option) const {
+    if (recoveryAttempter_ && option >= 0 && option < recoveryOptions_.size())
+        recoveryAttempter_(option);
 }

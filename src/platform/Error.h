@@ -2,10 +2,15 @@
 
 #include <QString>
 
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 
 // An error value as operations report it: a domain and code, the text shown to
 // the user, an optional recovery suggestion and an optional underlying error.
+// An error may offer ways out: the buttons its alert shows instead of "OK",
+// and what choosing one of them does.
 class Error {
 public:
     static inline const QString CocoaDomain = QStringLiteral("NSCocoaErrorDomain");
@@ -20,6 +25,11 @@ public:
     const Error* underlyingError() const { return underlying_.get(); }
 
     Error& setUnderlyingError(const Error& underlying);
+
+    const QStringList& recoveryOptions() const { return recoveryOptions_; }
+    // `attempter` is called with the index of the option the user chose.
+    Error& setRecoveryOptions(QStringList options, std::function<void(int option)> attempter);
+    void attemptRecovery(int option) const;
     bool isNull() const { return domain_.isEmpty() && code_ == 0 && description_.isEmpty(); }
 
     Error(const Error& other);
@@ -33,4 +43,6 @@ private:
     QString description_;
     QString recovery_;
     std::unique_ptr<Error> underlying_;
+    QStringList recoveryOptions_;
+    std::function<void(int)> recoveryAttempter_;
 };

@@ -28,6 +28,16 @@ QString filterFor(const SavePanelFileType& type) {
         type.extension.isEmpty() ? QStringLiteral("*") : QStringLiteral("*.") + type.extension;
     return type.displayName + QStringLiteral(" (") + pattern + u')';
 }
+void addAccessory(QFileDialog* dialog, QWidget* accessory) {
+    if (!accessory)
+        return;
+    // The non-native dialog lays itself out on a grid: the accessory becomes
+    // a full-width row under the file type row.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
+        grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+    else
+        accessory->setParent(dialog);
+}
 } // namespace
 
 Panels& Panels::current() {
@@ -66,14 +76,7 @@ void DialogPanels::runOpenPanel(const OpenPanelRequest& request,
     dialog->setDirectory(startDirectory(request.directory));
     if (!request.nameFilters.isEmpty())
         dialog->setNameFilters(request.nameFilters);
-    if (request.accessoryView) {
-        // The non-native dialog lays itself out on a grid: the accessory becomes
-        // a full-width row under the file type row.
-        if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
-            grid->addWidget(request.accessoryView, grid->rowCount(), 0, 1, grid->columnCount());
-        else
-            request.accessoryView->setParent(dialog);
-    }
+    addAccessory(dialog, request.accessoryView);
     dialog->setWindowModality(request.window ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [dialog, completion = std::move(completion)](int code) {
@@ -119,6 +122,7 @@ void DialogPanels::runSavePanel(const SavePanelRequest& request,
     }
     if (!request.nameFieldValue.isEmpty())
         dialog->selectFile(request.nameFieldValue);
+    addAccessory(dialog, request.accessoryView);
     dialog->setWindowModality(request.window ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [dialog, filters, types, completion = std::move(completion)](int code) {

@@ -42,6 +42,9 @@ struct SavePanelRequest {
     QString nameFieldValue; // the suggested file name
     QList<SavePanelFileType> fileTypes;
     int selectedFileType = 0; // preselected entry of fileTypes
+    // A row added under the format row; owned by the panel as for the Open
+    // panel, still alive when the completion is called.
+    QWidget* accessoryView = nullptr;
     QWidget* window = nullptr;
 };
 

@@ -20,12 +20,13 @@ void ScriptedPanels::cancelOpenPanel() {
     openAnswers_.push_back({false, {}, {}});
 }
 
-void ScriptedPanels::chooseSaveLocation(const QUrl& url, const QString& typeName) {
-    saveAnswers_.push_back({true, url, typeName});
+void ScriptedPanels::chooseSaveLocation(const QUrl& url, const QString& typeName,
+                                        std::function<void(QWidget*)> adjust) {
+    saveAnswers_.push_back({true, url, typeName, std::move(adjust)});
 }
 
 void ScriptedPanels::cancelSavePanel() {
-    saveAnswers_.push_back({false, {}, {}});
+    saveAnswers_.push_back({false, {}, {}, {}});
 }
 
 void ScriptedPanels::runOpenPanel(const OpenPanelRequest& request,
@@ -51,11 +52,16 @@ void ScriptedPanels::runOpenPanel(const OpenPanelRequest& request,
 
 void ScriptedPanels::runSavePanel(const SavePanelRequest& request,
                                   std::function<void(const SavePanelResult&)> completion) {
-    saveShown_.append(request);
+    std::unique_ptr<QWidget> accessory(request.accessoryView);
+    SavePanelRequest recorded = request;
+    recorded.accessoryView = nullptr;
+    saveShown_.append(recorded);
     SavePanelResult result;
     if (!saveAnswers_.empty()) {
         SaveAnswer answer = saveAnswers_.front();
         saveAnswers_.pop_front();
+        if (answer.adjust)
+            answer.adjust(accessory.get());
         if (answer.accept) {
             result.fileType = request.selectedFileType;
             if (!answer.typeName.isEmpty()) {

@@ -21,8 +21,10 @@ public:
     void chooseFiles(const QList<QUrl>& urls, std::function<void(QWidget*)> adjust = {});
     void cancelOpenPanel();
     // The next save panel returns `url` with the format whose type name is
-    // `typeName` (the preselected format when empty).
-    void chooseSaveLocation(const QUrl& url, const QString& typeName = {});
+    // `typeName` (the preselected format when empty). `adjust` is first given
+    // the panel's accessory view (null when it has none).
+    void chooseSaveLocation(const QUrl& url, const QString& typeName = {},
+                            std::function<void(QWidget*)> adjust = {});
     void cancelSavePanel();
 
     void runOpenPanel(const OpenPanelRequest& request,
@@ -45,6 +47,7 @@ private:
         bool accept;
         QUrl url;
         QString typeName;
+        std::function<void(QWidget*)> adjust;
     };
     std::deque<OpenAnswer> openAnswers_;
     std::deque<SaveAnswer> saveAnswers_;

@@ -43,9 +43,11 @@ const std::pair<const char*, const char*> IconNames[] = {
     {"plus", "list-add"},
 };
 
+} // namespace
+
 // Without a desktop session Qt looks only in "hicolor", which has no action
 // icons; use the common full theme when it is installed.
-void ensureFallbackTheme() {
+void prepareIconTheme() {
     static const bool done = [] {
         if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor") {
             for (const QString& base : QIcon::themeSearchPaths()) {
@@ -59,6 +61,8 @@ void ensureFallbackTheme() {
     }();
     (void)done;
 }
+
+namespace {
 
 QPixmap tinted(const QIcon& icon, int size, qreal ratio, const QColor& color) {
     QPixmap source = icon.pixmap(QSize(size, size), ratio);
@@ -88,7 +92,7 @@ QIcon symbolIcon(const QString& symbol, const QColor& color) {
     const QString name = themeIconName(symbol);
     if (name.isEmpty())
         return {};
-    ensureFallbackTheme();
+    prepareIconTheme();
     // The monochrome variant first (as drawn, or as the theme's pre-rendered
     // "-symbolic.symbolic" images), then the full-colour one, tinted the same way.
     const QStringList candidates{name + QStringLiteral("-symbolic"),

@@ -8,6 +8,11 @@
 // and the icon-theme icons that show them.
 namespace SymbolIcons {
 
+// Makes the desktop's full icon theme the fallback where no desktop session
+// names one. Qt settles the theme at its first icon lookup, so this must run
+// before any icon is taken from the theme (the application's own included).
+void prepareIconTheme();
+
 // The icon-theme name for a symbol ("bold" → "format-text-bold"), or an
 // empty string for a symbol without one.
 QString themeIconName(const QString& symbol);

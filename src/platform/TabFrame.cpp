@@ -1,7 +1,9 @@
 #include "TabFrame.h"
 
+#include "Notifier.h"
 #include "Responder.h"
 #include "WindowController.h"
+#include "WindowNotifications.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +120,9 @@ TabFrame::TabFrame(QWidget* parent)
         if (QWidget* page = selectedWindow()) {
             page->setFocus();
             Q_EMIT selectedWindowChanged(page);
+            if (isActiveWindow() && !closing_)
+                Notifier::shared().post(WindowNotifications::DidBecomeKey,
+                                        WindowNotifications::objectFor(page));
         }
     });
     connect(tabs_, &QTabWidget::tabCloseRequested, this,
@@ -185,22 +190,33 @@ void TabFrame::showWindow(QWidget* page) {
     if (!page)
         return;
     if (!frameOf(page)) {
-        if (TabFrame* key = keyFrame()) {
+        if (TabFrame* key = keyFrame())
             key->addTabbedWindow(page);
-        } else {
-            auto* frame = new TabFrame;
-            // A page that sized itself (the editor computes its window's size
-            // from the screen and its ribbon) decides the new frame's size.
-            QSize content = defaultContentSize();
-            if (page->testAttribute(Qt::WA_Resized))
-                content = page->size();
-            if (QWidget* bar = frame->menuWidget())
-                content.rheight() += bar->sizeHint().height();
-            frame->placeNewFrame(nullptr, content);
-            frame->addTabbedWindow(page);
-        }
+        else
+            showInNewFrame(page);
     }
     bringToFrontAndKey(page);
+}
+
+TabFrame* TabFrame::showInNewFrame(QWidget* page) {
+    if (!page)
+        return nullptr;
+    if (TabFrame* frame = frameOf(page)) {
+        frame->show();
+        return frame;
+    }
+    auto* frame = new TabFrame;
+    // A page that sized itself (the editor computes its window's size from the
+    // screen and its ribbon) decides the new frame's size.
+    QSize content = defaultContentSize();
+    if (page->testAttribute(Qt::WA_Resized))
+        content = page->size();
+    if (QWidget* bar = frame->menuWidget())
+        content.rheight() += bar->sizeHint().height();
+    frame->placeNewFrame(nullptr, content);
+    frame->addTabbedWindow(page);
+    frame->show();
+    return frame;
 }
 
 void TabFrame::bringToFrontAndKey(QWidget* page) {
@@ -397,6 +413,9 @@ void TabFrame::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !closing_) {
         lastKeyFrame() = this;
         Q_EMIT didBecomeKey();
+        if (QWidget* page = selectedWindow())
+            Notifier::shared().post(WindowNotifications::DidBecomeKey,
+                                    WindowNotifications::objectFor(page));
     }
     Frame::changeEvent(event);
 }

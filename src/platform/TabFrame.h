@@ -39,6 +39,9 @@ public:
     // Shows `page`: where it already is, else as a new last tab of the key
     // frame, else in a new frame; then brings it to the front and makes it key.
     static void showWindow(QWidget* page);
+    // Shows `page` in a frame of its own (a new one unless it has one already),
+    // without making it key.
+    static TabFrame* showInNewFrame(QWidget* page);
     // Selects the page's tab, raises and activates its frame and focuses the page.
     static void bringToFrontAndKey(QWidget* page);
     // The content size a new frame starts with, before the screen limits it.
@@ -75,6 +78,8 @@ public:
 
     QTabBar* tabBar() const;
     bool isClosing() const { return closing_; }
+    // True while closeAllTabs goes through the tabs (the frame is being closed).
+    bool isClosingTabs() const { return closingTabs_; }
 
 Q_SIGNALS:
     void selectedWindowChanged(QWidget* page);

@@ -1,7 +1,9 @@
 #include "WindowController.h"
 
 #include "Document.h"
+#include "Notifier.h"
 #include "TabFrame.h"
+#include "WindowNotifications.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -90,6 +92,9 @@ void WindowController::closeWindow() {
     if (!window_)
         return;
     QWidget* page = window_;
+    Notifier::shared().post(WindowNotifications::WillClose, WindowNotifications::objectFor(page));
+    if (!window_)
+        return;
     ResponderChain::detach(page);
     page->setProperty(ControllerProperty, QVariant());
     window_.clear();

@@ -73,7 +73,7 @@ TEST_F(DocumentLaunchTest, FileArgumentsOpenInTheAutomaticModeAndErrorsOpenNothi
     // The refused file: its description and recovery suggestion, and no untitled document.
     ASSERT_EQ(alerts.shown().size(), 1);
     EXPECT_EQ(alerts.shown()[0].messageText,
-              QStringLiteral("Quorvel+ could not read this file as text."));
+              QStringLiteral("Quorvel+ could not read the file \u201Clogo.png\u201D as text."));
     EXPECT_EQ(alerts.shown()[0].informativeText,
               QStringLiteral("Open binary files in an app designed for their format."));
 }

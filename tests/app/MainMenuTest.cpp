@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -34,6 +35,7 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
     };
     const Row rows[] = {
         {"About Quorvel+", ""},
+        {"Settings…", "Ctrl+,"},
         {"Hide Quorvel+", ""},
         {"Quit Quorvel+", "Ctrl+Q"},
         {"New", "Ctrl+N"},
@@ -42,6 +44,10 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Save", "Ctrl+S"},
         {"Save As…", "Ctrl+Alt+Shift+S"},
         {"Revert to Saved", ""},
+        {"Reopen with Encoding…", ""},
+        {"Line Endings…", ""},
+        {"Export as PDF…", ""},
+        {"Print…", "Ctrl+P"},
         {"Undo", "Ctrl+Z"},
         {"Redo", "Ctrl+Shift+Z"},
         {"Cut", "Ctrl+X"},
@@ -53,6 +59,15 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
         {"Find and Replace…", "Ctrl+Alt+F; Ctrl+H"},
         {"Find Next", "Ctrl+G"},
         {"Find Previous", "Ctrl+Shift+G"},
+        {"Toggle Comment", "Ctrl+/"},
+        {"Duplicate Line", "Ctrl+Shift+D"},
+        {"Delete Line", "Ctrl+Shift+K"},
+        {"Move Line Up", "Alt+Up"},
+        {"Move Line Down", "Alt+Down"},
+        {"Shift Right", "Ctrl+]"},
+        {"Shift Left", "Ctrl+["},
+        {"Go to Line…", "Ctrl+L"},
+        {"Jump to Matching Bracket", "Ctrl+Shift+M"},
         {"Bold", "Ctrl+B"},
         {"Italic", "Ctrl+I"},
         {"Underline", "Ctrl+U"},
@@ -101,6 +116,23 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
     EXPECT_EQ(edit[11].tag, 2);
     EXPECT_EQ(edit[12].tag, 3);
     EXPECT_TRUE(mainMenuTable()[5].items[1].hidden);
+
+    // No two items share a key, except Underline and Run Tests, which the
+    // focused widget decides between.
+    QMap<QString, QString> owners;
+    for (const MenuItemSpec* item : items) {
+        const QString key = item->shortcut().toString(QKeySequence::PortableText);
+        if (key.isEmpty() || item->hidden)
+            continue;
+        const auto it = owners.constFind(key);
+        if (it != owners.constEnd()) {
+            EXPECT_TRUE((QStringList{*it, item->action} ==
+                         QStringList{QStringLiteral("underline"), QStringLiteral("runTests")}))
+                << key.toStdString() << ": " << it->toStdString() << " and "
+                << item->action.toStdString();
+        }
+        owners.insert(key, item->action);
+    }
 }
 
 class CommandRecorder : public Responder {

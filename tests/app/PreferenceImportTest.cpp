@@ -1,3 +1,4 @@
+#include "support/HostilePropertyLists.h"
 #include "support/TestEnvironment.h"
 
 #include "app/PreferenceImport.h"
@@ -41,6 +42,8 @@ TEST_F(PreferenceImportTest, CopiesAbsentKeysOnceAndKeepsPresentOnes) {
         <key>ExpandedProjectFolders</key><array><string>/p/one</string><string>/p/two</string></array>
         <key>DefaultProjectClosed</key><true/>
         <key>SomethingUnrelated</key><string>ignored</string>
+        <key>RunnerCommand.Run Tests./Users/me/my app</key><string>make check</string>
+        <key>RunnerCommand.Run File./Users/me</key><integer>3</integer>
     </dict>)"));
     Defaults& d = Defaults::standard();
     d.setObject(QStringLiteral("SavedEditorWorkspace"), QByteArray("current"));
@@ -53,6 +56,9 @@ TEST_F(PreferenceImportTest, CopiesAbsentKeysOnceAndKeepsPresentOnes) {
     EXPECT_TRUE(d.boolForKey(QStringLiteral("DefaultProjectClosed")));
     EXPECT_FALSE(d.hasKey(QStringLiteral("SomethingUnrelated")));
     EXPECT_FALSE(d.hasKey(QStringLiteral("CustomEditorThemes")));
+    EXPECT_EQ(d.stringForKey(QStringLiteral("RunnerCommand.Run Tests./Users/me/my app")),
+              QStringLiteral("make check"));
+    EXPECT_FALSE(d.hasKey(QStringLiteral("RunnerCommand.Run File./Users/me")));
     EXPECT_TRUE(d.boolForKey(PreferenceImport::ImportedFlagKey));
 
     // A second launch does not look at the legacy file again.
@@ -97,6 +103,37 @@ TEST_F(PreferenceImportTest, MissingOrUnusableFilesLeaveEverythingUnchanged) {
         EXPECT_FALSE(d.hasKey(PreferenceImport::ImportedFlagKey)) << bytes.left(40).toStdString();
         EXPECT_FALSE(d.hasKey(QStringLiteral("EditorTheme")));
     }
+}
+
+TEST_F(PreferenceImportTest, HostileLegacyFilesAreRefusedAndTriedNoFurther) {
+    using namespace HostilePropertyLists;
+    // A dictionary whose one value nests or expands without measure.
+    const auto withValue = [](std::vector<QByteArray> objects) {
+        objects.insert(objects.begin(), container({1, 2}, 1, 0xD));
+        objects.insert(objects.begin() + 1, asciiString("EditorTheme"));
+        return assemble(objects, 1);
+    };
+    std::vector<QByteArray> expansion;
+    for (int i = 0; i < 30; ++i)
+        expansion.push_back(container(std::vector<std::uint64_t>(14, std::uint64_t(i + 3)), 1));
+    expansion.push_back(asciiString("lol"));
+    const QByteArray hostile[] = {
+        withValue(expansion),
+        nestedArrays(300000),
+        xmlPlist(QByteArray(200000 * 7, 'x').replace("xxxxxxx", "<array>")),
+    };
+    Defaults& d = Defaults::standard();
+    for (const QByteArray& bytes : hostile) {
+        writeLegacy(bytes);
+        PreferenceImport::importSandboxPreferences(d);
+        EXPECT_FALSE(d.hasKey(PreferenceImport::ImportedFlagKey)) << bytes.size();
+        EXPECT_FALSE(d.hasKey(QStringLiteral("EditorTheme")));
+    }
+    // The same shape within bounds is imported.
+    writeLegacy(withValue({container({3, 3}, 1), asciiString("Nord")}));
+    PreferenceImport::importSandboxPreferences(d);
+    EXPECT_EQ(d.arrayForKey(QStringLiteral("EditorTheme")),
+              (QVariantList{QStringLiteral("Nord"), QStringLiteral("Nord")}));
 }
 
 } // namespace

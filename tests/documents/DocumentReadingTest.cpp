@@ -271,6 +271,41 @@ TEST(DocumentPlainText, NewLinesTakeTheBreakOfTheirNeighbour) {
     EXPECT_EQ(documentPlainText(document), u(u"a\r\nb\r\nc"));
 }
 
+// The copy taken in two steps gives what documentPlainText gives, edits included.
+TEST(DocumentPlainText, TheTwoStepCopyGivesTheSameCharacters) {
+    const QString texts[] = {
+        u(u"a\r\nb\rc\nd\u2029e\u2028f\u00a0g\r\n"),
+        u(u"\r\n\r\n"),
+        u(u"x\uFDD0y\uFDD1z\uFFFC\v"),
+        u(u"\n"),
+        u(u"\r"),
+        QString(),
+        u(u"only one line"),
+        u(u"one\ntwo\r\nthree\rfour\n"),
+        u(u"pair \U0001F600\r\nend\r"),
+    };
+    for (const QString& text : texts) {
+        QTextDocument document;
+        setDocumentPlainText(document, text);
+        EXPECT_EQ(copyDocumentText(document).plainText(), text) << text.toStdString();
+        // A slice at a time, slices ending anywhere (inside a pair of surrogates too).
+        for (int slice : {1, 2, 3}) {
+            DocumentTextCopier copier(document);
+            while (!copier.copyMore(slice)) {
+            }
+            EXPECT_EQ(copier.take().plainText(), text) << slice << ' ' << text.toStdString();
+        }
+        QTextCursor cursor(&document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("new"));
+        cursor.setPosition(0);
+        cursor.insertText(QStringLiteral("first "));
+        EXPECT_EQ(copyDocumentText(document).plainText(), documentPlainText(document))
+            << text.toStdString();
+    }
+}
+
 // Reads `file` as plain text in automatic mode, applies `edit`, and writes it back.
 Result<QByteArray> readEditWrite(const QByteArray& file,
                                  const std::function<void(QTextCursor&)>& edit,

@@ -1,10 +1,25 @@
 #include <gtest/gtest.h>
 
 #include "documents/PropertyListText.h"
+#include "support/HostilePropertyLists.h"
 
 #include <plist/plist.h>
 
+#include <bit>
+#include <cstring>
+
 namespace {
+
+// The binary list libplist writes for `root` (which it frees).
+QByteArray libplistBinary(plist_t root) {
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bin, &length);
+    QByteArray bytes(bin, length);
+    plist_to_bin_free(bin);
+    plist_free(root);
+    return bytes;
+}
 
 // A binary property list with every kind of value, written by libplist.
 QByteArray sampleBinaryList() {
@@ -20,13 +35,7 @@ QByteArray sampleBinaryList() {
     plist_dict_set_item(inner, "deep", plist_new_bool(0));
     plist_array_append_item(array, inner);
     plist_dict_set_item(root, "items", array);
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &bin, &length);
-    QByteArray bytes(bin, length);
-    plist_to_bin_free(bin);
-    plist_free(root);
-    return bytes;
+    return libplistBinary(root);
 }
 
 // The XML form of any property list, to compare content.
@@ -103,6 +112,253 @@ TEST(PropertyListText, UnparsableTextFailsTheSaveWithTheParserErrorUnderneath) {
                        "</array></plist>"));
     ASSERT_TRUE(fine.ok());
     EXPECT_TRUE(hasBinaryPropertyListMarker(fine.value()));
+}
+
+using namespace HostilePropertyLists;
+
+QString xmlList(const QString& body) {
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<plist version=\"1.0\">\n") +
+           body + QStringLiteral("\n</plist>\n");
+}
+
+TEST(PropertyListText, HostileBinaryListsAreRefusedWithTheCause) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* cause;
+    } cases[] = {
+        {"50,000 nested arrays", nestedArrays(50000), "levels deep"},
+        {"300,000 nested arrays", nestedArrays(300000), "levels deep"},
+        {"513 nested arrays", nestedArrays(513), "levels deep"},
+        {"a string shared 14^6 times", sharedExpansion(6, 14), "longer as text"},
+        {"a string shared 14^30 times", sharedExpansion(30, 14), "longer as text"},
+        {"an array holding itself", assemble({container({0}, 1)}, 1), "loop"},
+        {"a loop two objects long", assemble({container({1}, 1), container({0}, 1)}, 1), "loop"},
+        {"a reference past the table", assemble({container({7}, 1)}, 1), "damaged"},
+        {"a set", assemble({container({1}, 1, 0xC), asciiString("a")}, 1), "set"},
+        {"a null", assemble({QByteArray(1, '\0')}, 1), "kind of value"},
+        {"a number as key", assemble({container({1, 1}, 1, 0xD), QByteArray("\x10\x05", 2)}, 1),
+         "key that is not a string"},
+        {"a date after 9999", assemble({QByteArray("\x33\x7f\xf0\x00\x00\x00\x00\x00\x00", 9)}, 1),
+         "date"},
+        {"high bytes in an ASCII string", assemble({QByteArray("\x51\xe9", 2)}, 1), "ASCII"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = binaryPropertyListToText(c.bytes);
+        ASSERT_FALSE(text.ok());
+        EXPECT_EQ(text.error().code(), 3840);
+        EXPECT_TRUE(text.error().recoverySuggestion().contains(QLatin1StringView(c.cause)))
+            << text.error().recoverySuggestion().toStdString();
+    }
+    // Within the bounds, the same shapes open.
+    EXPECT_TRUE(binaryPropertyListToText(nestedArrays(512)).ok());
+    // Many dates with fractions of a second are no expansion.
+    std::vector<QByteArray> dates{QByteArray()};
+    std::vector<std::uint64_t> refs;
+    for (int i = 1; i <= 30000; ++i) {
+        QByteArray date("\x33", 1);
+        appendBigEndian(date, std::bit_cast<std::uint64_t>(i + 0.123456789), 8);
+        dates.push_back(date);
+        refs.push_back(std::uint64_t(i));
+    }
+    dates[0] = container(refs, 2);
+    EXPECT_TRUE(binaryPropertyListToText(assemble(dates, 2)).ok());
+    // A UID is a dictionary in the text, so it counts as a level.
+    const auto arraysAround = [](int levels, const QByteArray& innermost) {
+        std::vector<QByteArray> objects;
+        for (int i = 0; i < levels; ++i)
+            objects.push_back(container({std::uint64_t(i + 1)}, 2));
+        objects.push_back(innermost);
+        return assemble(objects, 2);
+    };
+    const QByteArray uid("\x80\x05", 2);
+    EXPECT_FALSE(binaryPropertyListToText(arraysAround(512, uid)).ok());
+    const auto deepUid = binaryPropertyListToText(arraysAround(511, uid));
+    ASSERT_TRUE(deepUid.ok());
+    EXPECT_TRUE(propertyListTextToBinary(deepUid.value()).ok());
+    const auto shared = binaryPropertyListToText(sharedExpansion(3, 14));
+    ASSERT_TRUE(shared.ok());
+    EXPECT_EQ(shared->count(QStringLiteral("<string>lol</string>")), 14 * 14 * 14);
+}
+
+TEST(PropertyListText, DeepTextFailsTheSaveInsteadOfTheEditor) {
+    QString deep;
+    for (int i = 0; i < 300000; ++i)
+        deep += QStringLiteral("<array>");
+    for (int i = 0; i < 300000; ++i)
+        deep += QStringLiteral("</array>");
+    const auto saved = propertyListTextToBinary(xmlList(deep));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().code(), 517);
+    EXPECT_TRUE(saved.error().recoverySuggestion().contains(QStringLiteral("levels deep")));
+
+    // 512 levels are kept, and read back as they were.
+    QString fine;
+    for (int i = 0; i < 512; ++i)
+        fine += QStringLiteral("<array>");
+    fine += QStringLiteral("<string>bottom</string>");
+    for (int i = 0; i < 512; ++i)
+        fine += QStringLiteral("</array>");
+    const auto binary = propertyListTextToBinary(xmlList(fine));
+    ASSERT_TRUE(binary.ok()) << binary.error().recoverySuggestion().toStdString();
+    const auto back = binaryPropertyListToText(binary.value());
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->count(QStringLiteral("<array>")), 512);
+    EXPECT_TRUE(back->contains(QStringLiteral("<string>bottom</string>")));
+}
+
+TEST(PropertyListText, MalformedValuesFailTheSaveWithLineAndCause) {
+    const struct {
+        const char* name;
+        QString text;
+        int line;
+        const char* cause;
+    } cases[] = {
+        {"integer", xmlList("<dict>\n<key>n</key>\n<integer>six</integer>\n</dict>"), 5,
+         "is not an integer"},
+        {"integer too large", xmlList("<integer>18446744073709551616</integer>"), 3,
+         "out of range"},
+        {"integer below the range", xmlList("<integer>-9223372036854775809</integer>"), 3,
+         "out of range"},
+        {"real", xmlList("<real>1.5.2</real>"), 3, "is not a number"},
+        {"date", xmlList("<date>yesterday</date>"), 3, "is not a date"},
+        {"date that does not exist", xmlList("<date>2023-02-29T10:00:00Z</date>"), 3,
+         "does not exist"},
+        {"data", xmlList("<data>not*base64</data>"), 3, "base64"},
+        {"key without value", xmlList("<dict>\n<key>lonely</key>\n</dict>"), 4, "has no value"},
+        {"two keys", xmlList("<dict><key>a</key><key>b</key><true/></dict>"), 3,
+         "“a” has no value"},
+        {"value without key", xmlList("<dict><string>x</string></dict>"), 3, "needs a <key>"},
+        {"text after the end", xmlList("<true/>") + QStringLiteral("trailing"), 5,
+         "Nothing may follow"},
+        {"missing </plist>",
+         QStringLiteral("<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<true/>\n"), 4,
+         "</plist> is missing"},
+        {"unclosed array", xmlList("<array>\n<true/>"), 3, "<array> is not closed"},
+        {"two values", xmlList("<true/><false/>"), 3, "exactly one value"},
+        {"unknown element", xmlList("<number>1</number>"), 3, "not an element"},
+        {"element in a string", xmlList("<string>a<b/>c</string>"), 3, "cannot hold"},
+        {"text in an array", xmlList("<array>stray</array>"), 3, "“stray”"},
+        {"content in <true>", xmlList("<true>yes</true>"), 3, "must be empty"},
+        {"unknown entity", xmlList("<string>&nbsp;</string>"), 3, "unknown"},
+        {"surrogate reference", xmlList("<string>&#xD800;</string>"), 3, "not a valid"},
+        {"mismatched end tag", xmlList("<array></dict>"), 3, "</dict>"},
+        {"internal DTD subset",
+         QStringLiteral("<!DOCTYPE plist [<!ENTITY a \"b\">]>\n<plist><true/></plist>"), 1,
+         "DOCTYPE"},
+        {"empty text", QString(), 1, "does not begin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = propertyListTextToBinary(c.text);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().code(), 517);
+        EXPECT_EQ(result.error().localizedDescription(),
+                  "Fix the property list syntax before saving.");
+        const QString cause = result.error().recoverySuggestion();
+        EXPECT_TRUE(cause.startsWith(QStringLiteral("Line %1: ").arg(c.line)))
+            << cause.toStdString();
+        EXPECT_TRUE(cause.contains(QString::fromUtf8(c.cause))) << cause.toStdString();
+        ASSERT_NE(result.error().underlyingError(), nullptr);
+        EXPECT_EQ(result.error().underlyingError()->code(), 3840);
+    }
+}
+
+// Opens `binary` as text and saves the text unchanged.
+QByteArray openAndSave(const QByteArray& binary) {
+    const auto text = binaryPropertyListToText(binary);
+    if (!text.ok())
+        return {};
+    const auto saved = propertyListTextToBinary(text.value());
+    return saved.ok() ? saved.value() : QByteArray();
+}
+
+TEST(PropertyListText, SavingKeepsUidsStringsWithNulAndExactNumbers) {
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "$top", plist_new_uid(7));
+    plist_dict_set_item(root, "big", plist_new_uid(70000));
+    plist_dict_set_item(root, "max", plist_new_uint(UINT64_MAX));
+    plist_dict_set_item(root, "min", plist_new_uint(uint64_t(INT64_MIN)));
+    plist_dict_set_item(root, "tenth", plist_new_real(0.1));
+    // libplist keeps strings NUL-terminated: the NUL goes in by hand below.
+    plist_dict_set_item(root, "nul", plist_new_string("aXb"));
+    QByteArray binary = libplistBinary(root);
+    const qsizetype marker = binary.indexOf(QByteArray("\x53"
+                                                       "aXb"));
+    ASSERT_GE(marker, 0);
+    binary[marker + 2] = '\0';
+
+    const QByteArray saved = openAndSave(binary);
+    ASSERT_FALSE(saved.isEmpty());
+    plist_t back = nullptr;
+    plist_from_memory(saved.constData(), uint32_t(saved.size()), &back);
+    ASSERT_NE(back, nullptr);
+    uint64_t value = 0;
+    ASSERT_EQ(plist_get_node_type(plist_dict_get_item(back, "$top")), PLIST_UID);
+    plist_get_uid_val(plist_dict_get_item(back, "$top"), &value);
+    EXPECT_EQ(value, 7u);
+    ASSERT_EQ(plist_get_node_type(plist_dict_get_item(back, "big")), PLIST_UID);
+    plist_get_uid_val(plist_dict_get_item(back, "big"), &value);
+    EXPECT_EQ(value, 70000u);
+    plist_get_uint_val(plist_dict_get_item(back, "max"), &value);
+    EXPECT_EQ(value, UINT64_MAX);
+    plist_get_uint_val(plist_dict_get_item(back, "min"), &value);
+    EXPECT_EQ(value, uint64_t(INT64_MIN));
+    double real = 0;
+    plist_get_real_val(plist_dict_get_item(back, "tenth"), &real);
+    EXPECT_EQ(real, 0.1);
+    plist_free(back);
+    // libplist cuts strings at a NUL, so look at the bytes.
+    EXPECT_TRUE(saved.contains(QByteArray("\x53"
+                                          "a\0b",
+                                          4)));
+    EXPECT_TRUE(binaryPropertyListToText(binary)->contains(QStringLiteral("a&#0;b")));
+}
+
+TEST(PropertyListText, SavingKeepsTheFractionOfADate) {
+    for (const double seconds :
+         {0.25, 123456789.123456789, -0.5, -978307200.000001, 1e-9, -1e-9, -0.3, -1.0 / 3}) {
+        SCOPED_TRACE(seconds);
+        QByteArray date("\x33", 1);
+        appendBigEndian(date, std::bit_cast<std::uint64_t>(seconds), 8);
+        const QByteArray binary = assemble({date}, 1);
+        const QByteArray saved = openAndSave(binary);
+        ASSERT_FALSE(saved.isEmpty());
+        const qsizetype at = saved.indexOf('\x33', 8);
+        ASSERT_GE(at, 0);
+        std::uint64_t bits = 0;
+        for (int i = 1; i <= 8; ++i)
+            bits = bits << 8 | std::uint8_t(saved[at + i]);
+        EXPECT_EQ(std::bit_cast<double>(bits), seconds);
+    }
+    const auto text = binaryPropertyListToText(
+        assemble({QByteArray("\x33\x41\xcd\x7a\xa9\x31\x40\x00\x00", 9)}, 1));
+    ASSERT_TRUE(text.ok());
+    EXPECT_TRUE(text->contains(QStringLiteral("<date>2032-05-06T13:32:18.5Z</date>")))
+        << text->toStdString();
+}
+
+TEST(PropertyListText, TextReadsCharacterReferencesCdataAndCommentsExactly) {
+    const auto binary = propertyListTextToBinary(xmlList(
+        "<!-- a comment -->\n<dict>\n\t<key>k&amp;&#x41;</key>\n\t<string><![CDATA[<raw>]]>"
+        "&lt;&#0;&#13;</string>\n\t<key>u</key>\n\t<dict><key>CF$UID</key><integer>3"
+        "</integer></dict>\n\t<key>not a uid</key>\n\t<dict><key>CF$UID</key><string>3"
+        "</string></dict>\n\t<key>d</key>\n\t<date>2001-01-01T00:00:00.5Z</date>\n</dict>"));
+    ASSERT_TRUE(binary.ok()) << binary.error().recoverySuggestion().toStdString();
+    const auto text = binaryPropertyListToText(binary.value());
+    ASSERT_TRUE(text.ok());
+    EXPECT_TRUE(text->contains(QStringLiteral("<key>k&amp;A</key>")));
+    EXPECT_TRUE(text->contains(QStringLiteral("<string>&lt;raw&gt;&lt;&#0;&#13;</string>")));
+    EXPECT_TRUE(text->contains(
+        QStringLiteral("<dict>\n\t\t<key>CF$UID</key>\n\t\t<integer>3</integer>\n\t</dict>")));
+    EXPECT_TRUE(text->contains(QStringLiteral("<string>3</string>")));
+    EXPECT_TRUE(text->contains(QStringLiteral("<date>2001-01-01T00:00:00.5Z</date>")));
+    // And the text written is read back to the same binary list.
+    const auto again = propertyListTextToBinary(text.value());
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value(), binary.value());
 }
 
 } // namespace

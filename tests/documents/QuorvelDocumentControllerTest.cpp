@@ -1,9 +1,11 @@
+#include "support/HostilePropertyLists.h"
 #include "support/TestEnvironment.h"
 
 #include "../platform/AsOrdinaryUser.h"
 #include "../platform/DocumentControllerFixture.h"
 
 #include "documents/DocumentTypes.h"
+#include "documents/HexText.h"
 #include "documents/OpenAsAccessory.h"
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
@@ -295,15 +297,181 @@ TEST_F(QuorvelDocumentControllerTest, AnUnreadableFileShowsTheDocumentErrorAndOp
     openWithPanel({png});
     openWithPanel({big}, QStringLiteral("Hexadecimal (read and edit bytes)"));
     ASSERT_EQ(alerts->shown().size(), 2);
+    // Both errors name their file.
     EXPECT_EQ(alerts->shown()[0].messageText,
-              QStringLiteral("Quorvel+ could not read this file as text."));
+              QStringLiteral("Quorvel+ could not read the file \u201Cpicture.png\u201D as text."));
     EXPECT_EQ(alerts->shown()[0].informativeText,
               QStringLiteral("Open binary files in an app designed for their format."));
     EXPECT_EQ(alerts->shown()[1].messageText,
+              QStringLiteral("The file \u201C"
+                             "big.bin\u201D couldn\u2019t be opened."));
+    EXPECT_EQ(alerts->shown()[1].informativeText,
               QStringLiteral("The hexadecimal editor supports files up to 2 MiB."));
     EXPECT_TRUE(controller->documents().isEmpty());
     EXPECT_TRUE(TabFrame::tabFrames().isEmpty());
     EXPECT_TRUE(controller->openingModes().isEmpty());
+}
+
+TEST_F(QuorvelDocumentControllerTest, AFileRefusedAsTextOffersHexadecimalWithinItsLimit) {
+    const QByteArray pngBytes("\x89PNG\r\n\x1a\n", 8);
+    const QString png = writeFile(QStringLiteral("offer/picture.png"), pngBytes);
+    QByteArray gzip(hexByteLimit + 1, 'x');
+    gzip[0] = '\x1f';
+    gzip[1] = '\x8b';
+    const QString big = writeFile(QStringLiteral("offer/big.gz"), gzip);
+
+    // Within the limit: the error offers hex, and choosing it opens the bytes.
+    alerts->answer(QStringLiteral("Open as Hexadecimal"));
+    openWithPanel({png});
+    ASSERT_EQ(alerts->shown().size(), 1);
+    EXPECT_EQ(alerts->shown()[0].buttons,
+              (QStringList{QStringLiteral("OK"), QStringLiteral("Open as Hexadecimal")}));
+    QuorvelDocument* document = documentAt(png);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->readingMode().isHex());
+    EXPECT_EQ(document->contents()->toPlainText(), QStringLiteral("89 50 4E 47 0D 0A 1A 0A"));
+    EXPECT_EQ(document->windowControllers().size(), 1);
+
+    // Beyond it: the plain error, nothing offered, nothing opened.
+    openWithPanel({big});
+    ASSERT_EQ(alerts->shown().size(), 2);
+    EXPECT_TRUE(alerts->shown()[1].buttons.isEmpty());
+    EXPECT_TRUE(alerts->shown()[1].messageText.contains(QStringLiteral("big.gz")));
+    EXPECT_FALSE(documentAt(big));
+    EXPECT_EQ(controller->documents().size(), 1);
+}
+
+TEST_F(QuorvelDocumentControllerTest, ReopenWithEncodingReadsTheFileAgainOrKeepsTheText) {
+    const QString path = writeFile(QStringLiteral("reopen/latin.txt"), "caf\xE9\n");
+    openWithPanel({path});
+    QuorvelDocument* document = documentAt(path);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->textEncoding().encoding, StringEncoding::WindowsCP1252);
+
+    struct Step {
+        StringEncoding::Id encoding;
+        const char* answer; // to the question of an edited document; null: not edited
+        bool reopened;
+        QString text;
+        StringEncoding::Id encodingAfter;
+    };
+    const Step steps[] = {
+        // Bytes that are not UTF-8: an error, the text and its encoding kept.
+        {StringEncoding::UTF8, nullptr, false, QStringLiteral("caf\u00E9\n"),
+         StringEncoding::WindowsCP1252},
+        {StringEncoding::ISOLatin1, nullptr, true, QStringLiteral("caf\u00E9\n"),
+         StringEncoding::ISOLatin1},
+        {StringEncoding::MacOSRoman, nullptr, true, QStringLiteral("caf\u00C8\n"),
+         StringEncoding::MacOSRoman},
+        // Edited: Cancel keeps the edit, Reopen drops it.
+        {StringEncoding::ISOLatin1, "Cancel", false, QStringLiteral("caf\u00C8\nedit"),
+         StringEncoding::MacOSRoman},
+        {StringEncoding::ISOLatin1, "Reopen", true, QStringLiteral("caf\u00E9\n"),
+         StringEncoding::ISOLatin1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(titleOf(step.encoding).toStdString());
+        const qsizetype shownBefore = alerts->shown().size();
+        if (step.answer) {
+            type(document, QStringLiteral("edit"));
+            ASSERT_TRUE(document->isDocumentEdited());
+            alerts->answer(QString::fromLatin1(step.answer));
+        }
+        std::optional<bool> reopened;
+        document->reopenWithEncoding(step.encoding, [&](bool ok) { reopened = ok; });
+        ASSERT_TRUE(reopened.has_value());
+        EXPECT_EQ(*reopened, step.reopened);
+        EXPECT_EQ(document->contents()->toPlainText(), step.text);
+        EXPECT_EQ(document->textEncoding().encoding, step.encodingAfter);
+        EXPECT_EQ(document->isDocumentEdited(), !step.reopened && step.answer);
+        if (step.reopened) {
+            EXPECT_EQ(document->readingMode(), DocumentOpeningMode::text(step.encoding));
+        }
+        if (step.answer) {
+            EXPECT_EQ(alerts->shown().value(shownBefore).buttons,
+                      (QStringList{QStringLiteral("Reopen"), QStringLiteral("Cancel")}));
+        }
+        if (!step.answer && !step.reopened) {
+            ASSERT_EQ(alerts->shown().size(), shownBefore + 1);
+            EXPECT_EQ(alerts->shown().last().messageText,
+                      QStringLiteral("The file \u201Clatin.txt\u201D couldn\u2019t be reopened "
+                                     "as %1.")
+                          .arg(titleOf(step.encoding)));
+            EXPECT_TRUE(document->readingMode().isAutomatic());
+        }
+    }
+    EXPECT_EQ(alerts->unansweredCount(), 0);
+}
+
+TEST_F(QuorvelDocumentControllerTest, SaveAsOffersTheEncodingOfPlainText) {
+    const QString path = writeFile(QStringLiteral("saveas/notes.txt"), "caf\xC3\xA9\n");
+    openWithPanel({path});
+    QuorvelDocument* document = documentAt(path);
+    ASSERT_TRUE(document);
+    const QString latin = testHome() + QStringLiteral("/saveas/latin.txt");
+    QString offered;
+    panels->chooseSaveLocation(url(latin), {}, [&](QWidget* accessory) {
+        ASSERT_TRUE(accessory);
+        auto* popUp = accessory->findChild<QComboBox*>();
+        ASSERT_TRUE(popUp);
+        offered = popUp->currentText();
+        popUp->setCurrentIndex(popUp->findText(titleOf(StringEncoding::ISOLatin1)));
+    });
+    bool saved = false;
+    document->saveDocumentAs([&](bool ok) { saved = ok; });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(offered, titleOf(StringEncoding::UTF8));
+    EXPECT_EQ(contentsOf(latin), QByteArray("caf\xE9\n"));
+    EXPECT_EQ(document->textEncoding().encoding, StringEncoding::ISOLatin1);
+    EXPECT_EQ(contentsOf(path), QByteArray("caf\xC3\xA9\n"));
+
+    // A cancelled panel changes nothing; the next Save keeps Latin-1.
+    panels->cancelSavePanel();
+    document->saveDocumentAs();
+    type(document, QStringLiteral("x"));
+    document->saveDocument();
+    EXPECT_EQ(contentsOf(latin), QByteArray("caf\xE9\nx"));
+
+    // Rich text has no encoding to choose.
+    controller->newDocument();
+    auto* rich = qobject_cast<QuorvelDocument*>(controller->documents().last());
+    ASSERT_TRUE(rich);
+    bool hadAccessory = true;
+    panels->chooseSaveLocation(url(testHome() + QStringLiteral("/saveas/rich.rtf")), {},
+                               [&](QWidget* accessory) { hadAccessory = accessory != nullptr; });
+    rich->saveDocumentAs();
+    EXPECT_FALSE(hadAccessory);
+}
+
+TEST_F(QuorvelDocumentControllerTest, AnUnrepresentableCharacterIsNamedAndUtf8Offered) {
+    const QString path = writeFile(QStringLiteral("refuse/latin.txt"), "caf\xE9\r\nline two\r\n");
+    openWithPanel({path});
+    QuorvelDocument* document = documentAt(path);
+    ASSERT_TRUE(document);
+    type(document, QStringLiteral("x \u03C9 \U0001F600"));
+
+    // Cancel: nothing written, the text and its encoding kept.
+    bool saved = true;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(alerts->shown().size(), 1);
+    EXPECT_EQ(alerts->shown()[0].messageText,
+              QStringLiteral("The encoding %1 cannot represent the character \u201C\u03C9\u201D "
+                             "(U+03C9) on line 3.")
+                  .arg(titleOf(StringEncoding::WindowsCP1252)));
+    EXPECT_EQ(alerts->shown()[0].buttons,
+              (QStringList{QStringLiteral("Cancel"), QStringLiteral("Save as UTF-8")}));
+    EXPECT_EQ(contentsOf(path), QByteArray("caf\xE9\r\nline two\r\n"));
+    EXPECT_EQ(document->textEncoding().encoding, StringEncoding::WindowsCP1252);
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // Save as UTF-8: written in UTF-8, line breaks as they were.
+    alerts->answer(QStringLiteral("Save as UTF-8"));
+    document->saveDocument();
+    EXPECT_EQ(contentsOf(path),
+              QByteArray("caf\xC3\xA9\r\nline two\r\nx \xCF\x89 \xF0\x9F\x98\x80"));
+    EXPECT_EQ(document->textEncoding(), defaultTextEncoding());
+    EXPECT_FALSE(document->isDocumentEdited());
 }
 
 TEST_F(QuorvelDocumentControllerTest, ANewDocumentIsRichTextAndSavesAsRtf) {
@@ -501,6 +669,46 @@ TEST_F(QuorvelDocumentControllerTest, TheWindowFactoryDecidesWhatThePageIs) {
     EXPECT_EQ(made, 1);
     ASSERT_EQ(controller->documents().size(), 1);
     EXPECT_EQ(controller->documents().first()->windowControllers().size(), 1);
+}
+
+TEST_F(QuorvelDocumentControllerTest, HostilePropertyListsAreRefusedAndBadTextIsNotSaved) {
+    const QString deep =
+        writeFile(QStringLiteral("deep.plist"), HostilePropertyLists::nestedArrays(50000));
+    const QString shared =
+        writeFile(QStringLiteral("shared.plist"), HostilePropertyLists::sharedExpansion(6, 14));
+    openWithPanel({deep, shared});
+    ASSERT_EQ(alerts->shown().size(), 2);
+    // The message names the file; the reason and its cause come under it.
+    EXPECT_EQ(alerts->shown()[0].messageText,
+              QStringLiteral("The file “deep.plist” couldn’t be opened."));
+    EXPECT_EQ(alerts->shown()[1].messageText,
+              QStringLiteral("The file “shared.plist” couldn’t be opened."));
+    for (const auto& alert : alerts->shown())
+        EXPECT_TRUE(alert.informativeText.contains(
+            QStringLiteral("The data couldn’t be read because it isn’t in the correct format.")))
+            << alert.informativeText.toStdString();
+    EXPECT_TRUE(alerts->shown()[0].informativeText.contains(QStringLiteral("levels deep")));
+    EXPECT_TRUE(alerts->shown()[1].informativeText.contains(QStringLiteral("longer as text")));
+    EXPECT_TRUE(controller->documents().isEmpty());
+
+    // A list that opens, edited into text that is not a property list.
+    const QByteArray original = HostilePropertyLists::sharedExpansion(2, 3);
+    const QString list = writeFile(QStringLiteral("list.plist"), original);
+    openWithPanel({list});
+    ASSERT_EQ(controller->documents().size(), 1);
+    auto* document = qobject_cast<QuorvelDocument*>(controller->documents().first());
+    ASSERT_TRUE(document && document->binaryPropertyList());
+    QTextCursor cursor = document->contents()->find(QStringLiteral("<string>lol</string>"));
+    ASSERT_FALSE(cursor.isNull());
+    cursor.insertText(QStringLiteral("<integer>six</integer>"));
+    document->saveDocument();
+    ASSERT_EQ(alerts->shown().size(), 3);
+    EXPECT_EQ(alerts->shown()[2].messageText,
+              QStringLiteral("Fix the property list syntax before saving."));
+    EXPECT_EQ(alerts->shown()[2].informativeText,
+              QStringLiteral("Line 6: “six” is not an integer."));
+    EXPECT_EQ(contentsOf(list), original);
+    EXPECT_TRUE(document->isDocumentEdited());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "editor/ProjectSplitView.h"
 #include "editor/StatusText.h"
 #include "editor/TemporaryColors.h"
+#include "runner/RunConsole.h"
 
 #include "platform/Responder.h"
 #include "projects/ProjectSidebar.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -406,18 +408,22 @@ TEST_F(EditorControllerTest, MenuFindCommandsReachTheControllerThroughTheRespond
     EXPECT_EQ(view()->textCursor().selectionStart(), 8);
 }
 
-TEST_F(EditorControllerTest, ConsolePlaceIsHarmlessWhileEmptyAndTakesAConsole) {
+TEST_F(EditorControllerTest, ConsoleIsShownUnderTheTextAndHiddenByItsHideButton) {
     open(QStringLiteral("x"));
     EditorWorkspaceView* ws = controller->workspaceView();
-    controller->showConsole(); // no console yet: nothing changes
+    RunConsole* console = controller->console();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(ws->console(), console);
+    EXPECT_FALSE(console->isVisible());
     EXPECT_EQ(controller->projectSplit()->height(), ws->height() - 30);
-    auto* console = new QWidget;
-    ws->setConsole(console);
     controller->showConsole();
     EXPECT_TRUE(console->isVisible());
     const int c = std::min(int(0.35 * ws->height()), 240);
     EXPECT_EQ(console->geometry(), QRect(0, ws->height() - 30 - c, ws->width(), c));
     EXPECT_EQ(controller->projectSplit()->height(), ws->height() - 30 - c);
+    console->hideButton()->click();
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_EQ(controller->projectSplit()->height(), ws->height() - 30);
 }
 
 TEST_F(EditorControllerTest, SplitViewDividerIsDraggedWithinItsLimits) {

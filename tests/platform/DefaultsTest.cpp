@@ -29,6 +29,40 @@ TEST_F(DefaultsTest, ValuesSurviveAFreshStoreOnTheSameFile) {
               (QVariantList{QStringLiteral("/x"), QStringLiteral("/y,z")}));
 }
 
+// Keys that hold folder paths come back exactly as written, each with its own
+// value, and removing one leaves the others.
+TEST_F(DefaultsTest, KeysHoldingPathsRoundTripExactly) {
+    const QString path = testHome() + QStringLiteral("/defaults.ini");
+    const QStringList keys{
+        QStringLiteral("RunnerCommand.Run File./home/me/app"),
+        QStringLiteral("RunnerCommand.Run File./home/me//app"),
+        QStringLiteral("RunnerCommand.Run File./home/me/app/"),
+        QStringLiteral("RunnerCommand.Run Tests./home/me/my app.v2"),
+        QStringLiteral("RunnerCommand.Run Tests./home/me/Projekte/Übung ü"),
+        QStringLiteral("RunnerCommand.Custom Command./home/me/back\\slash"),
+        QStringLiteral("RunnerCommand.Custom Command./home/me/back/slash"),
+        QStringLiteral("RunnerCommand.Custom Command./home/me/100%2F"),
+        QStringLiteral("RunnerCommand.Custom Command./home/me/quote\"s"),
+    };
+    {
+        Defaults d(path);
+        for (int i = 0; i < keys.size(); ++i)
+            ASSERT_TRUE(d.setObject(keys[i], QStringLiteral("echo %1").arg(i)));
+        d.setObject(QStringLiteral("EditorTheme"), QStringLiteral("Dracula"));
+    }
+    Defaults d(path);
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(d.stringForKey(keys[i]), QStringLiteral("echo %1").arg(i))
+            << keys[i].toStdString();
+    d.removeObject(keys[0]);
+    EXPECT_FALSE(d.hasKey(keys[0]));
+    for (int i = 1; i < keys.size(); ++i)
+        EXPECT_TRUE(d.hasKey(keys[i])) << keys[i].toStdString();
+    // Keys without separators are stored as they are, as older files hold them.
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("EditorTheme")).toString(),
+              QStringLiteral("Dracula"));
+}
+
 TEST_F(DefaultsTest, AbsentAndMistypedValuesReadAsEmpty) {
     Defaults& d = Defaults::standard();
     EXPECT_FALSE(d.objectForKey(QStringLiteral("Missing")).isValid());

@@ -1,0 +1,272 @@
+#include "DocumentRecovery.h"
+
+#include "documents/DocumentReading.h"
+#include "documents/DocumentTypes.h"
+#include "documents/DocumentWriting.h"
+#include "documents/QuorvelDocument.h"
+#include "documents/QuorvelDocumentController.h"
+#include "platform/Alerts.h"
+#include "platform/SerialQueue.h"
+#include "platform/TabFrame.h"
+#include "platform/WindowController.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QTextDocument>
+#include <QTimer>
+#include <QUuid>
+
+struct DocumentRecovery::Watch {
+    QString id;
+    QTimer* timer = nullptr;
+    bool written = false;
+    // A copy in progress: the record's fields, and the characters so far.
+    std::unique_ptr<DocumentTextCopier> copier;
+    Snapshot pending;
+};
+
+DocumentRecovery::DocumentRecovery(QuorvelDocumentController* documents, QString folder,
+                                   QObject* parent)
+    : QObject(parent)
+    , documents_(documents)
+    , folder_(std::move(folder))
+    , queue_(std::make_unique<SerialQueue>(QStringLiteral("Quorvel.Recovery"))) {
+    connect(documents, &DocumentController::documentAdded, this, [this](Document* document) {
+        if (auto* quorvel = qobject_cast<QuorvelDocument*>(document))
+            watch(quorvel);
+    });
+    // Closing a document (its changes saved or discarded) drops its record.
+    connect(documents, &DocumentController::documentRemoved, this, [this](Document* document) {
+        if (auto* quorvel = qobject_cast<QuorvelDocument*>(document))
+            discard(quorvel);
+    });
+    for (Document* document : documents->documents())
+        if (auto* quorvel = qobject_cast<QuorvelDocument*>(document))
+            watch(quorvel);
+}
+
+DocumentRecovery::~DocumentRecovery() {
+    // Records stay on disk: a document still open when the program ends was
+    // neither saved nor closed.
+    waitForWrites();
+    qDeleteAll(watches_);
+}
+
+void DocumentRecovery::watch(QuorvelDocument* document) {
+    if (watches_.contains(document))
+        return;
+    auto* watch = new Watch;
+    watch->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    watch->timer = new QTimer(document);
+    watch->timer->setSingleShot(true);
+    watches_.insert(document, watch);
+    connect(watch->timer, &QTimer::timeout, this, [this, document] { writeNow(document); });
+    connect(document->contents(), &QTextDocument::contentsChanged, this,
+            [this, document] { scheduleWrite(document); });
+    connect(document, &Document::editedChanged, this, [this, document](bool edited) {
+        if (!edited)
+            discard(document); // saved or reverted
+    });
+    connect(document, &QObject::destroyed, this, [this, document] {
+        // The document is gone without closing (the program ends): keep the record.
+        delete watches_.take(document);
+    });
+}
+
+void DocumentRecovery::scheduleWrite(QuorvelDocument* document) {
+    Watch* watch = watches_.value(document);
+    if (!watch)
+        return;
+    watch->copier.reset(); // the text changed under it
+    watch->timer->start(writeDelay_);
+}
+
+DocumentRecovery::Snapshot DocumentRecovery::snapshot(const QuorvelDocument& document,
+                                                      const QString& id, bool withText) {
+    Snapshot taken;
+    RecoveryRecord& record = taken.record;
+    record.id = id;
+    record.fileURL = document.fileURL();
+    record.fileType = document.fileType();
+    record.displayName = document.displayName();
+    record.readingMode = document.readingMode();
+    record.textEncoding = document.textEncoding();
+    record.saved = QDateTime::currentDateTimeUtc();
+    if (!withText)
+        return taken;
+    if (document.fileType() == DocumentTypes::RichText) {
+        if (Result<QByteArray> rtf =
+                writeDocument(*document.contents(), DocumentTypes::RichText, document.fields()))
+            record.contents = std::move(rtf).value();
+    } else {
+        taken.plainText = copyDocumentText(*document.contents());
+    }
+    return taken;
+}
+
+RecoveryRecord DocumentRecovery::Snapshot::finished() && {
+    if (plainText)
+        record.contents = plainText->plainText().toUtf8();
+    return std::move(record);
+}
+
+void DocumentRecovery::writeNow(QuorvelDocument* document) {
+    Watch* watch = watches_.value(document);
+    if (!watch || !document->isDocumentEdited())
+        return;
+    watch->timer->stop();
+    if (document->fileType() == DocumentTypes::RichText) {
+        enqueueWrite(snapshot(*document, watch->id));
+        return;
+    }
+    // The record's fields now, the characters a slice at a time.
+    Snapshot fields = snapshot(*document, watch->id, false);
+    watch->pending = std::move(fields);
+    watch->copier = std::make_unique<DocumentTextCopier>(*document->contents());
+    continueCopy(document);
+}
+
+void DocumentRecovery::continueCopy(QPointer<QuorvelDocument> document) {
+    if (!document)
+        return;
+    Watch* watch = watches_.value(document);
+    if (!watch || !watch->copier)
+        return;
+    if (!watch->copier->copyMore(SliceCharacters)) {
+        QTimer::singleShot(0, this, [this, document] { continueCopy(document); });
+        return;
+    }
+    watch->pending.plainText = watch->copier->take();
+    watch->copier.reset();
+    enqueueWrite(std::move(watch->pending));
+    watch->pending = {};
+}
+
+void DocumentRecovery::enqueueWrite(Snapshot taken) {
+    if (Watch* watch = findWatch(taken.record.id))
+        watch->written = true;
+    auto shared = std::make_shared<Snapshot>(std::move(taken));
+    const QString folder = folder_;
+    queue_->async(
+        [shared, folder] { RecoveryStore::write(std::move(*shared).finished(), folder); });
+}
+
+void DocumentRecovery::discard(QuorvelDocument* document) {
+    Watch* watch = watches_.value(document);
+    if (!watch)
+        return;
+    watch->timer->stop();
+    watch->copier.reset();
+    if (!watch->written)
+        return;
+    watch->written = false;
+    const QString id = watch->id;
+    const QString folder = folder_;
+    queue_->async([id, folder] { RecoveryStore::remove(id, folder); });
+}
+
+void DocumentRecovery::flushAll() {
+    for (auto it = watches_.cbegin(); it != watches_.cend(); ++it) {
+        Watch* watch = it.value();
+        watch->timer->stop();
+        watch->copier.reset();
+        if (it.key()->isDocumentEdited())
+            enqueueWrite(snapshot(*it.key(), watch->id));
+    }
+    waitForWrites();
+}
+
+void DocumentRecovery::waitForWrites() {
+    queue_->sync([] {});
+}
+
+DocumentRecovery::Watch* DocumentRecovery::findWatch(const QString& id) const {
+    for (Watch* watch : watches_)
+        if (watch->id == id)
+            return watch;
+    return nullptr;
+}
+
+QuorvelDocument* DocumentRecovery::restore(const RecoveryRecord& record) {
+    if (!documents_)
+        return nullptr;
+    QuorvelDocument* document = nullptr;
+    if (!record.fileURL.isEmpty() && QFileInfo(record.fileURL.toLocalFile()).isReadable())
+        document = documents_->openDocumentWithMode(record.fileURL, record.readingMode);
+    if (!document) {
+        Error error;
+        std::unique_ptr<Document> made =
+            documents_->makeUntitledDocumentOfType(record.fileType, &error);
+        document = qobject_cast<QuorvelDocument*>(made.get());
+        if (!document)
+            return nullptr;
+        documents_->addDocument(made.release());
+    }
+    QTextDocument& contents = *document->contents();
+    if (record.fileType == DocumentTypes::RichText &&
+        document->fileType() == DocumentTypes::RichText) {
+        if (!readDocument(record.contents, DocumentTypes::RichText,
+                          DocumentOpeningMode::automatic(), contents))
+            setDocumentPlainText(contents, QString::fromUtf8(record.contents));
+    } else {
+        setDocumentPlainText(contents, QString::fromUtf8(record.contents));
+    }
+    document->updateChangeCount(Document::ChangeKind::Done);
+    // The restored text keeps the old record until the document's own is written.
+    if (Watch* watch = watches_.value(document)) {
+        RecoveryStore::remove(watch->id, folder_);
+        watch->id = record.id;
+        watch->written = true;
+    }
+    if (document->windowControllers().isEmpty())
+        document->makeWindowControllers();
+    document->showWindows();
+    return document;
+}
+
+void DocumentRecovery::offerRecoveredDocuments(std::function<void()> completion) {
+    auto records = std::make_shared<std::vector<RecoveryRecord>>(RecoveryStore::records(folder_));
+    // Records of documents this run already keeps are its own.
+    std::erase_if(*records,
+                  [this](const RecoveryRecord& record) { return findWatch(record.id) != nullptr; });
+    offerNext(records, 0, std::move(completion));
+}
+
+void DocumentRecovery::offerNext(std::shared_ptr<std::vector<RecoveryRecord>> records,
+                                 std::size_t index, std::function<void()> completion) {
+    if (index >= records->size()) {
+        if (completion)
+            completion();
+        return;
+    }
+    const RecoveryRecord& record = (*records)[index];
+    AlertRequest request;
+    request.messageText =
+        QStringLiteral("Quorvel+ kept unsaved changes to \u201C%1\u201D.").arg(record.displayName);
+    const QString when = QLocale().toString(record.saved.toLocalTime(), QLocale::ShortFormat);
+    request.informativeText =
+        record.fileURL.isEmpty()
+            ? QStringLiteral("They are from %1, when Quorvel+ ended without saving them. "
+                             "Restore them into a new document, or discard them?")
+                  .arg(when)
+            : QStringLiteral("They are from %1, when Quorvel+ ended without saving them to "
+                             "%2. Restore them into the document, or discard them?")
+                  .arg(when, record.fileURL.toLocalFile());
+    request.buttons = {QStringLiteral("Restore"), QStringLiteral("Discard")};
+    if (QWidget* key = TabFrame::keyWindow())
+        request.window = key;
+    QPointer<DocumentRecovery> self(this);
+    Alerts::current().runAlert(
+        request, [self, records, index, completion = std::move(completion)](int button) {
+            if (!self)
+                return;
+            const RecoveryRecord& answered = (*records)[index];
+            if (button == 0) {
+                // A record that cannot be restored stays for the next launch.
+                self->restore(answered);
+            } else {
+                RecoveryStore::remove(answered.id, self->folder_);
+            }
+            self->offerNext(records, index + 1, completion);
+        });
+}

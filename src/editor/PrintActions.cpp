@@ -1,0 +1,143 @@
+#include "PrintActions.h"
+
+#include "DocumentPrinting.h"
+#include "EditorController.h"
+#include "HighlightScheduler.h"
+
+#include "syntax/RegexHighlighter.h"
+#include "themes/BuiltInThemes.h"
+
+#include "platform/Alerts.h"
+#include "platform/Defaults.h"
+#include "platform/Document.h"
+#include "platform/Panels.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+// The theme whose colours print: the window's own when it is light, else the
+// first light built-in theme.
+EditorPalette printPalette(const EditorTheme& current) {
+    if (current.isLight)
+        return current.palette;
+    for (const EditorTheme& theme : builtInThemes())
+        if (theme.isLight)
+            return theme.palette;
+    return current.palette;
+}
+
+} // namespace
+
+PrintActions::PrintActions(EditorController& controller)
+    : QObject(&controller)
+    , controller_(controller) {
+}
+
+bool PrintActions::handles(const QString& action) {
+    return action == u"printDocument:" || action == u"exportAsPDF:";
+}
+
+void PrintActions::perform(const QString& action) {
+    if (action == u"printDocument:")
+        print();
+    else if (action == u"exportAsPDF:")
+        askForPDF();
+}
+
+std::vector<HighlightSpan> PrintActions::printColours() const {
+    const HighlightScheduler* scheduler = controller_.highlightScheduler();
+    if (!scheduler || !controller_.text())
+        return {};
+    return regexHighlightSpans(controller_.text()->toPlainText(), scheduler->language(),
+                               printPalette(controller_.theme()));
+}
+
+int PrintActions::printTo(QPagedPaintDevice& device) const {
+    if (!controller_.text())
+        return 0;
+    const std::unique_ptr<QTextDocument> copy =
+        DocumentPrinting::printableCopy(*controller_.text(), printColours());
+    DocumentPrinting::Options options;
+    const Document* document = controller_.document();
+    options.title = document
+                        ? document->displayName()
+                        : (controller_.window() ? controller_.window()->windowTitle() : QString());
+    options.lineNumbers = Defaults::standard().boolForKey(LineNumbersKey);
+    return DocumentPrinting::paint(*copy, device, options);
+}
+
+bool PrintActions::exportPDF(const QString& path) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        if (const Document* document = controller_.document())
+            writer.setTitle(document->displayName());
+        if (printTo(writer) == 0) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    return file.commit();
+}
+
+void PrintActions::print() {
+    QWidget* window = controller_.window();
+    QPrinter printer(QPrinter::HighResolution);
+    if (const Document* document = controller_.document())
+        printer.setDocName(document->displayName());
+    auto* dialog = new QPrintDialog(&printer, window);
+    auto* options = new QWidget;
+    options->setWindowTitle(QStringLiteral("Text"));
+    auto* column = new QVBoxLayout(options);
+    auto* numbers = new QCheckBox(QStringLiteral("Print line numbers"), options);
+    numbers->setChecked(Defaults::standard().boolForKey(LineNumbersKey));
+    column->addWidget(numbers);
+    column->addStretch(1);
+    dialog->setOptionTabs({options});
+    if (dialog->exec() == QDialog::Accepted) {
+        Defaults::standard().setBool(LineNumbersKey, numbers->isChecked());
+        printTo(printer);
+    }
+    delete dialog;
+}
+
+void PrintActions::askForPDF() {
+    SavePanelRequest request;
+    request.title = QStringLiteral("Export as PDF");
+    const Document* document = controller_.document();
+    const QString name = document ? QFileInfo(document->displayName()).completeBaseName()
+                                  : QStringLiteral("Untitled");
+    request.nameFieldValue = name + QStringLiteral(".pdf");
+    if (document && document->fileURL().isLocalFile())
+        request.directory = QFileInfo(document->fileURL().toLocalFile()).path();
+    request.fileTypes = {
+        {QStringLiteral("com.adobe.pdf"), QStringLiteral("PDF"), QStringLiteral("pdf")}};
+    request.window = controller_.window();
+    QPointer<PrintActions> self(const_cast<PrintActions*>(this));
+    Panels::current().runSavePanel(request, [self](const SavePanelResult& result) {
+        if (!self || !result.accepted)
+            return;
+        const QString path = result.url.toLocalFile();
+        if (self->exportPDF(path))
+            return;
+        AlertRequest alert;
+        alert.messageText = QStringLiteral("The PDF could not be written.");
+        alert.informativeText = QStringLiteral("Check that you may write to “%1”.").arg(path);
+        alert.window = self->controller_.window();
+        Alerts::current().runAlert(alert, [](int) {});
+    });
+}

@@ -1,0 +1,156 @@
+#include "RunActions.h"
+
+#include "EditorController.h"
+
+#include "runner/RunConsole.h"
+
+#include "projects/ProjectWorkspace.h"
+
+#include "documents/QuorvelDocument.h"
+
+#include "platform/Alerts.h"
+#include "platform/Defaults.h"
+#include "platform/DocumentController.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+std::optional<RunKind> kindOf(const QString& action) {
+    if (action == u"runFile")
+        return RunKind::File;
+    if (action == u"runProject")
+        return RunKind::Project;
+    if (action == u"runTests")
+        return RunKind::Tests;
+    if (action == u"runCustom")
+        return RunKind::Custom;
+    return std::nullopt;
+}
+
+QString standardizedPath(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+RunActions::RunActions(EditorController& controller)
+    : QObject(&controller)
+    , controller_(controller) {
+}
+
+bool RunActions::handles(const QString& action) {
+    return kindOf(action).has_value();
+}
+
+void RunActions::perform(const QString& action) {
+    if (const auto kind = kindOf(action))
+        startRun(*kind);
+}
+
+void RunActions::startRun(RunKind kind) {
+    RunConsole* console = controller_.console();
+    if (!console)
+        return;
+    // One run at a time: a second request only shows the running one.
+    if (console->isRunning()) {
+        controller_.showConsole();
+        return;
+    }
+    QWidget* window = controller_.window();
+    auto* document = qobject_cast<QuorvelDocument*>(controller_.document());
+    if (!document || document->readingMode().isHex() || document->fileURL().isEmpty()) {
+        AlertRequest request;
+        request.messageText = NotRunnableMessage;
+        request.window = window;
+        Alerts::current().runAlert(request, [](int) {});
+        return;
+    }
+    const QString file = document->fileURL().toLocalFile();
+    QList<QString> roots;
+    for (const QUrl& root : ProjectWorkspace::shared().roots())
+        roots.append(root.toLocalFile());
+    const QString folder = runFolder(file, roots);
+
+    const std::optional<QString> command = resolveRunCommand(file, folder, kind);
+    if (kind != RunKind::Custom && command) {
+        offerToSave(*command, file, folder);
+        return;
+    }
+    // Ask for the command; the field offers the one entered last time.
+    const QString key = runnerCommandKey(kind, folder);
+    auto* field = new QLineEdit(Defaults::standard().stringForKey(key));
+    field->setFixedSize(400, 24);
+    AlertRequest request;
+    request.messageText =
+        runKindTitle(kind) + QStringLiteral(" in ") + QFileInfo(folder).fileName();
+    request.informativeText = QStringLiteral(
+        "Enter the shell command to run in this folder. Use \"$1\" for the active file.");
+    request.buttons = {QStringLiteral("Run"), QStringLiteral("Cancel")};
+    request.style = AlertStyle::Informational;
+    request.window = window;
+    request.accessoryView = field;
+    QPointer<RunActions> self(this);
+    Alerts::current().runAlert(request, [self, field, key, file, folder](int button) {
+        if (!self || button != 0)
+            return;
+        const QString entered = field->text().trimmed();
+        if (entered.isEmpty())
+            return;
+        // Remembered before the run starts, so a failed start keeps it too.
+        Defaults::standard().setObject(key, entered);
+        self->offerToSave(entered, file, folder);
+    });
+}
+
+void RunActions::offerToSave(const QString& command, const QString& file, const QString& folder) {
+    // The edited documents inside the folder, in the controller's order.
+    const QString folderPrefix = standardizedPath(folder) + QLatin1Char('/');
+    QList<QPointer<Document>> edited;
+    QStringList names;
+    for (Document* open : DocumentController::shared()->documents()) {
+        if (!open->isDocumentEdited() || open->fileURL().isEmpty())
+            continue;
+        if (!standardizedPath(open->fileURL().toLocalFile()).startsWith(folderPrefix))
+            continue;
+        edited.append(open);
+        names.append(open->displayName());
+    }
+    if (edited.isEmpty()) {
+        saveThenRun({}, command, file, folder);
+        return;
+    }
+    AlertRequest request;
+    request.messageText = QStringLiteral("Save changes before running?");
+    request.informativeText = names.join(QStringLiteral(", "));
+    request.buttons = {QStringLiteral("Save and Run"), QStringLiteral("Cancel")};
+    request.window = controller_.window();
+    QPointer<RunActions> self(this);
+    Alerts::current().runAlert(request, [self, edited, command, file, folder](int button) {
+        if (self && button == 0)
+            self->saveThenRun(edited, command, file, folder);
+    });
+}
+
+void RunActions::saveThenRun(QList<QPointer<Document>> documents, const QString& command,
+                             const QString& file, const QString& folder) {
+    // One after another; the first failure is shown and nothing runs.
+    for (const QPointer<Document>& document : documents) {
+        if (!document || document->fileURL().isEmpty() || document->fileType().isEmpty())
+            break;
+        Error error;
+        if (!document->saveToURL(document->fileURL(), document->fileType(), SaveOperation::Save,
+                                 &error)) {
+            Alerts::current().presentError(error, controller_.window());
+            return;
+        }
+    }
+    RunConsole* console = controller_.console();
+    if (!console)
+        return;
+    controller_.showConsole();
+    if (const std::optional<Error> error = console->runCommand(command, file, folder))
+        Alerts::current().presentError(*error, controller_.window());
+}

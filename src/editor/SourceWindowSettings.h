@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QFont>
+#include <QObject>
+#include <QTextCharFormat>
+
+#include <optional>
+
+class EditorController;
+
+// Brings the source settings (SourceSettings) to one editor window whose
+// document is not rich text, at once whenever they change: the chosen font
+// over the whole text and the typing attributes, the chosen wrapping, and the
+// tab width of the indentation the window uses (the file's own when it shows
+// one) times the advance of a space. Rich text keeps its own fonts, wrapping
+// and tab stops.
+//
+// The font is display only for such documents (saving writes characters):
+// it does not make the document edited, and a document without undo history
+// gets none from it. One with a history gets the change as one more undo step
+// (Qt keeps no format change out of a history it records).
+class SourceWindowSettings : public QObject {
+    Q_OBJECT
+public:
+    explicit SourceWindowSettings(EditorController& controller);
+
+    // Applies what changed since the window last applied it.
+    void apply();
+    // After a read replaced the text (in the default font): all again.
+    void textReplaced();
+    // The tab width for the window's current language and file.
+    void applyTabWidth();
+
+private:
+    bool isSource() const;
+    void applyFont();
+    // The font's family and size over the whole text, without an edit.
+    void changeWholeText(const QTextCharFormat& change);
+    // Whether the text's first character has the family and size of `font`.
+    bool startsInFont(const QFont& font) const;
+    void applyWrapping();
+
+    EditorController& controller_;
+    std::optional<QFont> appliedFont_;
+    std::optional<bool> appliedWrapping_;
+};

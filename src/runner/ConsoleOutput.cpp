@@ -1,0 +1,188 @@
+#include "ConsoleOutput.h"
+
+#include "AnsiColors.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+constexpr int ContinuationState = 1;
+constexpr size_t MaximumCachedFormats = 64;
+} // namespace
+
+ConsoleOutput::ConsoleOutput(QTextDocument* document, int limit, int trimmedLength)
+    : document_(document)
+    , limit_(limit)
+    , trimmedLength_(trimmedLength) {
+    document_->setUndoRedoEnabled(false);
+}
+
+void ConsoleOutput::setPalette(const EditorPalette& palette) {
+    palette_ = palette;
+    formats_.clear();
+}
+
+void ConsoleOutput::setFont(const QFont& font) {
+    font_ = font;
+    formats_.clear();
+}
+
+bool ConsoleOutput::isContinuation(const QTextBlock& block) {
+    return block.userState() == ContinuationState;
+}
+
+QTextCharFormat ConsoleOutput::format(const AnsiStyle& style) {
+    for (const auto& [cached, format] : formats_)
+        if (cached == style)
+            return format;
+    const AnsiColors::Resolved colors = AnsiColors::resolve(style, palette_);
+    QTextCharFormat format;
+    format.setFont(font_);
+    format.setForeground(colors.foreground);
+    if (colors.background.isValid())
+        format.setBackground(colors.background);
+    if (style.bold)
+        format.setFontWeight(QFont::Bold);
+    if (style.italic)
+        format.setFontItalic(true);
+    if (style.underline)
+        format.setFontUnderline(true);
+    if (formats_.size() >= MaximumCachedFormats)
+        formats_.clear();
+    formats_.emplace_back(style, format);
+    return format;
+}
+
+void ConsoleOutput::clear() {
+    pending_.clear();
+    softBreaks_.clear();
+    position_ = 0;
+    run_ = 0;
+    runOffset_ = 0;
+    nextSoftBreak_ = 0;
+    document_->clear();
+}
+
+int ConsoleOutput::length() const {
+    return document_->characterCount() - 1;
+}
+
+int ConsoleOutput::lastLineLength() const {
+    return document_->lastBlock().length() - 1;
+}
+
+QString ConsoleOutput::plainText() const {
+    QString text;
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+        if (block != document_->begin() && !isContinuation(block))
+            text.append(u'\n');
+        text.append(block.text());
+    }
+    return text;
+}
+
+void ConsoleOutput::begin(OutputBatch batch) {
+    applyAll();
+    StyledText append = std::move(batch.append);
+    std::vector<int> softBreaks = std::move(batch.softBreaks);
+    // What the bound would cut at once is never shown. A reset batch is one
+    // whose start the feed already dropped: the output went past the limit.
+    const int kept = batch.reset ? 0 : length() - std::max(lastLineLength() - batch.keep, 0);
+    const bool overflows = batch.reset || kept + append.size() > limit_;
+    if (overflows && append.size() >= trimmedLength_) {
+        const int drop = append.size() - trimmedLength_;
+        append.removeFirst(drop);
+        std::erase_if(softBreaks, [drop](int at) { return at < drop; });
+        for (int& at : softBreaks)
+            at -= drop;
+        batch.reset = true;
+    }
+    if (batch.reset) {
+        document_->clear();
+    } else if (batch.keep < lastLineLength()) {
+        QTextCursor cursor(document_);
+        cursor.movePosition(QTextCursor::End);
+        cursor.setPosition(document_->lastBlock().position() + std::max(batch.keep, 0),
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    pending_ = std::move(append);
+    softBreaks_ = std::move(softBreaks);
+    nextSoftBreak_ = 0;
+    position_ = 0;
+    run_ = 0;
+    runOffset_ = 0;
+}
+
+void ConsoleOutput::insert(QStringView text, const QTextCharFormat& format, int at) {
+    QTextCursor cursor(document_);
+    cursor.movePosition(QTextCursor::End);
+    // Soft breaks become blocks marked as continuations.
+    while (!text.isEmpty()) {
+        const int softBreak =
+            nextSoftBreak_ < softBreaks_.size() ? softBreaks_[nextSoftBreak_] - at : -1;
+        if (softBreak < 0 || softBreak >= text.size()) {
+            cursor.insertText(text.toString(), format);
+            return;
+        }
+        if (softBreak > 0)
+            cursor.insertText(text.first(softBreak).toString(), format);
+        cursor.insertBlock();
+        cursor.block().setUserState(ContinuationState);
+        ++nextSoftBreak_;
+        text = text.sliced(softBreak + 1);
+        at += softBreak + 1;
+    }
+}
+
+bool ConsoleOutput::applySome(int units) {
+    if (!isApplying())
+        return false;
+    QTextCursor edit(document_);
+    edit.beginEditBlock();
+    int budget = std::max(units, 1);
+    while (budget > 0 && run_ < pending_.runs.size()) {
+        const StyledRun& run = pending_.runs[run_];
+        const int count = std::min(run.length - runOffset_, budget);
+        insert(QStringView(pending_.text).sliced(position_, count), format(run.style), position_);
+        position_ += count;
+        runOffset_ += count;
+        budget -= count;
+        if (runOffset_ == run.length) {
+            ++run_;
+            runOffset_ = 0;
+        }
+    }
+    edit.endEditBlock();
+    trim();
+    if (!isApplying()) {
+        pending_.clear();
+        softBreaks_.clear();
+        position_ = 0;
+        run_ = 0;
+        runOffset_ = 0;
+        return false;
+    }
+    return true;
+}
+
+void ConsoleOutput::applyAll() {
+    while (applySome(1 << 20)) {
+    }
+}
+
+void ConsoleOutput::trim() {
+    const int length = this->length();
+    if (length <= limit_)
+        return;
+    int remove = length - trimmedLength_;
+    // Never leave half of a surrogate pair.
+    if (remove < length && QChar::isLowSurrogate(document_->characterAt(remove).unicode()))
+        ++remove;
+    QTextCursor cursor(document_);
+    cursor.setPosition(remove, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}

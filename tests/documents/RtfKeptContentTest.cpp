@@ -1,0 +1,213 @@
+// What RTF files hold beyond formatted text: hyperlinks, tab stops and
+// pictures are kept through reading and writing; what cannot be kept is
+// named, so the user can be told before saving.
+
+#include "RtfTestSupport.h"
+#include "support/TestEnvironment.h"
+
+#include "documents/DocumentTypes.h"
+#include "documents/QuorvelDocument.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTextCursor>
+
+using namespace rtftest;
+
+namespace {
+
+class RtfKeptContentTest : public QuorvelTest {};
+
+// Each character of the document with the address of its link, if any.
+QStringList linkedText(const QTextDocument& document) {
+    QStringList out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().isAnchor())
+                out.append(f.text() + QStringLiteral(" -> ") + f.charFormat().anchorHref());
+        }
+    }
+    return out;
+}
+
+TEST_F(RtfKeptContentTest, HyperlinksSurviveReadingAndWriting) {
+    const QByteArray rtf =
+        "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}{\\colortbl;\\red0\\green0\\blue255;}\n"
+        "Visit {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1&c=2\"}}"
+        "{\\fldrslt{\\ul\\cf1 the site}}} or "
+        "{\\field{\\*\\fldinst HYPERLINK \"notes.html\" \\\\l \"part 2\" \\\\o \"tip\"}"
+        "{\\fldrslt chapter two}} now.\\par\n"
+        "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} is a page number.}";
+    const auto document = read(rtf);
+    const QStringList expected{QStringLiteral("the site -> https://example.org/a?b=1&c=2"),
+                               QStringLiteral("chapter two -> notes.html#part 2")};
+    EXPECT_EQ(linkedText(*document), expected);
+    EXPECT_EQ(document->toPlainText(),
+              QStringLiteral("Visit the site or chapter two now.\n7 is a page number."));
+
+    const QByteArray written = writeRtf(*document);
+    EXPECT_TRUE(
+        written.contains("{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1&c=2\"}}"
+                         "{\\fldrslt "))
+        << written.toStdString();
+    const auto again = read(written);
+    EXPECT_EQ(linkedText(*again), expected);
+    EXPECT_EQ(describe(*again), describe(*document));
+    EXPECT_EQ(writeRtf(*again), written);
+}
+
+TEST_F(RtfKeptContentTest, TabStopsSurvive) {
+    const QByteArray rtf = "{\\rtf1\\ansi\\pard\\tx720\\tqr\\tx4320\\tqdec\\tx6000 a\\tab b\\tab "
+                           "c\\tab 1.5\\par\\pard plain\\par}";
+    const auto document = read(rtf);
+    const QList<QTextOption::Tab> tabs = document->begin().blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_EQ(tabs[0].position, 36);
+    EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+    EXPECT_EQ(tabs[1].position, 216);
+    EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
+    EXPECT_EQ(tabs[2].position, 300);
+    EXPECT_EQ(tabs[2].type, QTextOption::DelimiterTab);
+    // \pard clears them.
+    EXPECT_TRUE(document->begin().next().blockFormat().tabPositions().isEmpty());
+
+    const QByteArray written = writeRtf(*document);
+    EXPECT_TRUE(written.contains("\\tx720\\tqr\\tx4320\\tqdec\\tx6000")) << written.toStdString();
+    const auto again = read(written);
+    EXPECT_EQ(again->begin().blockFormat().tabPositions(), tabs);
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+struct ShownImage {
+    QImage image;
+    QTextImageFormat format;
+};
+
+std::vector<ShownImage> images(const QTextDocument& document) {
+    std::vector<ShownImage> out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QTextImageFormat image = f.toImageFormat();
+            out.push_back({document.resource(QTextDocument::ImageResource, QUrl(image.name()))
+                               .value<QImage>(),
+                           image});
+        }
+    }
+    return out;
+}
+
+TEST_F(RtfKeptContentTest, PngAndJpegPicturesAreShownAndWrittenBack) {
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 40));
+    picture.setPixelColor(1, 1, QColor(10, 220, 30));
+    const QByteArray png = encoded(picture, "PNG");
+    const QByteArray jpeg = encoded(picture, "JPEG");
+    const QByteArray rtf = "{\\rtf1\\ansi Before {\\*\\shppict{\\pict\\pngblip\\picw4\\pich3"
+                           "\\picwgoal600\\pichgoal450\n" +
+                           png.toHex() +
+                           "}}{\\nonshppict{\\pict\\wmetafile8 0102}} between "
+                           "{\\pict\\jpegblip\\picscalex50\\picscaley50 " +
+                           jpeg.toHex() + "} after.\\par}";
+    QTextDocument document;
+    QStringList losses;
+    ASSERT_FALSE(readRtf(rtf, document, &losses));
+    EXPECT_TRUE(losses.isEmpty()) << losses.join(u',').toStdString();
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("Before \uFFFC between \uFFFC after.\n"));
+    auto shown = images(document);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].image.pixelColor(1, 1), QColor(10, 220, 30));
+    EXPECT_EQ(shown[0].format.width(), 30);
+    EXPECT_EQ(shown[0].format.height(), 22.5);
+    EXPECT_EQ(shown[1].image.size(), QSize(4, 3));
+    EXPECT_EQ(shown[1].format.width(), 2);
+
+    const QByteArray written = writeRtf(document);
+    EXPECT_TRUE(written.contains("\\pngblip")) << written.left(300).toStdString();
+    EXPECT_TRUE(written.contains("\\jpegblip"));
+    EXPECT_TRUE(written.contains(png.toHex().left(128)));
+    QTextDocument again;
+    ASSERT_FALSE(readRtf(written, again));
+    shown = images(again);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].format.property(rtfPictureDataProperty).toByteArray(), png);
+    EXPECT_EQ(shown[1].format.property(rtfPictureDataProperty).toByteArray(), jpeg);
+    EXPECT_EQ(shown[0].format.width(), 30);
+    EXPECT_EQ(writeRtf(again), written);
+
+    // An image put in the document another way is written as PNG.
+    QTextDocument pasted;
+    pasted.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pasted")), picture);
+    QTextImageFormat format;
+    format.setName(QStringLiteral("pasted"));
+    QTextCursor(&pasted).insertImage(format);
+    QTextDocument pastedAgain;
+    ASSERT_FALSE(readRtf(writeRtf(pasted), pastedAgain));
+    shown = images(pastedAgain);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].image.pixelColor(1, 1), QColor(10, 220, 30));
+}
+
+TEST_F(RtfKeptContentTest, WhatCannotBeKeptIsNamed) {
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        QStringList losses;
+    } cases[] = {
+        {"plain", "{\\rtf1 Just text.\\par}", {}},
+        {"header and footer",
+         "{\\rtf1{\\header Top}{\\footerr Page}Body.\\par}",
+         {QStringLiteral("headers and footers")}},
+        {"footnote",
+         "{\\rtf1 Body{\\super\\chftn}{\\*\\footnote Note.}.\\par}",
+         {QStringLiteral("footnotes")}},
+        {"comment", "{\\rtf1 Body{\\*\\annotation Remark}.\\par}", {QStringLiteral("comments")}},
+        {"hidden text", "{\\rtf1 Shown {\\v secret} text.\\par}", {QStringLiteral("hidden text")}},
+        {"metafile",
+         "{\\rtf1 A {\\pict\\wmetafile8 0102ff} picture.\\par}",
+         {QStringLiteral("pictures other than PNG and JPEG")}},
+        {"damaged png",
+         "{\\rtf1 A {\\pict\\pngblip 89504e47} picture.\\par}",
+         {QStringLiteral("pictures other than PNG and JPEG")}},
+        {"table",
+         "{\\rtf1\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row After.\\par}",
+         {QStringLiteral("tables (their cells become tab-separated text)")}},
+        {"all at once",
+         "{\\rtf1{\\headerl H}{\\footnote F}{\\v h}{\\pict\\emfblip 00}"
+         "\\trowd\\cellx100 c\\cell\\row{\\*\\annotation A}x\\par}",
+         {QStringLiteral("headers and footers"), QStringLiteral("footnotes"),
+          QStringLiteral("comments"), QStringLiteral("hidden text"),
+          QStringLiteral("pictures other than PNG and JPEG"),
+          QStringLiteral("tables (their cells become tab-separated text)")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        QStringList losses{QStringLiteral("left over")};
+        ASSERT_FALSE(readRtf(c.rtf, document, &losses));
+        EXPECT_EQ(losses, c.losses);
+    }
+    // The document keeps the names from its last read, for its window.
+    QuorvelDocument document;
+    Error error;
+    ASSERT_TRUE(document.readFromData(cases[8].rtf, DocumentTypes::RichText, &error));
+    EXPECT_EQ(document.fields().richTextLosses, cases[8].losses);
+    ASSERT_TRUE(document.readFromData(cases[0].rtf, DocumentTypes::RichText, &error));
+    EXPECT_TRUE(document.fields().richTextLosses.isEmpty());
+
+    QTextDocument table;
+    ASSERT_FALSE(readRtf(cases[7].rtf, table));
+    EXPECT_EQ(table.toPlainText(), QStringLiteral("a\tb\nAfter.\n"));
+}
+
+} // namespace
