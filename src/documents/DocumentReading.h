@@ -56,10 +56,10 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
                                     const DocumentOpeningMode& readingMode, QTextDocument& into);
 
 // Replaces the content of `document` with plain `text` in the default text
-// attributes with the font chosen for such text (SourceFont). Each line break (LF, CR LF, CR or U+2029, and the characters
-// U+FDD0 and U+FDD1, which QTextDocument also turns into breaks) is kept with the line
-// after it so that documentPlainText gives the same characters back. The
-// replacement is not recorded for undo, and the undo stacks are emptied.
+// attributes with the font chosen for such text (SourceFont). Each line break (LF, CR LF, CR or
+// U+2029, and the characters U+FDD0 and U+FDD1, which QTextDocument also turns into breaks) is kept
+// with the line after it so that documentPlainText gives the same characters back. The replacement
+// is not recorded for undo, and the undo stacks are emptied.
 void setDocumentPlainText(QTextDocument& document, QStringView text);
 
 // The plain characters of `document`: the text of its blocks joined by the line
