@@ -14,6 +14,13 @@
 //                                           them; goal at most 4.
 //   ParseHex / ParseReference               the 6,291,455 characters of that
 //                                           rendering; goal at most 4.
+//   FillDocument / FillReference            a million lines of 20 characters
+//                                           (CR LF breaks, kept) into a text
+//                                           document, against Qt's own
+//                                           setPlainText of the same text
+//                                           (which keeps no break kinds);
+//                                           goal at most 1.5.
+#include "documents/DocumentReading.h"
 #include "documents/DocumentText.h"
 #include "documents/HexText.h"
 
@@ -21,11 +28,14 @@
 
 #include "RatioReporter.h"
 
+#include <QGuiApplication>
 #include <QString>
+#include <QTextDocument>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -160,6 +170,37 @@ void ParseReference(benchmark::State& state) {
     }
 }
 
+const QString& millionLines() {
+    static const QString text = [] {
+        QString out;
+        for (int i = 0; i < 1000000; ++i)
+            out += QStringLiteral("line %1").arg(i, 13, 10, QLatin1Char('.')) + u"\r\n";
+        return out;
+    }();
+    return text;
+}
+
+// The documents are destroyed outside the timed part.
+void FillDocument(benchmark::State& state) {
+    for (auto _ : state) {
+        auto document = std::make_unique<QTextDocument>();
+        setDocumentPlainText(*document, millionLines());
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+
+void FillReference(benchmark::State& state) {
+    for (auto _ : state) {
+        auto document = std::make_unique<QTextDocument>();
+        document->setPlainText(millionLines());
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(FromUtf8Utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(AutomaticReadUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(FromUtf8Latin1)->Unit(benchmark::kMillisecond);
@@ -168,10 +209,14 @@ BENCHMARK(RenderReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderHex)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseHex)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FillDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
+    useOffscreenPlatformByDefault();
+    QGuiApplication app(argc, argv); // the default text attributes' font
     RatioReporter reporter;
     reporter.runSpecified(&argc, argv);
     const struct {
@@ -183,6 +228,7 @@ int main(int argc, char** argv) {
         {"AutomaticReadLatin1", "FromUtf8Latin1", 3.0},
         {"RenderHex", "RenderReference", 4.0},
         {"ParseHex", "ParseReference", 4.0},
+        {"FillDocument/real_time", "FillReference/real_time", 1.5},
     };
     std::printf("\n%-22s %-18s %8s %6s\n", "measured", "reference", "ratio", "goal");
     for (const auto& r : ratios) {

@@ -12,7 +12,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -49,7 +51,34 @@ QStringView lineBreakText(int kind) {
     }
 }
 
+// The length of the longest line of `text`, counted up to its breaks (the
+// characters that end a block of the document).
+qsizetype longestLine(QStringView text) {
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c == u'\n' || c == u'\r' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    }
+    return std::max(longest, size - start);
+}
+
 } // namespace
+
+std::optional<Error> refuseOverlongLines(QStringView text) {
+    const qsizetype longest = longestLine(text);
+    if (longest <= longestLineLimit)
+        return std::nullopt;
+    return Error(
+        Error::CocoaDomain, 263,
+        QStringLiteral("The text has a line of %L1 characters, too long to show.").arg(longest),
+        QStringLiteral("Quorvel+ shows lines of up to %L1 characters.").arg(longestLineLimit));
+}
 
 const QTextCharFormat& defaultTextAttributes() {
     static const QTextCharFormat format = [] {
@@ -72,15 +101,36 @@ const QStringList& readableDocumentTypes() {
 
 void setDocumentPlainText(QTextDocument& document, QStringView text) {
     const QTextCharFormat format = SourceFont::attributes();
+    // A read is not an edit: recording it for undo would cost a command per
+    // line, and its stack is emptied after a read anyway.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     document.clear();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     cursor.setBlockFormat(QTextBlockFormat());
     cursor.setBlockCharFormat(format);
     cursor.setCharFormat(format);
+    // One insertion: the cursor starts a block at LF, CR LF, CR, U+2029 and
+    // the two frame markers, exactly the breaks recorded below.
+    cursor.insertText(text.toString(), format);
+    // The blocks after a break other than a line feed record its kind; a run
+    // of blocks with the same kind gets it in one change.
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    qsizetype lineStart = 0;
+    QTextBlock block = document.firstBlock();
+    QTextBlock runFirst;
+    QTextBlock runLast;
+    int runKind = lineFeed;
+    auto flushRun = [&] {
+        if (runKind == lineFeed || !runFirst.isValid())
+            return;
+        QTextCursor run(runFirst);
+        run.setPosition(runLast.position(), QTextCursor::KeepAnchor);
+        QTextBlockFormat blockFormat;
+        blockFormat.setProperty(precedingLineBreakProperty, runKind);
+        run.setBlockFormat(blockFormat);
+    };
     qsizetype counts[3] = {0, 0, 0}; // line feed, CR LF, CR
     int firstKind = -1;
     for (qsizetype i = 0; i < size; ++i) {
@@ -88,12 +138,11 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
         if (c != u'\n' && c != u'\r' && c != u'\u2029' && c != u'\uFDD0' && c != u'\uFDD1')
             continue;
         int kind = lineFeed;
-        qsizetype next = i + 1;
         if (c == u'\r') {
             kind = carriageReturn;
-            if (next < size && units[next] == u'\n') {
+            if (i + 1 < size && units[i + 1] == u'\n') {
                 kind = carriageReturnLineFeed;
-                ++next;
+                ++i;
             }
         } else if (c == u'\u2029') {
             kind = paragraphSeparator;
@@ -107,17 +156,16 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
             if (firstKind < 0)
                 firstKind = kind;
         }
-        if (i > lineStart)
-            cursor.insertText(text.sliced(lineStart, i - lineStart).toString(), format);
-        QTextBlockFormat blockFormat;
-        if (kind != lineFeed)
-            blockFormat.setProperty(precedingLineBreakProperty, kind);
-        cursor.insertBlock(blockFormat, format);
-        lineStart = next;
-        i = next - 1;
+        block = block.next();
+        if (kind == runKind && runKind != lineFeed) {
+            runLast = block;
+            continue;
+        }
+        flushRun();
+        runKind = kind;
+        runFirst = runLast = block;
     }
-    if (lineStart < size)
-        cursor.insertText(text.sliced(lineStart).toString(), format);
+    flushRun();
     if (firstKind >= 0) {
         int dominant = firstKind; // the first break's kind wins a tie
         for (int kind : {lineFeed, carriageReturnLineFeed, carriageReturn})
@@ -130,6 +178,7 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
         }
     }
     cursor.endEditBlock();
+    document.setUndoRedoEnabled(undo);
 }
 
 QString documentPlainText(const QTextDocument& document) {
@@ -237,6 +286,8 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
         auto xml = binaryPropertyListToText(bytes);
         if (!xml)
             return xml.error();
+        if (auto refusal = refuseOverlongLines(xml.value()))
+            return *refusal;
         setDocumentPlainText(into, xml.value());
         fields.binaryPropertyList = true;
         return fields;
@@ -245,6 +296,8 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
     auto decoded = decodeDocumentText(bytes, readingMode.requestedEncoding());
     if (!decoded)
         return decoded.error();
+    if (auto refusal = refuseOverlongLines(decoded->text))
+        return *refusal;
     setDocumentPlainText(into, decoded->text);
     fields.textEncoding = decoded->encoding;
     return fields;

@@ -1,9 +1,11 @@
 #include "EditorTextView.h"
 
 #include "LineRuler.h"
+#include "PlainTextLayout.h"
 #include "TemporaryColors.h"
 
 #include "documents/DocumentReading.h"
+#include "platform/Alerts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
@@ -269,6 +271,12 @@ void EditorTextView::followTypingAttributes() {
 }
 
 void EditorTextView::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText()) {
+        if (const std::optional<Error> refusal = refuseOverlongLines(source->text())) {
+            Alerts::current().presentError(*refusal, window());
+            return;
+        }
+    }
     if (acceptRichText() || !source) {
         QTextEdit::insertFromMimeData(source);
         return;
@@ -300,6 +308,23 @@ std::pair<int, int> EditorTextView::colourPriorityRange() const {
 }
 
 void EditorTextView::scrollContentsBy(int dx, int dy) {
+    QScrollBar* bar = verticalScrollBar();
+    PlainTextLayout* lazy = PlainTextLayout::of(document());
+    if (lazy && dy != 0 && bar->value() == bar->maximum() && !revealingEnd_) {
+        // Heights below the view are estimates until their lines are laid
+        // out: at the end of the bar, the last screen is laid out and the
+        // bar's end moved to where the text really ends.
+        revealingEnd_ = true;
+        lazy->layOutUpwards(document()->lastBlock(), viewport()->height() / magnification_);
+        const int value = bar->value();
+        bar->setValue(bar->maximum());
+        revealingEnd_ = false;
+        if (bar->value() != value) {
+            // The nested scroll moved the view; the pixels moved here are stale.
+            viewport()->update();
+            return;
+        }
+    }
     if (colors_->hasPending()) {
         const auto [from, to] = colourPriorityRange();
         colors_->applyPendingIn(from, to);
@@ -534,16 +559,25 @@ void EditorTextView::fitTextWidth() {
 }
 
 void EditorTextView::adjustMagnifiedScrollBars() {
-    if (magnification_ == 1.0 || adjustingScrollBars_)
+    if (magnification_ == 1.0)
         return;
+    if (adjustingScrollBars_) {
+        // The size changed while the bars were set (a layout of what is
+        // looked at learns heights as it goes): set them again after.
+        readjustScrollBars_ = true;
+        return;
+    }
     adjustingScrollBars_ = true;
-    const QSizeF size = document()->documentLayout()->documentSize() * magnification_;
-    const QSize vp = viewport()->size();
-    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(size.height())) - vp.height()));
-    verticalScrollBar()->setPageStep(vp.height());
-    horizontalScrollBar()->setRange(
-        0, wrapping_ ? 0 : std::max(0, int(std::ceil(size.width())) - vp.width()));
-    horizontalScrollBar()->setPageStep(vp.width());
+    do {
+        readjustScrollBars_ = false;
+        const QSizeF size = document()->documentLayout()->documentSize() * magnification_;
+        const QSize vp = viewport()->size();
+        verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(size.height())) - vp.height()));
+        verticalScrollBar()->setPageStep(vp.height());
+        horizontalScrollBar()->setRange(
+            0, wrapping_ ? 0 : std::max(0, int(std::ceil(size.width())) - vp.width()));
+        horizontalScrollBar()->setPageStep(vp.width());
+    } while (readjustScrollBars_);
     adjustingScrollBars_ = false;
 }
 

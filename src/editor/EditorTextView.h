@@ -94,7 +94,8 @@ protected:
     // line break that continues the caret's line (its kind of line break,
     // its font), and pasting inserts the clipboard's plain text, line
     // separators as line breaks and object replacement characters left out,
-    // in the caret's format.
+    // in the caret's format. A paste or drop with a line too long to lay out
+    // in time is refused with an alert.
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     // Typing attributes without a font take the format of the text around
@@ -140,6 +141,8 @@ private:
     double magnification_ = 1.0;
     bool wrapping_ = true;
     bool adjustingScrollBars_ = false;
+    bool readjustScrollBars_ = false;
+    bool revealingEnd_ = false;
     mutable QString rawText_;
     mutable bool rawDirty_ = true;
 };

@@ -18,6 +18,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -94,7 +96,7 @@ void HighlightScheduler::highlight() {
     if (!view)
         return;
     const qint64 revision = ++syntaxRevision_;
-    const std::optional<TextChange> edit = updatePassText(view->rawText());
+    const std::optional<TextChange> edit = updatePassText(*view);
     const QString& text = passText_;
 
     // The language, and what the window says about it.
@@ -142,26 +144,76 @@ void HighlightScheduler::highlight() {
     builtInPass(*view, text, edit, palette);
 }
 
-std::optional<TextChange> HighlightScheduler::updatePassText(const QString& rawText) {
-    if (!passTextValid_) {
-        passText_ = HighlightText::passText(rawText);
-        passRawText_ = rawText;
-        passTextValid_ = true;
-        return std::nullopt;
+void HighlightScheduler::followDocument(QTextDocument* document) {
+    if (followed_ == document)
+        return;
+    disconnect(followConnection_);
+    followed_ = document;
+    followedChange_.reset();
+    passTextValid_ = false;
+    if (document)
+        followConnection_ = connect(
+            document, &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) { noteChange(position, removed, added); });
+}
+
+void HighlightScheduler::noteChange(qsizetype position, qsizetype removed, qsizetype added) {
+    if (!followedChange_) {
+        followedChange_ = TextChange{position, removed, added};
+        return;
     }
-    // The raw text is compared with the previous pass's rather than followed
-    // through the document's change signals: what differs between the two is
-    // exactly the edit, however many changes came in between. The pass text
-    // maps unit for unit, so the same edit turns the previous pass text into
-    // this one.
-    const TextChange edit = rawText.isSharedWith(passRawText_)
-                                ? TextChange{rawText.size(), 0, 0}
-                                : differingRange(passRawText_, rawText);
-    if (edit.removed > 0 || edit.added > 0)
-        passText_.replace(edit.position, edit.removed,
-                          HighlightText::passText(rawText.sliced(edit.position, edit.added)));
-    passRawText_ = rawText;
-    return edit;
+    // One span, in the text of the last pass and in the text now, that holds
+    // both changes.
+    TextChange& change = *followedChange_;
+    const qsizetype start = std::min(change.position, position);
+    const qsizetype oldEnd = change.position + change.removed;
+    const qsizetype newEnd = change.position + change.added;
+    // Where the span ends now, and where that was in the text of the pass.
+    const qsizetype combinedOldEnd = oldEnd + std::max<qsizetype>(0, position + removed - newEnd);
+    const qsizetype combinedNewEnd = std::max(newEnd, position + removed) + added - removed;
+    change = TextChange{start, combinedOldEnd - start, combinedNewEnd - start};
+}
+
+std::optional<TextChange> HighlightScheduler::updatePassText(const EditorTextView& view) {
+    followDocument(view.document());
+    if (passTextValid_ && followedChange_) {
+        // Only what the edits since the last pass touched is read again.
+        const TextChange change = *followedChange_;
+        followedChange_.reset();
+        const qsizetype length = passRawText_.size() - change.removed + change.added;
+        if (change.position + change.removed <= passRawText_.size() &&
+            length == view.textLength()) {
+            QTextCursor range(view.document());
+            range.setPosition(int(change.position));
+            range.setPosition(int(change.position + change.added), QTextCursor::KeepAnchor);
+            const QString added = range.selectedText();
+            // The edit proper: the replaced text less what it shares at its ends.
+            const QStringView before =
+                QStringView(passRawText_).sliced(change.position, change.removed);
+            qsizetype head = 0;
+            const qsizetype shorter = std::min(before.size(), added.size());
+            while (head < shorter && before[head] == added[head])
+                ++head;
+            qsizetype tail = 0;
+            while (tail < shorter - head &&
+                   before[before.size() - 1 - tail] == added[added.size() - 1 - tail])
+                ++tail;
+            const TextChange edit{change.position + head, before.size() - head - tail,
+                                  added.size() - head - tail};
+            const QString inserted = added.sliced(head, edit.added);
+            passRawText_.replace(edit.position, edit.removed, inserted);
+            passText_.replace(edit.position, edit.removed, HighlightText::passText(inserted));
+            return edit;
+        }
+        passTextValid_ = false; // out of step: read the whole text again
+    }
+    if (passTextValid_)
+        return TextChange{passRawText_.size(), 0, 0};
+    followedChange_.reset();
+    passRawText_ = view.rawText();
+    passText_ = HighlightText::passText(passRawText_);
+    passTextValid_ = true;
+    return std::nullopt;
 }
 
 void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,

@@ -8,6 +8,7 @@
 #include "themes/EditorPalette.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 
 class EditorController;
 class EditorTextView;
+class QTextDocument;
 class WorkItem;
 
 // When an editor window re-colours its text, with which highlighter, and how
@@ -93,9 +95,12 @@ private:
     // language, palette and base colour (only around the edit), else whole.
     void builtInPass(EditorTextView& view, const QString& text,
                      const std::optional<TextChange>& edit, const EditorPalette& palette);
-    // Brings passText_ up to `rawText`; the edit from the previous pass's text,
-    // or nothing at the first pass.
-    std::optional<TextChange> updatePassText(const QString& rawText);
+    // Brings passText_ up to the view's text; the edit from the previous
+    // pass's text, or nothing when the whole text was read.
+    std::optional<TextChange> updatePassText(const EditorTextView& view);
+    // The document whose changes are gathered between passes.
+    void followDocument(QTextDocument* document);
+    void noteChange(qsizetype position, qsizetype removed, qsizetype added);
 
     EditorController& controller_;
     std::shared_ptr<WorkItem> highlightJob_;
@@ -110,6 +115,11 @@ private:
     QString passText_;
     QString passRawText_;
     bool passTextValid_ = false;
+    // The span the document's changes since the latest pass cover (in its
+    // text and in the text now); a pass reads only that part again.
+    QPointer<QTextDocument> followed_;
+    QMetaObject::Connection followConnection_;
+    std::optional<TextChange> followedChange_;
 
     // The latest pass, when it was a built-in one: the length of the text it
     // coloured, in which language and palette, and its spans. Cleared by any

@@ -1,5 +1,7 @@
 #include "TemporaryColors.h"
 
+#include "PlainTextLayout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QTextBlock>
@@ -34,6 +36,12 @@ TemporaryColors::TemporaryColors(QTextDocument* document, QObject* parent)
         // The document reports its changes only once it has a layout.
         document->documentLayout();
         connect(document, &QTextDocument::contentsChange, this, &TemporaryColors::contentsChange);
+        // A layout of the blocks in view asks for their colours as it lays
+        // them out or draws them.
+        if ((lazyLayout_ = PlainTextLayout::of(document)))
+            lazyLayout_->setBlockPreparer([this](const QTextBlock& block) {
+                return applyToBlock(block, block.position(), block.position() + block.length());
+            });
     }
 }
 
@@ -149,47 +157,78 @@ void TemporaryColors::contentsChange(int position, int removed, int added) {
         return;
     // Called before the document's layout hears of the change, which must
     // not reach a layout still in progress.
-    finishDocumentLayout();
+    if (!lazyLayout_)
+        finishDocumentLayout();
     const int delta = added - removed;
     const int removedEnd = position + removed;
-    std::vector<Run> next;
-    next.reserve(runs_.size() + 2);
+    // Only the runs over the edit are rebuilt; the ones after it move by the
+    // difference in place (a long source text has millions of runs).
+    const auto first = std::upper_bound(runs_.begin(), runs_.end(), position,
+                                        [](int p, const Run& r) { return p < r.end; });
+    auto last = first;
+    while (last != runs_.end() && last->start < removedEnd)
+        ++last;
+    std::vector<Run> middle;
     bool inserted = false;
     const bool paintFresh = defaultForeground_ && added > 0;
     auto insertFresh = [&] {
         if (paintFresh && !inserted)
-            next.push_back({position, position + added, defaultForeground_->rgb()});
+            middle.push_back({position, position + added, defaultForeground_->rgb()});
         inserted = true;
     };
-    for (const Run& r : runs_) {
-        if (r.end <= position) {
-            next.push_back(r);
-            continue;
-        }
-        if (r.start < position)
-            next.push_back({r.start, position, r.color});
+    for (auto it = first; it != last; ++it) {
+        if (it->start < position)
+            middle.push_back({it->start, position, it->color});
         insertFresh();
-        if (r.end > removedEnd)
-            next.push_back({std::max(r.start, removedEnd) + delta, r.end + delta, r.color});
+        if (it->end > removedEnd)
+            middle.push_back({std::max(it->start, removedEnd) + delta, it->end + delta, it->color});
     }
     insertFresh();
-    // Neighbouring runs of one colour become one run, so typing does not pile
-    // up a run per character.
-    std::vector<Run> merged;
-    merged.reserve(next.size());
-    for (const Run& r : next) {
-        if (!merged.empty() && merged.back().end == r.start && merged.back().color == r.color)
-            merged.back().end = r.end;
-        else
-            merged.push_back(r);
+    const std::size_t index = std::size_t(first - runs_.begin());
+    const std::size_t oldCount = std::size_t(last - first);
+    if (middle.size() <= oldCount) {
+        std::copy(middle.begin(), middle.end(), runs_.begin() + std::ptrdiff_t(index));
+        runs_.erase(runs_.begin() + std::ptrdiff_t(index + middle.size()),
+                    runs_.begin() + std::ptrdiff_t(index + oldCount));
+    } else {
+        std::copy(middle.begin(), middle.begin() + std::ptrdiff_t(oldCount),
+                  runs_.begin() + std::ptrdiff_t(index));
+        runs_.insert(runs_.begin() + std::ptrdiff_t(index + oldCount),
+                     middle.begin() + std::ptrdiff_t(oldCount), middle.end());
     }
-    runs_.swap(merged);
+    if (delta != 0)
+        for (auto it = runs_.begin() + std::ptrdiff_t(index + middle.size()); it != runs_.end();
+             ++it) {
+            it->start += delta;
+            it->end += delta;
+        }
+    // Neighbouring runs of one colour at the edit become one run, so typing
+    // does not pile up a run per character.
+    const std::size_t low = index > 0 ? index - 1 : 0;
+    const std::size_t high = std::min(index + middle.size() + 1, runs_.size());
+    std::size_t kept = low;
+    for (std::size_t i = low + 1; i < high; ++i) {
+        if (runs_[kept].end == runs_[i].start && runs_[kept].color == runs_[i].color)
+            runs_[kept].end = runs_[i].end;
+        else
+            runs_[++kept] = runs_[i];
+    }
+    if (high > low)
+        runs_.erase(runs_.begin() + std::ptrdiff_t(kept + 1), runs_.begin() + std::ptrdiff_t(high));
+    // The lazy layout lays the edited blocks out again, with their colours.
+    if (lazyLayout_)
+        return;
     // Called while the document reports its change: the blocks marked dirty
     // here are laid out together with the edit itself.
     applyToRange(position, position + std::max(added, 1));
 }
 
 void TemporaryColors::applyToRange(int from, int to) {
+    if (lazyLayout_) {
+        // Only the blocks drawn need their colours; they are asked for them.
+        lazyLayout_->requestRepaint();
+        return;
+    }
     QTextBlock block = document_->findBlock(from);
     if (!block.isValid())
         return;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class PlainTextLayout;
 class QTextBlock;
 class QTextDocument;
 class QTimer;
@@ -28,6 +29,10 @@ struct TemporaryColorSpan {
 // text system's temporary attributes they follow edits: text after an edit
 // keeps its colour, and inserted or replaced text takes `defaultForeground`
 // (when set) until the next call of setForegrounds.
+//
+// Over a PlainTextLayout (texts that are not rich) the runs reach a block only
+// when that layout lays it out or draws it: a new colouring costs the lines in
+// view, and nothing waits in the background.
 class TemporaryColors : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +101,9 @@ private:
     qint64 layoutCost_ = 0;    // milliseconds Qt's layout took after the last slice
     QElapsedTimer layoutWait_; // since when a long text's colours wait for Qt's layout
     QPointer<QTextDocument> document_;
+    // The document's layout when it lays out only what is looked at: colours
+    // then go into the blocks it lays out or draws, and nowhere else.
+    QPointer<PlainTextLayout> lazyLayout_;
     std::optional<QColor> defaultForeground_;
     std::vector<Run> runs_; // sorted, non-overlapping, non-empty
 };

@@ -24,14 +24,17 @@
 
 namespace {
 
-// Text costs many times its file size once laid out: a file is refused
-// before reading when it could not fit in this machine's memory that way.
+// An open text costs several times its file size in memory (measured: 8 to 15
+// bytes per byte of plain text or source shown where it is looked at, the
+// document's UTF-16 text, its blocks and the colours included): a file is
+// refused before reading when it could take more than about half of this
+// machine's memory that way. Text offsets are 32-bit, so never above 1 GiB.
 qint64 defaultMaximumReadSize() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     const qint64 physical = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
     constexpr qint64 MiB = 1024 * 1024;
-    return physical > 0 ? qBound(16 * MiB, physical / 16, 512 * MiB) : 512 * MiB;
+    return physical > 0 ? qBound(16 * MiB, physical / 24, 1024 * MiB) : 512 * MiB;
 }
 
 qint64 maxReadSize = defaultMaximumReadSize();

@@ -194,6 +194,36 @@ TEST(ReadDocument, RefusalCarriesBothMessages) {
               "The hexadecimal editor supports files up to 2 MiB.");
 }
 
+// A line longer than the limit is refused before anything is read into the
+// document; a line of exactly the limit, or many short lines, are read.
+TEST(ReadDocument, RefusesALineTooLongToShow) {
+    struct Case {
+        QByteArray bytes;
+        qsizetype longest; // 0: read
+    };
+    const QByteArray limit(longestLineLimit, 'a');
+    const Case cases[] = {
+        {limit, 0},
+        {"x\n" + limit + "\r\n" + limit, 0},
+        {limit + "a", longestLineLimit + 1},
+        {"short\r\n" + limit + "ab\nshort", longestLineLimit + 2},
+        {QByteArray("line\n").repeated(300000), 0},
+    };
+    for (const Case& c : cases) {
+        QTextDocument document;
+        setDocumentPlainText(document, u"previous text");
+        const auto read = readDocument(c.bytes, T::PlainText, {}, document);
+        EXPECT_EQ(!read.ok(), c.longest > 0) << c.bytes.size();
+        if (read.ok())
+            continue;
+        EXPECT_EQ(read.error().code(), 263);
+        EXPECT_EQ(read.error().localizedDescription(),
+                  QStringLiteral("The text has a line of %L1 characters, too long to show.")
+                      .arg(c.longest));
+        EXPECT_EQ(documentPlainText(document), "previous text");
+    }
+}
+
 TEST(ReadDocument, PlainTextGetsTheDefaultAttributes) {
     QTextDocument document;
     ASSERT_TRUE(readDocument("one\ntwo", T::PlainText, {}, document).ok());
@@ -216,6 +246,7 @@ TEST(DocumentPlainText, KeepsEveryLineBreakAndSpecialSpace) {
     const QString texts[] = {
         u(u"a\r\nb\rc\nd\u2029e\u2028f\u00a0g\r\n"),
         u(u"\r\n\r\n"),
+        u(u"a\r\nb\r\nc\r\nd\ne\rf\rg\r\n\r\n\n\u2029\u2029h"), // runs of one kind
         u(u"x\uFDD0y\uFDD1z\uFFFC\v"), // characters QTextDocument treats specially
         u(u"\n"),
         u(u"\r"),

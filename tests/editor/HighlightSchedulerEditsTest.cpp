@@ -13,11 +13,13 @@
 #include "platform/ScriptedAlerts.h"
 #include "platform/SerialQueue.h"
 #include "platform/TabFrame.h"
+#include "platform/WorkItem.h"
 #include "syntax/LanguageCatalog.h"
 #include "syntax/LanguageDetection.h"
 #include "syntax/RegexHighlighter.h"
 #include "syntax/SyntaxBridge.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QTest>
 #include <QTextCursor>
@@ -119,4 +121,62 @@ TEST_F(HighlightSchedulerEditsTest, EveryPassAfterRandomEditsEqualsAFreshWholePa
             << "step " << step << " in " << language.toStdString();
     }
     EXPECT_GT(incremental, 50);
+}
+
+// A long text's pass waits for a pause in the editing, so several edits come
+// between two passes; the pass reads only the span they cover and must still
+// give what a fresh pass over the whole text gives.
+TEST_F(HighlightSchedulerEditsTest, APassAfterSeveralEditsEqualsAFreshWholePass) {
+    QFile sample(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/sample.cpp"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    text = std::make_unique<QTextDocument>();
+    QString source = QString::fromUtf8(sample.readAll());
+    text->setPlainText(source.repeated(int(70000 / source.size()) + 1));
+    editor = std::make_unique<EditorController>(text.get(), QStringLiteral("Untitled"));
+    HighlightScheduler& scheduler = *editor->highlightScheduler();
+    // Passes only when the test asks for them.
+    scheduler.setDelayedStart([](const std::shared_ptr<WorkItem>&, int) {});
+    editor->language()->setCurrentText(QStringLiteral("C / C++"));
+    editor->highlight();
+
+    const QString pieces[] = {QStringLiteral("x"),    QStringLiteral("\n"),
+                              QStringLiteral("/* o"), QStringLiteral(" */"),
+                              QStringLiteral("\"\n"), QStringLiteral("// c\nint y;\n")};
+    std::mt19937 random(1919);
+    int incremental = 0;
+    for (int pass = 0; pass < 60; ++pass) {
+        const int edits = 1 + int(random() % 5);
+        for (int e = 0; e < edits; ++e) {
+            const int length = int(editor->textView()->textLength());
+            QTextCursor c(text.get());
+            const int choice = int(random() % 7);
+            // Edits near one another, or far apart.
+            const int at = int(random() % quint32(length + 1));
+            if (choice == 0 && text->isUndoAvailable()) {
+                text->undo();
+            } else if (choice <= 2 && length > 0) {
+                c.setPosition(std::min(at, length - 1));
+                c.setPosition(std::min(length, at + 1 + int(random() % 60)),
+                              QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+            } else if (choice == 3 && length > 10) {
+                // A change of format only: the text stays.
+                c.setPosition(std::min(at, length - 5));
+                c.setPosition(std::min(at, length - 5) + 5, QTextCursor::KeepAnchor);
+                QTextCharFormat bold;
+                bold.setFontWeight(QFont::Bold);
+                c.mergeCharFormat(bold);
+            } else {
+                c.setPosition(at);
+                c.insertText(pieces[random() % std::size(pieces)]);
+            }
+        }
+        editor->highlight();
+        const QString current = HighlightText::passText(editor->textView()->rawText());
+        incremental += scheduler.lastPassWasIncremental();
+        ASSERT_EQ(editor->textView()->temporaryColors().runs(),
+                  expectedRuns(current, QStringLiteral("C / C++")))
+            << "pass " << pass << " after " << edits << " edits";
+    }
+    EXPECT_GT(incremental, 30);
 }

@@ -94,3 +94,56 @@ TEST_F(TemporaryColorsLayoutTest, EveryBlockHoldsItsRunsAfterRandomEditsAndRecol
                 << "step " << step << " block at " << b.position();
     }
 }
+
+// Edits move, cut and join the runs exactly as the characters move: after
+// random insertions and removals the runs (sorted, apart, non-empty) give
+// every character the colour it had, and inserted text the default colour.
+TEST_F(TemporaryColorsLayoutTest, RunsFollowEditsCharacterByCharacter) {
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("one two three\nfour five\n").repeated(30));
+    TemporaryColors colors(&doc);
+    const QRgb fresh = QColor(0x55, 0x55, 0x55).rgb();
+    colors.setDefaultForeground(QColor::fromRgb(fresh));
+    std::mt19937 random(77);
+    const QRgb palette[] = {QColor(0xCC, 0x11, 0x22).rgb(), QColor(0x11, 0x22, 0xCC).rgb(), fresh};
+    std::vector<TemporaryColorSpan> spans;
+    const int length = doc.characterCount() - 1;
+    for (int at = 0; at < length;) {
+        const int run = 1 + int(random() % 9);
+        spans.push_back({at, std::min(run, length - at), QColor::fromRgb(palette[random() % 3])});
+        at += run + int(random() % 3);
+    }
+    colors.setForegrounds(spans);
+    // The model: one colour (0: none) per character.
+    std::vector<QRgb> model(size_t(length) + 1, 0);
+    for (const TemporaryColors::Run& r : colors.runs())
+        for (int i = r.start; i < r.end; ++i)
+            model[size_t(i)] = r.color;
+    for (int step = 0; step < 300; ++step) {
+        const int size = doc.characterCount() - 1;
+        QTextCursor c(&doc);
+        const int at = int(random() % quint32(size + 1));
+        if (random() % 2 == 0 && at < size) {
+            const int removed = std::min(size - at, 1 + int(random() % 8));
+            c.setPosition(at);
+            c.setPosition(at + removed, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            model.erase(model.begin() + at, model.begin() + at + removed);
+        } else {
+            const QString text = random() % 3 == 0 ? QStringLiteral("ab\ncd") : QStringLiteral("x");
+            c.setPosition(at);
+            c.insertText(text);
+            model.insert(model.begin() + at, size_t(text.size()), fresh);
+        }
+        std::vector<QRgb> fromRuns(model.size(), 0);
+        int lastEnd = 0;
+        for (const TemporaryColors::Run& r : colors.runs()) {
+            ASSERT_LT(r.start, r.end) << "step " << step;
+            ASSERT_LE(lastEnd, r.start) << "step " << step;
+            lastEnd = r.end;
+            for (int i = r.start; i < r.end && size_t(i) < fromRuns.size(); ++i)
+                fromRuns[size_t(i)] = r.color;
+        }
+        ASSERT_EQ(fromRuns, model) << "step " << step;
+    }
+}

@@ -1,0 +1,379 @@
+#include "PlainTextLayout.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The width lines are laid out at without wrapping (Qt's fixed-point
+// coordinates end a little above 33 million pixels).
+constexpr double UnwrappedLineWidth = 16e6;
+// Laying out a block that is not, the blocks above it are laid out too up to
+// this height, so that what is shown around it stays where it is put.
+constexpr double LayoutAboveHeight = 1600;
+
+int heightOf(double height) {
+    return std::max(1, int(std::ceil(height - 1e-3)));
+}
+} // namespace
+
+PlainTextLayout::PlainTextLayout(QTextDocument* document)
+    : QAbstractTextDocumentLayout(document) {
+    // The text edit leaves lines unwrapped (a page width of 0) only for a
+    // layout that says its content has no alignment.
+    setProperty("contentHasAlignment", false);
+    connect(document, &QTextDocument::contentsChange, this, [this] { editPending_ = true; });
+}
+
+PlainTextLayout* PlainTextLayout::install(QTextDocument* document) {
+    if (PlainTextLayout* existing = of(document))
+        return existing;
+    auto* layout = new PlainTextLayout(document);
+    document->setDocumentLayout(layout);
+    layout->width_ = std::max(document->pageSize().width(), 0.0);
+    layout->measureFont();
+    layout->settings_ = layout->settings();
+    layout->invalidateBlocks(document->firstBlock(), document->lastBlock());
+    layout->lastSize_ = layout->documentSize();
+    return layout;
+}
+
+PlainTextLayout* PlainTextLayout::of(const QTextDocument* document) {
+    return document ? qobject_cast<PlainTextLayout*>(document->documentLayout()) : nullptr;
+}
+
+void PlainTextLayout::setBlockPreparer(std::function<bool(const QTextBlock&)> preparer) {
+    preparer_ = std::move(preparer);
+    Q_EMIT update();
+}
+
+PlainTextLayout::Settings PlainTextLayout::settings() const {
+    const QTextDocument* doc = document();
+    const QTextOption option = doc->defaultTextOption();
+    return {int(option.wrapMode()),   int(option.alignment()), int(option.flags()),
+            option.tabStopDistance(), doc->documentMargin(),   doc->indentWidth()};
+}
+
+double PlainTextLayout::margin() const {
+    return document()->documentMargin();
+}
+
+double PlainTextLayout::availableWidth() const {
+    return width_ > 0 ? std::max(width_ - 2 * margin(), 1.0) : UnwrappedLineWidth;
+}
+
+void PlainTextLayout::measureFont() {
+    const QTextDocument* doc = document();
+    QFont font = doc->firstBlock().charFormat().font().resolve(doc->defaultFont());
+    if (measured_ && font == measuredFont_)
+        return;
+    measured_ = true;
+    measuredFont_ = font;
+    // A one-line layout gives the height the blocks get, leading included.
+    QTextLayout sample(QStringLiteral("x"), font, paintDevice());
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(UnwrappedLineWidth);
+    sample.endLayout();
+    lineHeight_ = std::max(line.height(), 1.0);
+    lineUnit_ = heightOf(lineHeight_);
+    charWidth_ = std::max(QFontMetricsF(font, paintDevice()).averageCharWidth(), 1.0);
+}
+
+int PlainTextLayout::estimatedHeight(const QTextBlock& block) const {
+    const int length = block.length() - 1;
+    double lines = 1;
+    if (width_ > 0 && length > 0)
+        lines = std::max(1.0, std::ceil(length * charWidth_ / availableWidth()));
+    return heightOf(lines * lineHeight_);
+}
+
+int PlainTextLayout::blockHeight(const QTextBlock& block) const {
+    return block.lineCount() + lineUnit_ - 1;
+}
+
+void PlainTextLayout::setBlockHeight(const QTextBlock& block, int height) const {
+    // A block lower than one line of the text's first font takes that much
+    // less one pixel: the count cannot go below 0.
+    const int count = std::max(height - lineUnit_ + 1, 0);
+    if (block.lineCount() != count)
+        QTextBlock(block).setLineCount(count);
+}
+
+double PlainTextLayout::blockTop(const QTextBlock& block) const {
+    return margin() + block.firstLineNumber() + double(lineUnit_ - 1) * block.blockNumber();
+}
+
+double PlainTextLayout::textHeight() const {
+    const QTextDocument* doc = document();
+    return doc->lineCount() + double(lineUnit_ - 1) * doc->blockCount();
+}
+
+bool PlainTextLayout::isLaidOut(const QTextBlock& block) {
+    const QTextLayout* layout = block.layout();
+    return layout && layout->lineCount() > 0;
+}
+
+QTextBlock PlainTextLayout::blockAt(double y) const {
+    const QTextDocument* doc = document();
+    const double offset = std::floor(y - margin());
+    if (offset < 0)
+        return doc->firstBlock();
+    if (offset >= textHeight())
+        return doc->lastBlock();
+    // The last block whose top is at or above the offset.
+    int low = 0;
+    int high = doc->blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (blockTop(doc->findBlockByNumber(middle)) - margin() <= offset)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return doc->findBlockByNumber(low);
+}
+
+void PlainTextLayout::invalidateBlocks(QTextBlock block, const QTextBlock& last) {
+    for (; block.isValid(); block = block.next()) {
+        block.clearLayout();
+        // Written only where it differs: a new block already counts one line.
+        setBlockHeight(block, estimatedHeight(block));
+        if (block == last)
+            break;
+    }
+}
+
+void PlainTextLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
+    // A block's formats changed while it is laid out; it is laid out next.
+    if (preparing_)
+        return;
+    QTextDocument* doc = document();
+    const bool edit = editPending_;
+    editPending_ = false;
+    const double width = std::max(doc->pageSize().width(), 0.0);
+    const bool widthChanged = std::abs(width - width_) > 0.01 && (width_ > 0 || width > 0);
+    width_ = width;
+    const QFont before = measuredFont_;
+    measureFont();
+    const bool fontChanged = measuredFont_ != before;
+    const bool whole = from == 0 && charsAdded >= doc->characterCount() - 1;
+    if (widthChanged || fontChanged) {
+        // Every estimate depends on the width and the font.
+        widest_ = 0;
+        invalidateBlocks(doc->firstBlock(), doc->lastBlock());
+    } else if (edit || !whole) {
+        QTextBlock last = doc->findBlock(from + std::max(charsAdded, 0));
+        if (!last.isValid())
+            last = doc->lastBlock();
+        invalidateBlocks(doc->findBlock(from), last);
+    } else if (charsRemoved == charsAdded && settings() != settings_) {
+        // The text option or the margins changed: the blocks laid out are laid
+        // out again when they are next looked at. (The same call comes with
+        // nothing changed whenever the view is resized.)
+        for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next())
+            block.clearLayout();
+    }
+    settings_ = settings();
+    sizeMayHaveChanged();
+    Q_EMIT update();
+}
+
+void PlainTextLayout::layoutBlock(const QTextBlock& block) {
+    QTextDocument* doc = document();
+    if (preparer_) {
+        QScopedValueRollback<bool> guard(preparing_, true);
+        // New formats queue a change in the document: report it at once,
+        // while this layout ignores it, so that it does not come with the
+        // next edit.
+        if (preparer_(block))
+            doc->markContentsDirty(block.position(), block.length());
+    }
+    QTextLayout* layout = block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    QTextOption option = doc->defaultTextOption();
+    const Qt::Alignment horizontal = format.alignment() & Qt::AlignHorizontal_Mask;
+    option.setAlignment(width_ > 0 && horizontal ? horizontal : Qt::AlignLeft);
+    if (format.hasProperty(QTextFormat::LayoutDirection))
+        option.setTextDirection(format.layoutDirection());
+    layout->setTextOption(option);
+
+    const double left = format.leftMargin() + format.indent() * doc->indentWidth();
+    const double available = width_ > 0
+                                 ? std::max(availableWidth() - left - format.rightMargin(), 1.0)
+                                 : UnwrappedLineWidth;
+    double y = format.topMargin();
+    double widest = 0;
+    layout->beginLayout();
+    for (bool first = true;; first = false) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        const double indent = first ? format.textIndent() : 0;
+        line.setLineWidth(std::max(available - indent, 1.0));
+        line.setPosition(QPointF(left + indent, y));
+        y += line.height();
+        widest = std::max(widest, left + indent + line.naturalTextWidth());
+    }
+    layout->endLayout();
+
+    const int count = block.lineCount();
+    setBlockHeight(block, heightOf(y + format.bottomMargin()));
+    bool changed = block.lineCount() != count;
+    const double total = widest + 2 * margin() + format.rightMargin();
+    if (width_ <= 0 && total > widest_) {
+        widest_ = total;
+        changed = true;
+    }
+    if (changed)
+        sizeMayHaveChanged();
+}
+
+void PlainTextLayout::ensureLaidOut(const QTextBlock& block) const {
+    if (!block.isValid() || isLaidOut(block))
+        return;
+    // The blocks above it too, so that showing it does not move it.
+    const_cast<PlainTextLayout*>(this)->layOutUpwards(block, LayoutAboveHeight);
+}
+
+void PlainTextLayout::layOutUpwards(const QTextBlock& block, double height) {
+    double covered = 0;
+    for (QTextBlock b = block; b.isValid() && covered < height; b = b.previous()) {
+        if (!isLaidOut(b))
+            layoutBlock(b);
+        if (b != block)
+            covered += blockHeight(b);
+    }
+}
+
+void PlainTextLayout::sizeMayHaveChanged() {
+    const QSizeF size = documentSize();
+    if (size == lastSize_)
+        return;
+    lastSize_ = size;
+    // The views hear at once, so that a scroll to what was just laid out
+    // finds the range to reach it; from the event loop when this happens
+    // while they paint.
+    if (!drawing_) {
+        Q_EMIT documentSizeChanged(size);
+        return;
+    }
+    if (sizeSignalQueued_)
+        return;
+    sizeSignalQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            sizeSignalQueued_ = false;
+            Q_EMIT documentSizeChanged(documentSize());
+        },
+        Qt::QueuedConnection);
+}
+
+QSizeF PlainTextLayout::documentSize() const {
+    const double width = width_ > 0 ? width_ : std::max(widest_, 2 * margin());
+    return QSizeF(width, textHeight() + 2 * margin());
+}
+
+QRectF PlainTextLayout::frameBoundingRect(QTextFrame*) const {
+    return QRectF(QPointF(0, 0), documentSize());
+}
+
+QRectF PlainTextLayout::blockBoundingRect(const QTextBlock& block) const {
+    if (!block.isValid())
+        return {};
+    ensureLaidOut(block);
+    const double width = width_ > 0 ? availableWidth() : std::max(widest_ - 2 * margin(), 0.0);
+    return QRectF(margin(), blockTop(block), width, blockHeight(block));
+}
+
+int PlainTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {
+    const bool exact = accuracy == Qt::ExactHit;
+    const double top = margin();
+    if (point.y() < top)
+        return exact ? -1 : 0;
+    if (point.y() >= top + textHeight() && exact)
+        return -1;
+    const QTextBlock block = blockAt(point.y());
+    ensureLaidOut(block);
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return exact ? -1 : block.position();
+    const QPointF local = point - QPointF(top, blockTop(block));
+    QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine candidate = layout->lineAt(i);
+        if (local.y() < candidate.y() + candidate.height()) {
+            line = candidate;
+            break;
+        }
+    }
+    if (exact && (local.y() < line.y() || local.y() >= line.y() + line.height() ||
+                  local.x() < line.x() || local.x() > line.x() + line.naturalTextWidth()))
+        return -1;
+    return block.position() + line.xToCursor(local.x());
+}
+
+void PlainTextLayout::draw(QPainter* painter, const PaintContext& context) {
+    QScopedValueRollback<bool> drawing(drawing_, true);
+    const QRectF clip = context.clip.isValid()
+                            ? context.clip
+                            : QRectF(0, 0, documentSize().width() + 1e6, documentSize().height());
+    const int cursorWidth = property("cursorWidth").isValid() ? property("cursorWidth").toInt() : 1;
+    painter->setPen(context.palette.color(QPalette::Text));
+    const double left = margin();
+    for (QTextBlock block = blockAt(clip.top()); block.isValid(); block = block.next()) {
+        if (blockTop(block) > clip.bottom())
+            break;
+        if (preparer_) {
+            QScopedValueRollback<bool> preparing(preparing_, true);
+            if (preparer_(block)) {
+                document()->markContentsDirty(block.position(), block.length());
+                block.clearLayout();
+            }
+        }
+        if (!isLaidOut(block))
+            layoutBlock(block);
+        const double top = blockTop(block);
+        if (top > clip.bottom())
+            break;
+        const int position = block.position();
+        const int length = block.length();
+        QTextLayout* layout = block.layout();
+        QList<QTextLayout::FormatRange> selections;
+        for (const Selection& selection : context.selections) {
+            const int from = selection.cursor.selectionStart() - position;
+            const int to = selection.cursor.selectionEnd() - position;
+            if (from < length && to > 0 && to > from) {
+                QTextLayout::FormatRange range;
+                range.start = from;
+                range.length = to - from;
+                range.format = selection.format;
+                selections.append(range);
+            } else if (!selection.cursor.hasSelection() &&
+                       selection.format.hasProperty(QTextFormat::FullWidthSelection) &&
+                       block.contains(selection.cursor.position())) {
+                const QTextLine line =
+                    layout->lineForTextPosition(selection.cursor.position() - position);
+                QTextLayout::FormatRange range;
+                range.start = line.textStart();
+                range.length = line.textLength();
+                if (range.start + range.length == length - 1)
+                    ++range.length; // the line break
+                range.format = selection.format;
+                selections.append(range);
+            }
+        }
+        const QPointF origin(left, top);
+        layout->draw(painter, origin, selections, clip);
+        if (context.cursorPosition >= position && context.cursorPosition < position + length)
+            layout->drawCursor(painter, origin, context.cursorPosition - position, cursorWidth);
+    }
+}
