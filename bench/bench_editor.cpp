@@ -229,13 +229,12 @@ void showEditor(EditorController& controller, const QString& language) {
 
 void runEditor(benchmark::State& state, const QString& language, bool lazy = false) {
     const QString& text = textFor(int(state.range(0)));
+    // The text as a read gives it to the editor: in the default attributes,
+    // so the typing attributes have a font to follow.
     QTextDocument doc;
-    if (lazy) {
-        setDocumentPlainText(doc, text);
+    setDocumentPlainText(doc, text);
+    if (lazy)
         PlainTextLayout::install(&doc);
-    } else {
-        doc.setPlainText(text);
-    }
     EditorController controller(&doc, QStringLiteral("bench"));
     showEditor(controller, language);
     // Typing is timed once the colours of the opening have reached every block
