@@ -3,6 +3,7 @@
 #include "LineRuler.h"
 #include "PlainTextLayout.h"
 #include "TemporaryColors.h"
+#include "TextPaintDevice.h"
 
 #include "documents/DocumentReading.h"
 #include "platform/Alerts.h"
@@ -53,6 +54,9 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     setLineWrapMode(QTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // wrapping: no horizontal scroller
+    TextPaintDevice::use(this->document());
+    connect(this->document(), &QTextDocument::documentLayoutChanged, this,
+            [this] { TextPaintDevice::use(this->document()); });
     colors_ = new TemporaryColors(this->document(), this);
     // Colour changes over long texts reach the shown lines (and half a screen
     // around them) at once, the rest in the background.

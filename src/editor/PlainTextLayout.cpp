@@ -1,5 +1,7 @@
 #include "PlainTextLayout.h"
 
+#include "TextPaintDevice.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -35,6 +37,7 @@ PlainTextLayout* PlainTextLayout::install(QTextDocument* document) {
         return existing;
     auto* layout = new PlainTextLayout(document);
     document->setDocumentLayout(layout);
+    TextPaintDevice::use(document);
     layout->width_ = std::max(document->pageSize().width(), 0.0);
     layout->measureFont();
     layout->settings_ = layout->settings();
@@ -210,15 +213,24 @@ void PlainTextLayout::layoutBlock(const QTextBlock& block) {
                                  : UnwrappedLineWidth;
     double y = format.topMargin();
     double widest = 0;
+    // A wrapped line continues at its own indentation (at most half the width).
+    const QString text = block.text();
+    int leading = 0;
+    while (leading < text.size() && (text[leading] == u' ' || text[leading] == u'\t'))
+        ++leading;
+    double continuation = 0;
     layout->beginLayout();
     for (bool first = true;; first = false) {
         QTextLine line = layout->createLine();
         if (!line.isValid())
             break;
         line.setLeadingIncluded(true);
-        const double indent = first ? format.textIndent() : 0;
+        const double indent = first ? format.textIndent() : continuation;
         line.setLineWidth(std::max(available - indent, 1.0));
         line.setPosition(QPointF(left + indent, y));
+        if (first && width_ > 0 && leading > 0 && leading < line.textStart() + line.textLength())
+            continuation =
+                std::min(line.cursorToX(leading) - line.cursorToX(line.textStart()), available / 2);
         y += line.height();
         widest = std::max(widest, left + indent + line.naturalTextWidth());
     }

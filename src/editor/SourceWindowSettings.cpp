@@ -1,5 +1,7 @@
 #include "SourceWindowSettings.h"
 
+#include "TextPaintDevice.h"
+
 #include "CodeEditing.h"
 #include "EditorController.h"
 #include "EditorTextView.h"
@@ -110,8 +112,9 @@ void SourceWindowSettings::applyTabWidth() {
     QTextCursor start(controller_.text());
     start.movePosition(QTextCursor::NextCharacter);
     const QFont font = start.charFormat().font();
-    const double distance = controller_.codeEditing()->indentation().width *
-                            QFontMetricsF(font, view->viewport()).horizontalAdvance(u' ');
+    const double distance =
+        controller_.codeEditing()->indentation().width *
+        QFontMetricsF(font, TextPaintDevice::pointsAsPixels()).horizontalAdvance(u' ');
     if (distance > 0 && std::abs(view->tabStopDistance() - distance) > 0.01)
         view->setTabStopDistance(distance);
 }

@@ -12,6 +12,7 @@
 #include "editor/SourceSettings.h"
 #include "platform/Defaults.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,9 +86,10 @@ TEST_F(PreferencesWindowTest, EveryChangeIsStoredAndReachesAnOpenWindowAtOnce) {
     EXPECT_EQ(controller->codeEditing()->indentation(), (Indentation{false, 4}));
     EditorController* unindented = open("x = 1\n", QStringLiteral("b.py"));
     EXPECT_EQ(unindented->codeEditing()->indentation(), (Indentation{true, 8}));
-    EXPECT_DOUBLE_EQ(unindented->textView()->tabStopDistance(),
-                     8 * QFontMetricsF(textFont(unindented), unindented->textView()->viewport())
-                             .horizontalAdvance(u' '));
+    EXPECT_DOUBLE_EQ(
+        unindented->textView()->tabStopDistance(),
+        8 * QFontMetricsF(textFont(unindented), unindented->text()->documentLayout()->paintDevice())
+                .horizontalAdvance(u' '));
     EXPECT_FALSE(unindented->textView()->wrapping());
 }
 

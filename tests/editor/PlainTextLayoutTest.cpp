@@ -261,6 +261,32 @@ TEST_F(PlainTextLayoutTest, WrappingAlignmentIndentsAndFontsAreLaidOut) {
 
 // A paste with a line too long to lay out in time is refused with an alert
 // and changes nothing; a paste of a long line that fits goes in and shows.
+// A wrapped line continues under its own first character; an unindented one,
+// or one indented more than half the width, does not push its rows further.
+TEST_F(PlainTextLayoutTest, WrappedLinesContinueAtTheirIndentation) {
+    const QString words = QStringLiteral("word ").repeated(120);
+    show(QStringLiteral("        ") + words + QStringLiteral("\n") + words +
+             QStringLiteral("\n\t") + words,
+         QStringLiteral("indented.py"));
+    const QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const auto rowX = [&](int block, int row) {
+        const QTextBlock b = document->findBlockByNumber(block);
+        layout->blockBoundingRect(b);
+        return b.layout()->lineAt(row).x();
+    };
+    const auto textX = [&](int block, int position) {
+        const QTextBlock b = document->findBlockByNumber(block);
+        return b.layout()->lineAt(0).cursorToX(position);
+    };
+    ASSERT_GT(document->firstBlock().layout()->lineCount(), 2);
+    EXPECT_NEAR(rowX(0, 1), textX(0, 8), 0.5);
+    EXPECT_NEAR(rowX(0, 2), textX(0, 8), 0.5);
+    EXPECT_NEAR(rowX(1, 1), rowX(1, 0), 0.5);
+    EXPECT_NEAR(rowX(2, 1), textX(2, 1), 0.5);
+    EXPECT_GT(rowX(0, 1), rowX(0, 0) + 20);
+    expectStackedBlocks();
+}
+
 TEST_F(PlainTextLayoutTest, APasteWithALineTooLongToShowIsRefused) {
     ScriptedAlerts alerts;
     show(QStringLiteral("first\nsecond\n"), QStringLiteral("paste.txt"));

@@ -11,6 +11,7 @@
 #include "documents/QuorvelDocument.h"
 #include "platform/Defaults.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -137,7 +138,8 @@ protected:
     static double spaceWidth(EditorController* controller) {
         QTextCursor start(controller->text());
         start.movePosition(QTextCursor::NextCharacter);
-        return QFontMetricsF(start.charFormat().font(), controller->textView()->viewport())
+        return QFontMetricsF(start.charFormat().font(),
+                             controller->text()->documentLayout()->paintDevice())
             .horizontalAdvance(u' ');
     }
     std::vector<std::unique_ptr<QuorvelDocument>> documents;
