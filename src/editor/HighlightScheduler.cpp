@@ -270,6 +270,8 @@ void HighlightScheduler::finishScriptJob(qint64 revision, const QString& text,
         return;
     // Base colour and spans replace whatever colours the text still has.
     apply(current.size(), spans);
+    scriptSpans_ = spans;
+    scriptSpansLanguage_ = language_;
     scriptQuietSpans_.clear();
     for (const HighlightSpan& span : spans)
         if (span.role == Role::comment || span.role == Role::string)

@@ -58,6 +58,11 @@ public:
     bool hasDeferredPass() const;
     // A script job of the newest pass is queued or running.
     bool hasScriptJob() const { return extendedSyntaxJob_ != nullptr; }
+    // The spans of the latest script colouring while the window's language is
+    // still the one it coloured; empty otherwise.
+    std::vector<HighlightSpan> lastScriptSpans() const {
+        return scriptSpansLanguage_ == language_ ? scriptSpans_ : std::vector<HighlightSpan>{};
+    }
     // How the latest built-in pass found its spans: by rescanning around the edit
     // since the pass before (incrementalHighlightSpans), or over the whole text.
     bool lastPassWasIncremental() const { return lastPassWasIncremental_; }
@@ -139,4 +144,7 @@ private:
     // The comments and strings of the latest script colouring, in order; they
     // stay, as its colours do, until the next script colouring arrives.
     std::vector<HighlightSpan> scriptQuietSpans_;
+    // Every span of the latest script colouring (printing recolours them).
+    std::vector<HighlightSpan> scriptSpans_;
+    QString scriptSpansLanguage_;
 };

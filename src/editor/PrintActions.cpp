@@ -57,8 +57,15 @@ std::vector<HighlightSpan> PrintActions::printColours() const {
     const HighlightScheduler* scheduler = controller_.highlightScheduler();
     if (!scheduler || !controller_.text())
         return {};
-    return regexHighlightSpans(controller_.text()->toPlainText(), scheduler->language(),
-                               printPalette(controller_.theme()));
+    const EditorPalette palette = printPalette(controller_.theme());
+    if (hasRegexHighlighter(scheduler->language()))
+        return regexHighlightSpans(controller_.text()->toPlainText(), scheduler->language(),
+                                   palette);
+    // A script-coloured language: the spans the view shows, in the print colours.
+    std::vector<HighlightSpan> spans = scheduler->lastScriptSpans();
+    for (HighlightSpan& span : spans)
+        span.color = colorForRole(palette, span.role);
+    return spans;
 }
 
 int PrintActions::printTo(QPagedPaintDevice& device) const {

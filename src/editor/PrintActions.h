@@ -28,8 +28,11 @@ public:
     // Writes the PDF to `path` (replaced only when complete); false on failure.
     bool exportPDF(const QString& path) const;
 
-private:
+    // The colours the text prints in: the view's highlighting in the colours
+    // of a light theme.
     std::vector<HighlightSpan> printColours() const;
+
+private:
     void print();
     void askForPDF();
 

@@ -3,11 +3,16 @@
 #include "EditorWindowFixture.h"
 
 #include "editor/DocumentPrinting.h"
+#include "editor/HighlightScheduler.h"
 #include "editor/PrintActions.h"
+
+#include "themes/BuiltInThemes.h"
+#include "themes/ThemeStore.h"
 
 #include "platform/Defaults.h"
 #include "platform/ScriptedPanels.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
@@ -68,6 +73,36 @@ TEST_F(PrintActionsTest, ColoursLineNumbersAndHeaderReachThePage) {
     QTextDocument empty;
     QPdfWriter writer(testHome() + QStringLiteral("/e.pdf"));
     EXPECT_EQ(DocumentPrinting::paint(empty, writer, {}), 1);
+}
+
+TEST_F(PrintActionsTest, ScriptColouredLanguagesPrintTheirSpansInLightColours) {
+    std::unique_ptr<QTextDocument> document;
+    std::unique_ptr<EditorController> controller;
+    showInEditorWindow(QStringLiteral("func main() {}\n"), QStringLiteral("main.go"), document,
+                       controller);
+    // A dark theme on screen; paper gets the first light theme's colours.
+    const auto dark = std::find_if(builtInThemes().begin(), builtInThemes().end(),
+                                   [](const EditorTheme& t) { return !t.isLight; });
+    const auto light = std::find_if(builtInThemes().begin(), builtInThemes().end(),
+                                    [](const EditorTheme& t) { return t.isLight; });
+    ASSERT_NE(dark, builtInThemes().end());
+    controller->applyTheme(*dark);
+    HighlightScheduler* scheduler = controller->highlightScheduler();
+    scheduler->setExtendedEngine([](const QString&, const QString&, const EditorPalette&) {
+        return std::vector<HighlightSpan>{HighlightSpan{0, 4, Role::keyword, Qt::yellow}};
+    });
+    controller->language()->setCurrentText(QStringLiteral("Go"));
+    controller->highlight();
+    ASSERT_TRUE(waitUntil([&] { return !scheduler->lastScriptSpans().empty(); }));
+    const std::vector<HighlightSpan> spans = controller->printActions()->printColours();
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].location, 0);
+    EXPECT_EQ(spans[0].color, colorForRole(light->palette, Role::keyword));
+
+    // Another language: those spans are not the text's any more.
+    controller->language()->setCurrentText(QStringLiteral("Plain Text"));
+    controller->highlight();
+    EXPECT_TRUE(controller->printActions()->printColours().empty());
 }
 
 } // namespace
