@@ -34,7 +34,10 @@ RecoveryRecord sampleRecord() {
     record.readingMode = DocumentOpeningMode::text(StringEncoding::WindowsCP1252);
     record.textEncoding = {StringEncoding::WindowsCP1252, QByteArray()};
     record.saved = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 8), Qt::UTC);
-    record.contents = QByteArray("caf\xc3\xa9\r\nline\n\x00end", 17);
+    // A NUL inside the text (the literal is split so that "e" is no hex digit).
+    static const char contents[] = "caf\xc3\xa9\r\nline\n\x00"
+                                   "end";
+    record.contents = QByteArray(contents, sizeof contents - 1);
     return record;
 }
 
