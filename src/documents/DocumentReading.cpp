@@ -75,7 +75,7 @@ std::optional<Error> refuseOverlongLines(QStringView text) {
     if (longest <= longestLineLimit)
         return std::nullopt;
     return Error(
-        Error::CocoaDomain, 263,
+        Error::CocoaDomain, CocoaError::ReadTooLarge,
         QStringLiteral("The text has a line of %L1 characters, too long to show.").arg(longest),
         QStringLiteral("Quorvel+ shows lines of up to %L1 characters.").arg(longestLineLimit));
 }

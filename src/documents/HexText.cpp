@@ -5,7 +5,7 @@
 #include <cstdint>
 
 Error hexTooLargeError() {
-    return Error(Error::CocoaDomain, 263,
+    return Error(Error::CocoaDomain, CocoaError::ReadTooLarge,
                  QStringLiteral("The hexadecimal editor supports files up to 2 MiB."));
 }
 

@@ -1,5 +1,7 @@
 #include "platform/Bookmark.h"
 
+#include "platform/FileMove.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -78,14 +80,6 @@ QByteArray parentOf(const QByteArray& path) {
     return path.left(slash);
 }
 
-QByteArray joined(const QByteArray& folder, const char* name) {
-    QByteArray path = folder;
-    if (!path.endsWith('/'))
-        path += '/';
-    path += name;
-    return path;
-}
-
 // Breadth-first search for `identity` below `top`, down to `SearchDepth` levels of
 // subfolders. `visited` holds folders already searched (as device/inode pairs) so the
 // grandparent pass does not walk the parent again; `budget` counts entries looked at.
@@ -114,7 +108,7 @@ std::optional<QByteArray> searchBelow(const QByteArray& top, const Identity& ide
             const bool mayBeFolder = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN;
             if (!inodeMatches && !(mayBeFolder && depth < Bookmark::SearchDepth))
                 continue;
-            const QByteArray path = joined(folder, entry->d_name);
+            const QByteArray path = FileMove::childPath(folder, QByteArray(entry->d_name));
             struct stat st;
             if (::lstat(path.constData(), &st) != 0)
                 continue;

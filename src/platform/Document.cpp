@@ -39,20 +39,6 @@ qint64 defaultMaximumReadSize() {
 
 qint64 maxReadSize = defaultMaximumReadSize();
 
-// Codes of Error::CocoaDomain that documents report.
-enum : int {
-    FileNoSuchFileError = 4,
-    FileReadUnknownError = 256,
-    FileReadNoPermissionError = 257,
-    FileReadNoSuchFileError = 260,
-    FileReadUnsupportedSchemeError = 262,
-    FileReadTooLargeError = 263,
-    FileWriteUnknownError = 512,
-    FileWriteNoPermissionError = 513,
-    FileWriteUnsupportedSchemeError = 518,
-    FileWriteOutOfSpaceError = 640,
-};
-
 QString quoted(const QString& name) {
     return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
 }
@@ -67,7 +53,7 @@ void setError(Error* out, Error error) {
 }
 
 Error tooLargeError(const QString& name) {
-    return fileError(FileReadTooLargeError,
+    return fileError(CocoaError::ReadTooLarge,
                      QStringLiteral("The file %1 is too large to open.").arg(quoted(name)),
                      QStringLiteral("Quorvel+ opens files of up to %1.")
                          .arg(QLocale().formattedDataSize(maxReadSize, 0)));
@@ -84,13 +70,13 @@ bool isOutOfSpace(int error, const QString& message) {
 Error writeFailure(const QString& name, int error, const QString& message) {
     if (isOutOfSpace(error, message))
         return fileError(
-            FileWriteOutOfSpaceError,
+            CocoaError::WriteOutOfSpace,
             QStringLiteral("The file %1 couldn\u2019t be saved because there isn\u2019t "
                            "enough space.")
                 .arg(quoted(name)),
             QStringLiteral("Free some space, or save the document somewhere else with "
                            "Save As\u2026"));
-    return fileError(FileWriteUnknownError,
+    return fileError(CocoaError::WriteUnknown,
                      QStringLiteral("The file %1 couldn\u2019t be saved.").arg(quoted(name)),
                      message);
 }
@@ -208,7 +194,7 @@ void Document::setMaximumReadSize(qint64 bytes) {
 
 bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
     if (!url.isLocalFile()) {
-        setError(error, fileError(FileReadUnsupportedSchemeError,
+        setError(error, fileError(CocoaError::ReadUnsupportedScheme,
                                   QStringLiteral("The document %1 couldn\u2019t be opened.")
                                       .arg(quoted(url.toDisplayString())),
                                   QStringLiteral("Only files on this computer can be opened.")));
@@ -219,7 +205,7 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
     const QString name = info.fileName();
     if (!info.exists() && hasNameThatIsNotUtf8(path)) {
         setError(error,
-                 fileError(FileReadUnknownError,
+                 fileError(CocoaError::ReadUnknown,
                            QStringLiteral("The file %1 couldn\u2019t be opened because its name "
                                           "cannot be handled.")
                                .arg(quoted(name)),
@@ -229,7 +215,7 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
     }
     if (!info.exists()) {
         setError(error,
-                 fileError(FileReadNoSuchFileError,
+                 fileError(CocoaError::ReadNoSuchFile,
                            QStringLiteral("The file %1 couldn\u2019t be opened because there "
                                           "is no such file.")
                                .arg(quoted(name)),
@@ -237,7 +223,7 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
         return false;
     }
     if (info.isDir()) {
-        setError(error, fileError(FileReadUnknownError,
+        setError(error, fileError(CocoaError::ReadUnknown,
                                   QStringLiteral("%1 is a folder and can\u2019t be opened as a "
                                                  "document.")
                                       .arg(quoted(name)),
@@ -247,7 +233,7 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
     if (!info.isFile()) {
         // Devices, pipes and sockets could block or never end.
         setError(error,
-                 fileError(FileReadUnknownError,
+                 fileError(CocoaError::ReadUnknown,
                            QStringLiteral("%1 is not a regular file and can\u2019t be opened "
                                           "as a document.")
                                .arg(quoted(name))));
@@ -261,7 +247,7 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
     if (!file.open(QIODevice::ReadOnly)) {
         const int code = errno;
         if (file.error() == QFileDevice::PermissionsError || code == EACCES || code == EPERM) {
-            setError(error, fileError(FileReadNoPermissionError,
+            setError(error, fileError(CocoaError::ReadNoPermission,
                                       QStringLiteral("The file %1 couldn\u2019t be opened because "
                                                      "you don\u2019t have permission to view it.")
                                           .arg(quoted(name)),
@@ -269,7 +255,7 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
                                                      "or change its permissions.")));
         } else if (code == ENOENT) {
             setError(error,
-                     fileError(FileReadNoSuchFileError,
+                     fileError(CocoaError::ReadNoSuchFile,
                                QStringLiteral("The file %1 couldn\u2019t be opened because "
                                               "there is no such file.")
                                    .arg(quoted(name)),
@@ -277,7 +263,7 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
         } else {
             setError(
                 error,
-                fileError(FileReadUnknownError,
+                fileError(CocoaError::ReadUnknown,
                           QStringLiteral("The file %1 couldn\u2019t be opened.").arg(quoted(name)),
                           file.errorString()));
         }
@@ -291,7 +277,7 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
         if (got < 0) {
             setError(
                 error,
-                fileError(FileReadUnknownError,
+                fileError(CocoaError::ReadUnknown,
                           QStringLiteral("The file %1 couldn\u2019t be read.").arg(quoted(name)),
                           file.errorString()));
             return false;
@@ -324,7 +310,7 @@ bool Document::readFromURL(const QUrl& url, const QString& type, Error* error) {
 bool Document::readFromData(const QByteArray&, const QString& type, Error* error) {
     setError(error,
              fileError(
-                 FileReadUnknownError,
+                 CocoaError::ReadUnknown,
                  QStringLiteral("Documents of the type %1 can\u2019t be read.").arg(quoted(type))));
     return false;
 }
@@ -333,14 +319,14 @@ bool Document::dataOfType(const QString& type, QByteArray*, Error* error) {
     setError(
         error,
         fileError(
-            FileWriteUnknownError,
+            CocoaError::WriteUnknown,
             QStringLiteral("Documents of the type %1 can\u2019t be saved.").arg(quoted(type))));
     return false;
 }
 
 bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
     if (!url.isLocalFile()) {
-        setError(error, fileError(FileWriteUnsupportedSchemeError,
+        setError(error, fileError(CocoaError::WriteUnsupportedScheme,
                                   QStringLiteral("The document couldn\u2019t be saved to %1.")
                                       .arg(quoted(url.toDisplayString())),
                                   QStringLiteral("Choose a location on this computer.")));
@@ -364,7 +350,7 @@ bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
     const QString folderName =
         folderInfo.fileName().isEmpty() ? folderInfo.absoluteFilePath() : folderInfo.fileName();
     if (targetInfo.isDir()) {
-        setError(error, fileError(FileWriteUnknownError,
+        setError(error, fileError(CocoaError::WriteUnknown,
                                   QStringLiteral("The document can\u2019t be saved as %1 because a "
                                                  "folder has that name.")
                                       .arg(quoted(name)),
@@ -372,7 +358,7 @@ bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
         return false;
     }
     if (targetInfo.exists() && !targetInfo.isFile()) {
-        setError(error, fileError(FileWriteUnknownError,
+        setError(error, fileError(CocoaError::WriteUnknown,
                                   QStringLiteral("The document can\u2019t be saved as %1 because "
                                                  "it is not a regular file.")
                                       .arg(quoted(name)),
@@ -380,7 +366,7 @@ bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
         return false;
     }
     if (!folderInfo.isDir()) {
-        setError(error, fileError(FileNoSuchFileError,
+        setError(error, fileError(CocoaError::NoSuchFile,
                                   QStringLiteral("The file %1 couldn\u2019t be saved because the "
                                                  "folder %2 doesn\u2019t exist.")
                                       .arg(quoted(name), quoted(folderName))));
@@ -389,7 +375,7 @@ bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
     // A file the user may not write is not replaced behind their back, even
     // where the folder would allow it.
     if (targetInfo.exists() && !targetInfo.isWritable()) {
-        setError(error, fileError(FileWriteNoPermissionError,
+        setError(error, fileError(CocoaError::WriteNoPermission,
                                   QStringLiteral("You don\u2019t have permission to save the file "
                                                  "%1.")
                                       .arg(quoted(name)),
@@ -405,7 +391,7 @@ bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
     if (replacing && FileReplacement::needsWriteInPlace(status)) {
         if (const auto failed = FileReplacement::writeInPlace(target, data)) {
             if (failed->code == EACCES || failed->code == EPERM || failed->code == EROFS)
-                setError(error, fileError(FileWriteNoPermissionError,
+                setError(error, fileError(CocoaError::WriteNoPermission,
                                           QStringLiteral("You don\u2019t have permission to save "
                                                          "the file %1.")
                                               .arg(quoted(name)),
@@ -422,7 +408,7 @@ bool Document::writeToURL(const QUrl& url, const QString& type, Error* error) {
         const int code = errno;
         if (file.error() == QFileDevice::PermissionsError || code == EACCES || code == EPERM ||
             code == EROFS || !folderInfo.isWritable()) {
-            setError(error, fileError(FileWriteNoPermissionError,
+            setError(error, fileError(CocoaError::WriteNoPermission,
                                       QStringLiteral("You don\u2019t have permission to save the "
                                                      "file %1 in the folder %2.")
                                           .arg(quoted(name), quoted(folderName)),
@@ -626,7 +612,7 @@ void Document::saveWithPanelResult(const QUrl& url, const QString& type, SaveOpe
     Document* other = owner ? owner->documentForURL(url) : nullptr;
     if (other && other != this) {
         presentError(
-            fileError(FileWriteUnknownError,
+            fileError(CocoaError::WriteUnknown,
                       QStringLiteral("The document can\u2019t be saved as %1 because a "
                                      "document with that name is open.")
                           .arg(quoted(QFileInfo(url.toLocalFile()).fileName())),

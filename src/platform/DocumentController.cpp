@@ -111,7 +111,7 @@ std::unique_ptr<Document> DocumentController::makeUntitledDocumentOfType(const Q
     std::unique_ptr<Document> document = factory ? factory() : nullptr;
     if (!document) {
         if (error)
-            *error = Error(Error::CocoaDomain, 256,
+            *error = Error(Error::CocoaDomain, CocoaError::ReadUnknown,
                            QStringLiteral("Documents of the type %1 can\u2019t be created.")
                                .arg(quoted(displayNameForType(type))));
         return nullptr;
@@ -127,7 +127,7 @@ std::unique_ptr<Document> DocumentController::makeDocumentWithContentsOfURL(cons
     std::unique_ptr<Document> document = factory ? factory() : nullptr;
     if (!document) {
         if (error)
-            *error = Error(Error::CocoaDomain, 256,
+            *error = Error(Error::CocoaDomain, CocoaError::ReadUnknown,
                            QStringLiteral("The document %1 couldn\u2019t be opened.")
                                .arg(quoted(QFileInfo(url.toLocalFile()).fileName())),
                            QStringLiteral("Quorvel+ can\u2019t open files of the type %1.")

@@ -46,3 +46,23 @@ private:
     QStringList recoveryOptions_;
     std::function<void(int)> recoveryAttempter_;
 };
+
+// Codes of Error::CocoaDomain that the program reports for files.
+namespace CocoaError {
+enum Code : int {
+    NoSuchFile = 4,
+    ReadUnknown = 256,
+    ReadNoPermission = 257,
+    ReadNoSuchFile = 260,
+    ReadUnsupportedScheme = 262,
+    ReadTooLarge = 263,
+    WriteUnknown = 512,
+    WriteNoPermission = 513,
+    WriteInvalidFileName = 514,
+    WriteFileExists = 516,
+    WriteUnsupportedScheme = 518,
+    WriteOutOfSpace = 640,
+    WriteVolumeReadOnly = 642,
+    FeatureUnsupported = 3328,
+};
+} // namespace CocoaError

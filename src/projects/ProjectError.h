@@ -19,19 +19,8 @@ struct ProjectError {
 // File-system failures of the project operations, as the platform's error
 // values (Error::CocoaDomain) whose description names the item and the cause.
 namespace ProjectFileError {
-// Codes of Error::CocoaDomain, the same numbers documents report.
-enum Code : int {
-    NoSuchFile = 4,
-    ReadNoPermission = 257,
-    ReadNoSuchFile = 260,
-    WriteUnknown = 512,
-    WriteNoPermission = 513,
-    WriteFileExists = 516,
-    WriteInvalidFileName = 514,
-    WriteVolumeReadOnly = 642,
-    WriteOutOfSpace = 640,
-    FeatureUnsupported = 3328,
-};
+// The codes are those of CocoaError, the same numbers documents report.
+using enum CocoaError::Code;
 
 // What was being done to the item; it picks the wording of the description.
 enum class Operation { Create, Move, Trash, Bookmark };

@@ -1,5 +1,6 @@
 #include "platform/DocumentControllerFixture.h"
 
+#include "documents/DocumentReading.h"
 #include "documents/DocumentTypes.h"
 #include "documents/LineEndings.h"
 #include "documents/QuorvelDocument.h"
@@ -152,7 +153,7 @@ TEST_F(EditorFileTest, ALargeTextFollowsConversionsButNotEachReturn) {
     // text this large; the next change across lines counts it.
     QTextCursor cursor(document->contents());
     QTextBlockFormat lf = cursor.blockFormat();
-    lf.clearProperty(QTextFormat::UserProperty + 0x5100);
+    setPrecedingLineBreakKind(lf, int(LineEnding::LF));
     cursor.insertBlock(lf);
     QTest::qWait(400);
     EXPECT_EQ(form->lineEndingButton()->text(), QStringLiteral("CRLF"));
