@@ -17,8 +17,7 @@
 ProjectOutlineView::ProjectOutlineView(ProjectTreeModel* model, ProjectRow* rows, QWidget* parent)
     : QTreeView(parent)
     , model_(model)
-    , rows_(rows)
-    , palette_(rows->editorPalette()) {
+    , rows_(rows) {
     setModel(model);
     setItemDelegate(rows);
     rows->setParent(this);
@@ -42,14 +41,19 @@ ProjectOutlineView::ProjectOutlineView(ProjectTreeModel* model, ProjectRow* rows
     setDefaultDropAction(Qt::MoveAction);
     setDropIndicatorShown(false);
     setAutoExpandDelay(700);
-    setEditorPalette(palette_);
+    // The rows were made with their palette: only the view takes its colours.
+    applyViewColors();
 }
 
 ProjectOutlineView::~ProjectOutlineView() = default;
 
 void ProjectOutlineView::setEditorPalette(const EditorPalette& palette) {
-    palette_ = palette;
     rows_->setEditorPalette(palette);
+    applyViewColors();
+}
+
+void ProjectOutlineView::applyViewColors() {
+    const EditorPalette& palette = rows_->editorPalette();
     // The rows paint the selection themselves; the style paints none.
     QPalette p = this->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -153,7 +157,7 @@ void ProjectOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& 
     if (dropHighlight_.isValid() && index == dropHighlight_) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        QColor edge = colorForRole(palette_, Role::keyword);
+        QColor edge = colorForRole(rows_->editorPalette(), Role::keyword);
         painter->setPen(QPen(edge, 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(ProjectRow::selectionRect(bounds).adjusted(1, 1, -1, -1),
@@ -183,8 +187,8 @@ void ProjectOutlineView::drawBranches(QPainter* painter, const QRect& rect,
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(
-        QPen(secondaryTextColor(palette_), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(QPen(secondaryTextColor(rows_->editorPalette()), 1.5, Qt::SolidLine,
+                         Qt::RoundCap, Qt::RoundJoin));
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(chevron);
     painter->restore();

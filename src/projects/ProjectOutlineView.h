@@ -67,7 +67,7 @@ public:
     // row under it becomes the only selected one. Returns the menu for it.
     QMenu* prepareContextMenu(const QPoint& position);
 
-    const EditorPalette& editorPalette() const { return palette_; }
+    // Colours the rows (through the row painter) and the view.
     void setEditorPalette(const EditorPalette& palette);
 
     // The full width of a row (the selection's bounds).
@@ -88,10 +88,11 @@ protected:
 
 private:
     void setDropHighlight(const QModelIndex& item);
+    // The view's own colours, from the row painter's palette.
+    void applyViewColors();
 
     ProjectTreeModel* model_;
     ProjectRow* rows_;
-    EditorPalette palette_;
     QPersistentModelIndex clickedItem_;
     QPersistentModelIndex dropHighlight_;
 };
