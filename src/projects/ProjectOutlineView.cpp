@@ -134,10 +134,11 @@ QModelIndex ProjectOutlineView::proposedDropItem(const QPoint& position) const {
 }
 
 QMenu* ProjectOutlineView::prepareContextMenu(const QPoint& position) {
-    const int row = rowAt(position);
+    const QModelIndex item = indexAt(position);
+    const int row = rowForItem(item);
     if (row >= 0) {
         setFocus(Qt::MouseFocusReason);
-        selectRow(row);
+        selectItem(item);
     }
     return contextMenu ? contextMenu(row) : nullptr;
 }
