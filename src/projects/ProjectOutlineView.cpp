@@ -97,10 +97,6 @@ int ProjectOutlineView::rowForItem(const QModelIndex& item) const {
     return -1;
 }
 
-int ProjectOutlineView::rowAt(const QPoint& position) const {
-    return rowForItem(indexAt(position));
-}
-
 void ProjectOutlineView::selectRow(int row) {
     selectItem(itemAtRow(row));
 }
@@ -113,11 +109,6 @@ void ProjectOutlineView::selectItem(const QModelIndex& item) {
     selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect |
                                                 QItemSelectionModel::Rows);
     scrollTo(item);
-}
-
-int ProjectOutlineView::selectedRow() const {
-    const QModelIndexList selected = selectionModel()->selectedRows();
-    return selected.isEmpty() ? -1 : rowForItem(selected.first());
 }
 
 QModelIndex ProjectOutlineView::proposedDropItem(const QPoint& position) const {
