@@ -48,7 +48,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "RatioReporter.h"
+#include "WidgetBenchmarks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -378,50 +378,47 @@ BENCHMARK(OpenEditorPlain)->DenseRange(2, 5)->Unit(benchmark::kMillisecond)->Use
 } // namespace
 
 int main(int argc, char** argv) {
-    useOffscreenPlatformByDefault();
-    QApplication app(argc, argv);
-    RatioReporter reporter;
-    reporter.runSpecified(&argc, argv);
-    const struct {
-        const char* label;
-        const char* measured;
-        const char* reference;
-        double goal; // 0: reported only
-        double limitMs;
-    } ratios[] = {
-        {"64K C++", "Editor/0/real_time", "Bare/0/real_time", 2.0, 8.0},
-        {"64K C++ hl", "EditorCpp/0/real_time", "Bare/0/real_time", 2.0, 8.0},
-        {"1M C++ hl", "EditorCpp/1/real_time", "Bare/1/real_time", 0, 0},
-        {"1M C++", "Editor/1/real_time", "Bare/1/real_time", 0, 0},
-        {"2 MiB hex", "Editor/2/real_time", "Bare/2/real_time", 0, 0},
-        {"open 64K", "OpenEditor/0/real_time", "OpenBare/0/real_time", 0, 0},
-        {"open 1M", "OpenEditor/1/real_time", "OpenBare/1/real_time", 0, 0},
-        {"open hex", "OpenEditor/2/real_time", "OpenBare/2/real_time", 0, 0},
-        {"hex lazy", "EditorPlain/2/real_time", "PlainBare/2/real_time", 1e9, 16.0},
-        {"10MB txt", "EditorPlain/3/real_time", "PlainBare/3/real_time", 1e9, 16.0},
-        {"10MB C++", "EditorPlain/4/real_time", "PlainBare/4/real_time", 1e9, 16.0},
-        {"100MB log", "EditorPlain/5/real_time", "PlainBare/5/real_time", 1e9, 16.0},
-        {"open hexL", "OpenEditorPlain/2/real_time", "OpenPlainBare/2/real_time", 0, 0},
-        {"open 10txt", "OpenEditorPlain/3/real_time", "OpenPlainBare/3/real_time", 0, 0},
-        {"open 10C++", "OpenEditorPlain/4/real_time", "OpenPlainBare/4/real_time", 0, 0},
-        {"open 100MB", "OpenEditorPlain/5/real_time", "OpenPlainBare/5/real_time", 0, 0},
-    };
-    std::printf("\n%-10s %12s %12s %8s %6s\n", "text", "editor ms", "bare ms", "ratio", "goal");
-    for (const auto& r : ratios) {
-        const auto ratio = reporter.ratio(r.measured, r.reference);
-        if (!ratio)
-            continue;
-        const double ms = reporter.seconds[r.measured] * 1e3;
-        const double referenceMs = reporter.seconds[r.reference] * 1e3;
-        if (r.goal >= 1e9) // a goal in milliseconds alone
-            std::printf("%-10s %12.3f %12.3f %8.2f %6s %s\n", r.label, ms, referenceMs, *ratio,
-                        "<16ms", ms <= r.limitMs ? "ok" : "OVER");
-        else if (r.goal > 0)
-            std::printf("%-10s %12.3f %12.3f %8.2f %6.1f %s\n", r.label, ms, referenceMs, *ratio,
-                        r.goal, *ratio <= r.goal && ms <= r.limitMs ? "ok" : "OVER");
-        else
-            std::printf("%-10s %12.3f %12.3f %8.2f %6s\n", r.label, ms, referenceMs, *ratio, "-");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [](RatioReporter& reporter) {
+        const struct {
+            const char* label;
+            const char* measured;
+            const char* reference;
+            double goal; // 0: reported only
+            double limitMs;
+        } ratios[] = {
+            {"64K C++", "Editor/0/real_time", "Bare/0/real_time", 2.0, 8.0},
+            {"64K C++ hl", "EditorCpp/0/real_time", "Bare/0/real_time", 2.0, 8.0},
+            {"1M C++ hl", "EditorCpp/1/real_time", "Bare/1/real_time", 0, 0},
+            {"1M C++", "Editor/1/real_time", "Bare/1/real_time", 0, 0},
+            {"2 MiB hex", "Editor/2/real_time", "Bare/2/real_time", 0, 0},
+            {"open 64K", "OpenEditor/0/real_time", "OpenBare/0/real_time", 0, 0},
+            {"open 1M", "OpenEditor/1/real_time", "OpenBare/1/real_time", 0, 0},
+            {"open hex", "OpenEditor/2/real_time", "OpenBare/2/real_time", 0, 0},
+            {"hex lazy", "EditorPlain/2/real_time", "PlainBare/2/real_time", 1e9, 16.0},
+            {"10MB txt", "EditorPlain/3/real_time", "PlainBare/3/real_time", 1e9, 16.0},
+            {"10MB C++", "EditorPlain/4/real_time", "PlainBare/4/real_time", 1e9, 16.0},
+            {"100MB log", "EditorPlain/5/real_time", "PlainBare/5/real_time", 1e9, 16.0},
+            {"open hexL", "OpenEditorPlain/2/real_time", "OpenPlainBare/2/real_time", 0, 0},
+            {"open 10txt", "OpenEditorPlain/3/real_time", "OpenPlainBare/3/real_time", 0, 0},
+            {"open 10C++", "OpenEditorPlain/4/real_time", "OpenPlainBare/4/real_time", 0, 0},
+            {"open 100MB", "OpenEditorPlain/5/real_time", "OpenPlainBare/5/real_time", 0, 0},
+        };
+        std::printf("\n%-10s %12s %12s %8s %6s\n", "text", "editor ms", "bare ms", "ratio", "goal");
+        for (const auto& r : ratios) {
+            const auto ratio = reporter.ratio(r.measured, r.reference);
+            if (!ratio)
+                continue;
+            const double ms = reporter.seconds[r.measured] * 1e3;
+            const double referenceMs = reporter.seconds[r.reference] * 1e3;
+            if (r.goal >= 1e9) // a goal in milliseconds alone
+                std::printf("%-10s %12.3f %12.3f %8.2f %6s %s\n", r.label, ms, referenceMs, *ratio,
+                            "<16ms", ms <= r.limitMs ? "ok" : "OVER");
+            else if (r.goal > 0)
+                std::printf("%-10s %12.3f %12.3f %8.2f %6.1f %s\n", r.label, ms, referenceMs,
+                            *ratio, r.goal, *ratio <= r.goal && ms <= r.limitMs ? "ok" : "OVER");
+            else
+                std::printf("%-10s %12.3f %12.3f %8.2f %6s\n", r.label, ms, referenceMs, *ratio,
+                            "-");
+        }
+    });
 }

@@ -17,8 +17,7 @@
 ProjectOutlineView::ProjectOutlineView(ProjectTreeModel* model, ProjectRow* rows, QWidget* parent)
     : QTreeView(parent)
     , model_(model)
-    , rows_(rows)
-    , palette_(rows->editorPalette()) {
+    , rows_(rows) {
     setModel(model);
     setItemDelegate(rows);
     rows->setParent(this);
@@ -42,14 +41,19 @@ ProjectOutlineView::ProjectOutlineView(ProjectTreeModel* model, ProjectRow* rows
     setDefaultDropAction(Qt::MoveAction);
     setDropIndicatorShown(false);
     setAutoExpandDelay(700);
-    setEditorPalette(palette_);
+    // The rows were made with their palette: only the view takes its colours.
+    applyViewColors();
 }
 
 ProjectOutlineView::~ProjectOutlineView() = default;
 
 void ProjectOutlineView::setEditorPalette(const EditorPalette& palette) {
-    palette_ = palette;
     rows_->setEditorPalette(palette);
+    applyViewColors();
+}
+
+void ProjectOutlineView::applyViewColors() {
+    const EditorPalette& palette = rows_->editorPalette();
     // The rows paint the selection themselves; the style paints none.
     QPalette p = this->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -93,10 +97,6 @@ int ProjectOutlineView::rowForItem(const QModelIndex& item) const {
     return -1;
 }
 
-int ProjectOutlineView::rowAt(const QPoint& position) const {
-    return rowForItem(indexAt(position));
-}
-
 void ProjectOutlineView::selectRow(int row) {
     selectItem(itemAtRow(row));
 }
@@ -109,11 +109,6 @@ void ProjectOutlineView::selectItem(const QModelIndex& item) {
     selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect |
                                                 QItemSelectionModel::Rows);
     scrollTo(item);
-}
-
-int ProjectOutlineView::selectedRow() const {
-    const QModelIndexList selected = selectionModel()->selectedRows();
-    return selected.isEmpty() ? -1 : rowForItem(selected.first());
 }
 
 QModelIndex ProjectOutlineView::proposedDropItem(const QPoint& position) const {
@@ -130,10 +125,11 @@ QModelIndex ProjectOutlineView::proposedDropItem(const QPoint& position) const {
 }
 
 QMenu* ProjectOutlineView::prepareContextMenu(const QPoint& position) {
-    const int row = rowAt(position);
+    const QModelIndex item = indexAt(position);
+    const int row = rowForItem(item);
     if (row >= 0) {
         setFocus(Qt::MouseFocusReason);
-        selectRow(row);
+        selectItem(item);
     }
     return contextMenu ? contextMenu(row) : nullptr;
 }
@@ -153,7 +149,7 @@ void ProjectOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& 
     if (dropHighlight_.isValid() && index == dropHighlight_) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        QColor edge = colorForRole(palette_, Role::keyword);
+        QColor edge = colorForRole(rows_->editorPalette(), Role::keyword);
         painter->setPen(QPen(edge, 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(ProjectRow::selectionRect(bounds).adjusted(1, 1, -1, -1),
@@ -183,8 +179,8 @@ void ProjectOutlineView::drawBranches(QPainter* painter, const QRect& rect,
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(
-        QPen(secondaryTextColor(palette_), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(QPen(secondaryTextColor(rows_->editorPalette()), 1.5, Qt::SolidLine,
+                         Qt::RoundCap, Qt::RoundJoin));
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(chevron);
     painter->restore();

@@ -45,29 +45,23 @@ public:
     int numberOfRows() const;
     QModelIndex itemAtRow(int row) const;
     int rowForItem(const QModelIndex& item) const;
-    // The row at a point of the viewport, or −1.
-    int rowAt(const QPoint& position) const;
-    // The item and row under the pointer at the last mouse press (invalid, −1
-    // when there was none).
+    // The item under the pointer at the last mouse press (invalid when there
+    // was none).
     QModelIndex clickedItem() const { return clickedItem_; }
-    int clickedRow() const { return rowForItem(clickedItem_); }
     // Selects `row` alone (none for −1) and scrolls it into view.
     void selectRow(int row);
     void selectItem(const QModelIndex& item);
-    int selectedRow() const;
 
     // The item a drop at `position` (viewport coordinates) proposes: the item
     // under the pointer, or between two rows the folder that holds them (an
     // expanded folder for the gap right below it). Invalid for the top level.
     QModelIndex proposedDropItem(const QPoint& position) const;
-    // The folder row highlighted while a drag hovers over it.
-    QModelIndex dropHighlight() const { return dropHighlight_; }
 
     // What a secondary click at `position` does before the menu shows: the
     // row under it becomes the only selected one. Returns the menu for it.
     QMenu* prepareContextMenu(const QPoint& position);
 
-    const EditorPalette& editorPalette() const { return palette_; }
+    // Colours the rows (through the row painter) and the view.
     void setEditorPalette(const EditorPalette& palette);
 
     // The full width of a row (the selection's bounds).
@@ -88,10 +82,11 @@ protected:
 
 private:
     void setDropHighlight(const QModelIndex& item);
+    // The view's own colours, from the row painter's palette.
+    void applyViewColors();
 
     ProjectTreeModel* model_;
     ProjectRow* rows_;
-    EditorPalette palette_;
     QPersistentModelIndex clickedItem_;
     QPersistentModelIndex dropHighlight_;
 };

@@ -46,8 +46,7 @@ QStringList pathComponents(const QString& path) {
 
 ProjectSidebar::ProjectSidebar(QWidget* parent)
     : QWidget(parent)
-    , workspace_(ProjectWorkspace::shared())
-    , palette_(ThemeStore::currentTheme().palette) {
+    , workspace_(ProjectWorkspace::shared()) {
     title_ = new QLabel(QStringLiteral("Projects"));
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     titleFont.setPixelSize(13);
@@ -55,7 +54,7 @@ ProjectSidebar::ProjectSidebar(QWidget* parent)
     title_->setFont(titleFont);
 
     model_ = new ProjectTreeModel(this);
-    outline_ = new ProjectOutlineView(model_, new ProjectRow(palette_));
+    outline_ = new ProjectOutlineView(model_, new ProjectRow(ThemeStore::currentTheme().palette));
     const QPointer<ProjectSidebar> self(this);
     outline_->contextMenu = [self](int row) -> QMenu* {
         return self ? self->contextMenu(row) : nullptr;
@@ -127,7 +126,8 @@ ProjectSidebar::ProjectSidebar(QWidget* parent)
         if (path.typeId() == QMetaType::QString)
             paths.append(path.toString());
     setExpandedFolderPaths(paths);
-    applyPalette(palette_);
+    // The rows were made with their palette: only the sidebar takes its colours.
+    applyOwnColors();
 }
 
 ProjectSidebar::~ProjectSidebar() = default;
@@ -151,8 +151,17 @@ QToolButton* ProjectSidebar::makeButton(const QString& symbol, const QString& ti
     return button;
 }
 
+const EditorPalette& ProjectSidebar::editorPalette() const {
+    return outline_->rowPainter()->editorPalette();
+}
+
 void ProjectSidebar::applyPalette(const EditorPalette& palette) {
-    palette_ = palette;
+    outline_->setEditorPalette(palette);
+    applyOwnColors();
+}
+
+void ProjectSidebar::applyOwnColors() {
+    const EditorPalette& palette = editorPalette();
     const QColor gutter = colorForRole(palette, Role::gutter);
     const QColor foreground = colorForRole(palette, Role::foreground);
     QPalette p = this->palette();
@@ -164,7 +173,6 @@ void ProjectSidebar::applyPalette(const EditorPalette& palette) {
     p.setColor(QPalette::Disabled, QPalette::Window, gutter);
     setPalette(p);
     setAutoFillBackground(true);
-    outline_->setEditorPalette(palette);
 
     // Buttons show their symbol in the text colour, or their title without one.
     QList<QToolButton*> buttons = headerButtons_;

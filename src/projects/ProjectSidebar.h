@@ -45,7 +45,8 @@ public:
 
     ProjectWorkspace& workspace() const { return workspace_; }
     QLabel* title() const { return title_; }
-    const EditorPalette& editorPalette() const { return palette_; }
+    // The palette the rows are painted in.
+    const EditorPalette& editorPalette() const;
     ProjectOutlineView* outline() const { return outline_; }
     const std::vector<std::unique_ptr<Entry>>& roots() const;
     // The header's New Folder, New File and Refresh buttons, and the footer's Add Folder….
@@ -117,6 +118,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The colours of the sidebar itself (background, title, buttons) from the
+    // rows' palette.
+    void applyOwnColors();
     // What commands that wait for a dialog keep of an entry: the tree may be
     // rebuilt before the dialog ends.
     struct Item {
@@ -141,7 +145,6 @@ private:
 
     ProjectWorkspace& workspace_;
     QLabel* title_ = nullptr;
-    EditorPalette palette_;
     ProjectOutlineView* outline_ = nullptr;
     ProjectTreeModel* model_ = nullptr;
     std::optional<Item> draggedEntry_;

@@ -29,7 +29,6 @@ struct AnsiStyle {
     bool underline = false;
     bool inverse = false;
 
-    bool isPlain() const { return *this == AnsiStyle{}; }
     bool operator==(const AnsiStyle&) const = default;
 };
 

@@ -120,7 +120,6 @@ void EditorRunToolbar::setRunning(bool running) {
 }
 
 void EditorRunToolbar::applyPalette(const EditorPalette& palette) {
-    palette_ = palette;
     QPalette own = this->palette();
     own.setColor(QPalette::Window, colorForRole(palette, Role::gutter));
     setPalette(own);

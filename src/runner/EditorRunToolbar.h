@@ -46,5 +46,4 @@ private:
     std::vector<QToolButton*> buttons_;
     std::vector<double> labeledWidths_;
     QFrame* divider_;
-    EditorPalette palette_;
 };
