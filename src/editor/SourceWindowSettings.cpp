@@ -85,10 +85,14 @@ void SourceWindowSettings::changeWholeText(const QTextCharFormat& change) {
         text->setModified(false);
 }
 
-bool SourceWindowSettings::startsInFont(const QFont& font) const {
+QFont SourceWindowSettings::startFont() const {
     QTextCursor start(controller_.text());
     start.movePosition(QTextCursor::NextCharacter);
-    const QFont has = start.charFormat().font();
+    return start.charFormat().font();
+}
+
+bool SourceWindowSettings::startsInFont(const QFont& font) const {
+    const QFont has = startFont();
     const auto size = [](const QFont& f) {
         return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
     };
@@ -109,12 +113,9 @@ void SourceWindowSettings::applyTabWidth() {
         return;
     EditorTextView* view = controller_.textView();
     // The width of the text's own font where it starts.
-    QTextCursor start(controller_.text());
-    start.movePosition(QTextCursor::NextCharacter);
-    const QFont font = start.charFormat().font();
     const double distance =
         controller_.codeEditing()->indentation().width *
-        QFontMetricsF(font, TextPaintDevice::pointsAsPixels()).horizontalAdvance(u' ');
+        QFontMetricsF(startFont(), TextPaintDevice::pointsAsPixels()).horizontalAdvance(u' ');
     if (distance > 0 && std::abs(view->tabStopDistance() - distance) > 0.01)
         view->setTabStopDistance(distance);
 }

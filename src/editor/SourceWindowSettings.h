@@ -36,6 +36,8 @@ private:
     void applyFont();
     // The font's family and size over the whole text, without an edit.
     void changeWholeText(const QTextCharFormat& change);
+    // The font of the text's first character.
+    QFont startFont() const;
     // Whether the text's first character has the family and size of `font`.
     bool startsInFont(const QFont& font) const;
     void applyWrapping();
