@@ -5,6 +5,7 @@
 #include "CodeEditing.h"
 #include "EditorController.h"
 #include "EditorTextView.h"
+#include "HighlightScheduler.h"
 #include "SourceSettings.h"
 
 #include <QCheckBox>
@@ -108,14 +109,25 @@ void SourceWindowSettings::applyWrapping() {
         box->setChecked(*wrapping); // the box applies it
 }
 
+SourceWindowSettings::TabWidthInputs SourceWindowSettings::tabWidthInputs() const {
+    const HighlightScheduler* scheduler = controller_.highlightScheduler();
+    return {scheduler ? scheduler->language() : QString(), startFont()};
+}
+
+void SourceWindowSettings::followTabWidth() {
+    if (isSource() && tabWidthSetFor_ != tabWidthInputs())
+        applyTabWidth();
+}
+
 void SourceWindowSettings::applyTabWidth() {
     if (!isSource())
         return;
     EditorTextView* view = controller_.textView();
+    tabWidthSetFor_ = tabWidthInputs();
     // The width of the text's own font where it starts.
-    const double distance =
-        controller_.codeEditing()->indentation().width *
-        QFontMetricsF(startFont(), TextPaintDevice::pointsAsPixels()).horizontalAdvance(u' ');
+    const double distance = controller_.codeEditing()->indentation().width *
+                            QFontMetricsF(tabWidthSetFor_->font, TextPaintDevice::pointsAsPixels())
+                                .horizontalAdvance(u' ');
     if (distance > 0 && std::abs(view->tabStopDistance() - distance) > 0.01)
         view->setTabStopDistance(distance);
 }
