@@ -13,8 +13,8 @@
 #include "LineRuler.h"
 #include "PrintActions.h"
 #include "ProjectSplitView.h"
-#include "SourceWindowSettings.h"
 #include "RunActions.h"
+#include "SourceWindowSettings.h"
 #include "StatusText.h"
 #include "SyntaxSelection.h"
 #include "TemporaryColors.h"
@@ -543,7 +543,7 @@ void EditorController::highlight() {
         scheduler_->highlight();
     // The language decides the indentation, and so the tab width.
     if (sourceSettings_)
-        sourceSettings_->applyTabWidth();
+        sourceSettings_->followTabWidth();
 }
 
 qint64 EditorController::syntaxRevision() const {

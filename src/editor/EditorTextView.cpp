@@ -172,6 +172,13 @@ QTextCharFormat formatAround(const QTextCursor& cursor) {
     return defaultTextAttributes();
 }
 
+// `format` over the font of the text nearest to `cursor`.
+QTextCharFormat withFontAround(const QTextCursor& cursor, const QTextCharFormat& format) {
+    QTextCharFormat around = formatAround(cursor);
+    around.merge(format);
+    return around;
+}
+
 } // namespace
 
 void EditorTextView::keyPressEvent(QKeyEvent* event) {
@@ -184,11 +191,8 @@ void EditorTextView::keyPressEvent(QKeyEvent* event) {
         // kind of line break and the font of the text around the caret.
         QTextCursor cursor = textCursor();
         QTextCharFormat format = cursor.charFormat();
-        if (!hasFont(format)) {
-            QTextCharFormat around = formatAround(cursor);
-            around.merge(format);
-            format = around;
-        }
+        if (!hasFont(format))
+            format = withFontAround(cursor, format);
         cursor.insertBlock(cursor.blockFormat(), format);
         setTextCursor(cursor);
         scrollCaretIntoView();
@@ -204,10 +208,8 @@ void EditorTextView::keyPressEvent(QKeyEvent* event) {
     if (lineBreak && document()->blockCount() > blocks) {
         QTextCursor cursor = textCursor();
         if (!cursor.hasSelection() && !hasFont(cursor.block().charFormat())) {
-            QTextCharFormat format = formatAround(cursor);
-            format.merge(cursor.charFormat());
             cursor.joinPreviousEditBlock();
-            cursor.setBlockCharFormat(format);
+            cursor.setBlockCharFormat(withFontAround(cursor, cursor.charFormat()));
             cursor.endEditBlock();
         }
     }
@@ -269,9 +271,7 @@ void EditorTextView::followTypingAttributes() {
     const QTextCursor cursor = textCursor();
     if (cursor.hasSelection() || hasFont(cursor.charFormat()))
         return;
-    QTextCharFormat format = formatAround(cursor);
-    format.merge(cursor.charFormat());
-    setCurrentCharFormat(format);
+    setCurrentCharFormat(withFontAround(cursor, cursor.charFormat()));
 }
 
 void EditorTextView::insertFromMimeData(const QMimeData* source) {

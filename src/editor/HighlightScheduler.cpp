@@ -190,17 +190,9 @@ std::optional<TextChange> HighlightScheduler::updatePassText(const EditorTextVie
             // The edit proper: the replaced text less what it shares at its ends.
             const QStringView before =
                 QStringView(passRawText_).sliced(change.position, change.removed);
-            qsizetype head = 0;
-            const qsizetype shorter = std::min(before.size(), added.size());
-            while (head < shorter && before[head] == added[head])
-                ++head;
-            qsizetype tail = 0;
-            while (tail < shorter - head &&
-                   before[before.size() - 1 - tail] == added[added.size() - 1 - tail])
-                ++tail;
-            const TextChange edit{change.position + head, before.size() - head - tail,
-                                  added.size() - head - tail};
-            const QString inserted = added.sliced(head, edit.added);
+            const TextChange inside = differingRange(before, added);
+            const TextChange edit{change.position + inside.position, inside.removed, inside.added};
+            const QString inserted = added.sliced(inside.position, edit.added);
             passRawText_.replace(edit.position, edit.removed, inserted);
             passText_.replace(edit.position, edit.removed, HighlightText::passText(inserted));
             return edit;

@@ -338,13 +338,16 @@ void PlainTextLayout::draw(QPainter* painter, const PaintContext& context) {
     const QRectF clip = context.clip.isValid()
                             ? context.clip
                             : QRectF(0, 0, documentSize().width() + 1e6, documentSize().height());
-    const int cursorWidth = property("cursorWidth").isValid() ? property("cursorWidth").toInt() : 1;
+    const QVariant cursorWidthProperty = property("cursorWidth");
+    const int cursorWidth = cursorWidthProperty.isValid() ? cursorWidthProperty.toInt() : 1;
     painter->setPen(context.palette.color(QPalette::Text));
     const double left = margin();
     for (QTextBlock block = blockAt(clip.top()); block.isValid(); block = block.next()) {
         if (blockTop(block) > clip.bottom())
             break;
-        if (preparer_) {
+        // Laying a block out prepares it; one laid out already is prepared
+        // here, and laid out again when that changed its formats.
+        if (isLaidOut(block) && preparer_) {
             QScopedValueRollback<bool> preparing(preparing_, true);
             if (preparer_(block)) {
                 document()->markContentsDirty(block.position(), block.length());

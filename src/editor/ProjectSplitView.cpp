@@ -43,19 +43,6 @@ ProjectSplitView::ProjectSplitView(QWidget* sidebar, QWidget* editor, QSize size
     handle_->raise();
 }
 
-void ProjectSplitView::setSidebar(QWidget* sidebar) {
-    if (sidebar_ == sidebar)
-        return;
-    delete sidebar_.data();
-    sidebar_ = sidebar;
-    if (sidebar_) {
-        sidebar_->setParent(this);
-        sidebar_->setVisible(sidebarShown_);
-    }
-    place(sidebarWidth_);
-    handle_->raise();
-}
-
 void ProjectSplitView::setSidebarShown(bool shown) {
     if (sidebarShown_ == shown)
         return;

@@ -20,8 +20,6 @@ public:
 
     QWidget* sidebar() const { return sidebar_; }
     QWidget* editor() const { return editor_; }
-    // Puts `sidebar` in the sidebar's place (the old one is deleted).
-    void setSidebar(QWidget* sidebar);
     bool isSidebarShown() const { return sidebarShown_; }
     void setSidebarShown(bool shown);
 

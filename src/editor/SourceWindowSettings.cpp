@@ -5,6 +5,7 @@
 #include "CodeEditing.h"
 #include "EditorController.h"
 #include "EditorTextView.h"
+#include "HighlightScheduler.h"
 #include "SourceSettings.h"
 
 #include <QCheckBox>
@@ -85,10 +86,14 @@ void SourceWindowSettings::changeWholeText(const QTextCharFormat& change) {
         text->setModified(false);
 }
 
-bool SourceWindowSettings::startsInFont(const QFont& font) const {
+QFont SourceWindowSettings::startFont() const {
     QTextCursor start(controller_.text());
     start.movePosition(QTextCursor::NextCharacter);
-    const QFont has = start.charFormat().font();
+    return start.charFormat().font();
+}
+
+bool SourceWindowSettings::startsInFont(const QFont& font) const {
+    const QFont has = startFont();
     const auto size = [](const QFont& f) {
         return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
     };
@@ -104,17 +109,25 @@ void SourceWindowSettings::applyWrapping() {
         box->setChecked(*wrapping); // the box applies it
 }
 
+SourceWindowSettings::TabWidthInputs SourceWindowSettings::tabWidthInputs() const {
+    const HighlightScheduler* scheduler = controller_.highlightScheduler();
+    return {scheduler ? scheduler->language() : QString(), startFont()};
+}
+
+void SourceWindowSettings::followTabWidth() {
+    if (isSource() && tabWidthSetFor_ != tabWidthInputs())
+        applyTabWidth();
+}
+
 void SourceWindowSettings::applyTabWidth() {
     if (!isSource())
         return;
     EditorTextView* view = controller_.textView();
+    tabWidthSetFor_ = tabWidthInputs();
     // The width of the text's own font where it starts.
-    QTextCursor start(controller_.text());
-    start.movePosition(QTextCursor::NextCharacter);
-    const QFont font = start.charFormat().font();
-    const double distance =
-        controller_.codeEditing()->indentation().width *
-        QFontMetricsF(font, TextPaintDevice::pointsAsPixels()).horizontalAdvance(u' ');
+    const double distance = controller_.codeEditing()->indentation().width *
+                            QFontMetricsF(tabWidthSetFor_->font, TextPaintDevice::pointsAsPixels())
+                                .horizontalAdvance(u' ');
     if (distance > 0 && std::abs(view->tabStopDistance() - distance) > 0.01)
         view->setTabStopDistance(distance);
 }

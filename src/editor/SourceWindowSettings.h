@@ -30,12 +30,18 @@ public:
     void textReplaced();
     // The tab width for the window's current language and file.
     void applyTabWidth();
+    // After a colouring pass (every edit of a short text): the tab width
+    // again only when the language or the font where the text starts is not
+    // the one it was last set for.
+    void followTabWidth();
 
 private:
     bool isSource() const;
     void applyFont();
     // The font's family and size over the whole text, without an edit.
     void changeWholeText(const QTextCharFormat& change);
+    // The font of the text's first character.
+    QFont startFont() const;
     // Whether the text's first character has the family and size of `font`.
     bool startsInFont(const QFont& font) const;
     void applyWrapping();
@@ -43,4 +49,12 @@ private:
     EditorController& controller_;
     std::optional<QFont> appliedFont_;
     std::optional<bool> appliedWrapping_;
+    // The language and the starting font the tab width was last set for.
+    struct TabWidthInputs {
+        QString language;
+        QFont font;
+        bool operator==(const TabWidthInputs&) const = default;
+    };
+    TabWidthInputs tabWidthInputs() const;
+    std::optional<TabWidthInputs> tabWidthSetFor_;
 };

@@ -108,7 +108,7 @@ incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>&
     return spans;
 }
 
-TextChange differingRange(const QString& oldText, const QString& newText) {
+TextChange differingRange(QStringView oldText, QStringView newText) {
     const qsizetype shorter = std::min(oldText.size(), newText.size());
     const char16_t* a = reinterpret_cast<const char16_t*>(oldText.utf16());
     const char16_t* b = reinterpret_cast<const char16_t*>(newText.utf16());

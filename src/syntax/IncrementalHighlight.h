@@ -56,4 +56,4 @@ incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>&
 
 // The one edit that turns `oldText` into `newText`: their common start and common
 // end (not overlapping) stay, what is between them was replaced.
-TextChange differingRange(const QString& oldText, const QString& newText);
+TextChange differingRange(QStringView oldText, QStringView newText);

@@ -4,6 +4,7 @@
 #include "editor/EditorController.h"
 #include "editor/EditorTextView.h"
 #include "editor/EditorWindows.h"
+#include "editor/HighlightScheduler.h"
 #include "editor/SourceSettings.h"
 
 #include "documents/DocumentReading.h"
@@ -179,6 +180,26 @@ TEST_F(SourceWindowSettingsTest, AFontChoiceReachesOpenSourceWindowsWithoutEditi
     QTest::keyClicks(later->textView(), QStringLiteral("w"));
     EXPECT_EQ(fontsOf(later), QStringList{expected});
     EXPECT_EQ(later->size()->currentText(), QStringLiteral("20"));
+}
+
+TEST_F(SourceWindowSettingsTest, TabWidthFollowsTheLanguageChosenInThePopUpAndTheTextsFont) {
+    SourceSettings::setIndentation(QStringLiteral("Python"), Indentation{false, 2});
+    EditorController* window = open("x = 1\n", QStringLiteral("a.py"));
+    EXPECT_DOUBLE_EQ(window->textView()->tabStopDistance(), 2 * spaceWidth(window));
+    // Go indents with tabs four columns wide.
+    window->language()->setCurrentText(QStringLiteral("Go"));
+    window->highlight();
+    ASSERT_EQ(window->highlightScheduler()->language(), QStringLiteral("Go"));
+    EXPECT_DOUBLE_EQ(window->textView()->tabStopDistance(), 4 * spaceWidth(window));
+    // A larger font over the text widens the stops with the pass that follows.
+    const double before = spaceWidth(window);
+    QTextCursor all(window->text());
+    all.select(QTextCursor::Document);
+    QTextCharFormat larger;
+    larger.setFontPointSize(40);
+    all.mergeCharFormat(larger);
+    ASSERT_GT(spaceWidth(window), before);
+    EXPECT_DOUBLE_EQ(window->textView()->tabStopDistance(), 4 * spaceWidth(window));
 }
 
 TEST_F(SourceWindowSettingsTest,
