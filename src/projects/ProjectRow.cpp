@@ -54,8 +54,16 @@ QFont ProjectRow::nameFont(const Entry& entry) {
     return font;
 }
 
+namespace {
+
+QString elidedName(const Entry& entry, const QFont& font, int width) {
+    return QFontMetrics(font).elidedText(entry.name(), Qt::ElideMiddle, width);
+}
+
+} // namespace
+
 QString ProjectRow::displayedName(const Entry& entry, int width) {
-    return QFontMetrics(nameFont(entry)).elidedText(entry.name(), Qt::ElideMiddle, width);
+    return elidedName(entry, nameFont(entry), width);
 }
 
 QIcon ProjectRow::iconFor(const Entry& entry) const {
@@ -81,11 +89,12 @@ void ProjectRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const int textLeft = iconRect.right() + 1 + IconSpacing;
     const QRect textRect(textLeft, cell.top(), std::max(cell.right() - 6 - textLeft, 0),
                          cell.height());
+    const QFont font = nameFont(*entry);
     painter->save();
-    painter->setFont(nameFont(*entry));
+    painter->setFont(font);
     painter->setPen(colorForRole(palette_, Role::foreground));
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      displayedName(*entry, textRect.width()));
+                      elidedName(*entry, font, textRect.width()));
     painter->restore();
 }
 
