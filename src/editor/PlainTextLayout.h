@@ -19,10 +19,11 @@
 // characters at the average width of its font, wrapped at the page width).
 // Laying a block out puts its true height in place; what follows moves.
 //
-// Character formats (fonts, sizes, styles, colours), alignment, margins and
-// first-line indents are honoured; tables, frames, images and a paragraph's
-// line-height rules are not (rich text keeps Qt's own layout). Lines are
-// stacked by their own heights, leading included.
+// Character formats (fonts, sizes, styles, colours), pictures, alignment,
+// margins, first-line indents, tab stops and line-height rules are honoured;
+// tables, frames and list markers are not. Lines are stacked by their own
+// heights, leading included. Rich text keeps Qt's own layout unless it is too
+// long for it (see suitsRichText).
 class PlainTextLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
@@ -33,6 +34,13 @@ public:
     static PlainTextLayout* install(QTextDocument* document);
     // The document's layout when it is a PlainTextLayout.
     static PlainTextLayout* of(const QTextDocument* document);
+    // Whether rich text is better laid out here than by Qt's own layout: text
+    // too long for that one to answer a keystroke in time (it lays out every
+    // paragraph above what is asked for, and moves every paragraph below an
+    // edit), with nothing this layout leaves out (tables, frames, lists).
+    static bool suitsRichText(const QTextDocument* document);
+    static constexpr int RichTextMinimumBlocks = 10000;
+    static constexpr int RichTextMinimumCharacters = 400000;
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
