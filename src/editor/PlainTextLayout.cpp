@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -59,6 +60,7 @@ PlainTextLayout* PlainTextLayout::install(QTextDocument* document) {
     auto* layout = new PlainTextLayout(document);
     // The device first: installing the layout already measures the font.
     layout->setPaintDevice(TextPaintDevice::pointsAsPixels());
+    layout->measureSmallestLine();
     document->setDocumentLayout(layout);
     layout->width_ = std::max(document->pageSize().width(), 0.0);
     layout->measureFont();
@@ -118,8 +120,25 @@ void PlainTextLayout::measureFont() {
     line.setLineWidth(UnwrappedLineWidth);
     sample.endLayout();
     lineHeight_ = std::max(line.height(), 1.0);
-    lineUnit_ = heightOf(lineHeight_);
+    lineUnit_ = std::min(heightOf(lineHeight_), heightOf(smallestLine_));
     charWidth_ = std::max(QFontMetricsF(font, paintDevice()).averageCharWidth(), 1.0);
+}
+
+void PlainTextLayout::measureSmallestLine() {
+    // A block's height is stored less the height of a new block, and cannot
+    // be stored lower than that: the smallest type of the text sets it, or
+    // rich text that opens with a large title would space every smaller line
+    // as far apart.
+    const QTextDocument* doc = document();
+    smallestLine_ = std::numeric_limits<double>::max();
+    for (const QTextFormat& format : doc->allFormats()) {
+        if (!format.isCharFormat())
+            continue;
+        const QFont font = format.toCharFormat().font().resolve(doc->defaultFont());
+        smallestLine_ = std::min(smallestLine_, QFontMetricsF(font, paintDevice()).lineSpacing());
+    }
+    smallestLine_ = std::max(
+        smallestLine_ == std::numeric_limits<double>::max() ? lineHeight_ : smallestLine_, 1.0);
 }
 
 int PlainTextLayout::estimatedHeight(const QTextBlock& block) const {

@@ -4,6 +4,7 @@
 #include <QTextBlock>
 
 #include <functional>
+#include <limits>
 
 // A document layout that lays out only the blocks that are looked at (drawn,
 // hit, or asked for their rectangle), for texts that are not rich: plain text,
@@ -82,6 +83,8 @@ private:
     // The height of all blocks, without the margins.
     double textHeight() const;
     void measureFont();
+    // The line height of the smallest type the text holds, once.
+    void measureSmallestLine();
     // Tells the views of a new size.
     void sizeMayHaveChanged();
     double margin() const;
@@ -103,9 +106,10 @@ private:
     Settings settings_;
     double width_ = 0;       // the page width; 0 or less: no wrapping
     double lineHeight_ = 17; // of the text's first font, for estimates
-    int lineUnit_ = 17;      // that in whole pixels: the height of a new block
-    double charWidth_ = 8;   // average character width of that font
-    double widest_ = 0;      // the widest line laid out, margins included
+    int lineUnit_ = 17;      // that (or smallestLine_) in whole pixels: a new block's height
+    double smallestLine_ = std::numeric_limits<double>::max();
+    double charWidth_ = 8; // average character width of that font
+    double widest_ = 0;    // the widest line laid out, margins included
     QFont measuredFont_;
     bool measured_ = false;
     bool editPending_ = false; // the document reported an edit not yet laid out

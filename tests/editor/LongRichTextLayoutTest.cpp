@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -80,6 +81,7 @@ TEST(LongRichTextLayoutTest, ParagraphRulesSpacingAndPicturesAreLaidOutAsQtLaysT
              "}y\\par c\\par"},
         {"tab stops", "\\tx2880 a\\tab b\\par\\pard\\tqr\\tx4320 a\\tab b\\par"},
         {"larger type", "a\\par{\\fs48 Big} and small\\par c\\par"},
+        {"a large title first", "{\\fs56 Title}\\par a\\par b\\par{\\fs16 small}\\par c\\par"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -100,6 +102,34 @@ TEST(LongRichTextLayoutTest, ParagraphRulesSpacingAndPicturesAreLaidOutAsQtLaysT
             EXPECT_NEAR(actual.widths[i], expected.widths[i], 1.0) << "block " << i;
         }
     }
+}
+
+TEST(LongRichTextLayoutTest, PicturesAreDrawnFromTheDocumentsResources) {
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0\\fs24 a\\par "
+                           "{\\pict\\pngblip\\picw4\\pich4\\picwgoal600\\pichgoal900 " +
+                           pngPicture() + "}\\par b\\par}";
+    QTextDocument document;
+    ASSERT_FALSE(readRtf(rtf, document).has_value());
+    PlainTextLayout::install(&document);
+    document.setTextWidth(300);
+    QImage canvas(300, 120, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(canvas.rect());
+        document.documentLayout()->draw(&painter, context);
+    }
+    // 30 by 45 points, drawn as Qt's layout draws them: three quarters of that
+    // in pixels, below the first line.
+    const QRectF picture =
+        document.documentLayout()->blockBoundingRect(document.findBlockByNumber(1));
+    int red = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            red += canvas.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+    EXPECT_NEAR(red, 22 * 33, 80);
+    EXPECT_EQ(canvas.pixel(int(picture.left()) + 10, int(picture.top()) + 15), qRgb(255, 0, 0));
 }
 
 TEST_F(LongRichTextWindowTest, LongRichTextIsLaidOutWhereItIsShownAndTakesKeystrokes) {
