@@ -22,7 +22,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -46,31 +45,6 @@ const QByteArray& rtfOf(int paragraphs) {
     return rtf;
 }
 
-void pressKey(QWidget* target, int key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-    // Idle: every posted reaction, the repaint included.
-    QApplication::processEvents();
-}
-
-// One timed keystroke; the character is taken back untimed.
-void typeCharacter(benchmark::State& state, QWidget* target) {
-    pressKey(target, Qt::Key_X, QStringLiteral("x"));
-    state.PauseTiming();
-    pressKey(target, Qt::Key_Backspace, {});
-    state.ResumeTiming();
-}
-
-void placeCaretInTheMiddle(QTextEdit* edit) {
-    QTextCursor c = edit->textCursor();
-    c.setPosition(edit->document()->characterCount() / 2);
-    edit->setTextCursor(c);
-    edit->ensureCursorVisible();
-    QApplication::processEvents();
-}
-
 void RichBare(benchmark::State& state) {
     QTextDocument doc;
     if (readRtf(rtfOf(int(state.range(0))), doc)) {
@@ -85,6 +59,7 @@ void RichBare(benchmark::State& state) {
     doc.documentLayout()->documentSize();
     QApplication::processEvents();
     placeCaretInTheMiddle(&edit);
+    QApplication::processEvents();
     for (auto _ : state)
         typeCharacter(state, &edit);
     state.counters["paragraphs"] = double(doc.blockCount());
@@ -105,6 +80,7 @@ void RichEditor(benchmark::State& state) {
     controller.textView()->temporaryColors().flushPending();
     QApplication::processEvents();
     placeCaretInTheMiddle(controller.textView());
+    QApplication::processEvents();
     for (auto _ : state)
         typeCharacter(state, controller.textView());
     state.counters["paragraphs"] = double(doc.blockCount());
