@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "PreferenceImport.h"
+#include "documents/QuorvelDocument.h"
 
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
@@ -82,6 +83,8 @@ int main(int argc, char* argv[]) {
     PreferenceImport::importSandboxPreferences(defaults);
     Appearance::applyToApplication(ThemeStore::currentTheme().isLight);
 
+    // A long file's window shows while the rest of its text comes in.
+    QuorvelDocument::setReadsLongTextsInSlices(true);
     AppDelegate delegate;
     delegate.setSessionEnabled(ownsSession);
     delegate.buildMainMenu();

@@ -1,5 +1,6 @@
 #include "documents/DocumentReading.h"
 
+#include "documents/DocumentTailLoader.h"
 #include "documents/DocumentTypes.h"
 #include "documents/HexText.h"
 #include "documents/PropertyListText.h"
@@ -99,26 +100,18 @@ const QStringList& readableDocumentTypes() {
     return types;
 }
 
-void setDocumentPlainText(QTextDocument& document, QStringView text) {
-    const QTextCharFormat format = SourceFont::attributes();
-    // A read is not an edit: recording it for undo would cost a command per
-    // line, and its stack is emptied after a read anyway.
-    const bool undo = document.isUndoRedoEnabled();
-    document.setUndoRedoEnabled(false);
-    document.clear();
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    cursor.setBlockFormat(QTextBlockFormat());
-    cursor.setBlockCharFormat(format);
-    cursor.setCharFormat(format);
-    // One insertion: the cursor starts a block at LF, CR LF, CR, U+2029 and
-    // the two frame markers, exactly the breaks recorded below.
-    cursor.insertText(text.toString(), format);
-    // The blocks after a break other than a line feed record its kind; a run
-    // of blocks with the same kind gets it in one change.
+namespace {
+
+bool isLineBreak(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1';
+}
+
+// Gives the blocks after `block`, one per line break of `text` (which went into
+// the document right after `block`'s text), the kind of their break; a run of
+// blocks with the same kind other than a line feed gets it in one change.
+void recordLineBreaks(QTextBlock block, QStringView text) {
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    QTextBlock block = document.firstBlock();
     QTextBlock runFirst;
     QTextBlock runLast;
     int runKind = lineFeed;
@@ -131,11 +124,9 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
         blockFormat.setProperty(precedingLineBreakProperty, runKind);
         run.setBlockFormat(blockFormat);
     };
-    qsizetype counts[3] = {0, 0, 0}; // line feed, CR LF, CR
-    int firstKind = -1;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = units[i];
-        if (c != u'\n' && c != u'\r' && c != u'\u2029' && c != u'\uFDD0' && c != u'\uFDD1')
+        if (!isLineBreak(c))
             continue;
         int kind = lineFeed;
         if (c == u'\r') {
@@ -151,11 +142,6 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
         } else if (c == u'\uFDD1') {
             kind = frameEnd;
         }
-        if (kind <= carriageReturn) {
-            ++counts[kind];
-            if (firstKind < 0)
-                firstKind = kind;
-        }
         block = block.next();
         if (kind == runKind && runKind != lineFeed) {
             runLast = block;
@@ -166,22 +152,148 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
         runFirst = runLast = block;
     }
     flushRun();
-    if (firstKind >= 0) {
-        int dominant = firstKind; // the first break's kind wins a tie
-        for (int kind : {lineFeed, carriageReturnLineFeed, carriageReturn})
-            if (counts[kind] > counts[dominant])
-                dominant = kind;
-        if (dominant != lineFeed) {
-            QTextBlockFormat first = document.begin().blockFormat();
-            first.setProperty(precedingLineBreakProperty, dominant);
-            QTextCursor(document.begin()).setBlockFormat(first);
+}
+
+// The kind of break most frequent in `text` among LF, CR LF and CR (the first
+// one found wins a tie), or a line feed when it has none.
+int dominantLineBreak(QStringView text) {
+    qsizetype counts[3] = {0, 0, 0}; // line feed, CR LF, CR
+    int firstKind = -1;
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        int kind;
+        if (units[i] == u'\n') {
+            kind = lineFeed;
+        } else if (units[i] == u'\r') {
+            kind = carriageReturn;
+            if (i + 1 < size && units[i + 1] == u'\n') {
+                kind = carriageReturnLineFeed;
+                ++i;
+            }
+        } else {
+            continue;
         }
+        ++counts[kind];
+        if (firstKind < 0)
+            firstKind = kind;
+    }
+    if (firstKind < 0)
+        return lineFeed;
+    int dominant = firstKind;
+    for (int kind : {lineFeed, carriageReturnLineFeed, carriageReturn})
+        if (counts[kind] > counts[dominant])
+            dominant = kind;
+    return dominant;
+}
+
+// Replaces the content of `document` with text[0, end), recording the breaks
+// as setDocumentPlainText says, the first block's kind being the one most
+// frequent in the whole of `text`.
+void fillDocument(QTextDocument& document, QStringView text, qsizetype end) {
+    DocumentTailLoader::cancel(document);
+    const QTextCharFormat format = SourceFont::attributes();
+    // A read is not an edit: recording it for undo would cost a command per
+    // line, and its stack is emptied after a read anyway.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    document.clear();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(format);
+    cursor.setCharFormat(format);
+    // One insertion: the cursor starts a block at LF, CR LF, CR, U+2029 and
+    // the two frame markers, exactly the breaks recorded below.
+    const QStringView head = text.first(end);
+    cursor.insertText(head.toString(), format);
+    recordLineBreaks(document.firstBlock(), head);
+    if (const int dominant = dominantLineBreak(text); dominant != lineFeed) {
+        QTextBlockFormat first = document.begin().blockFormat();
+        first.setProperty(precedingLineBreakProperty, dominant);
+        QTextCursor(document.begin()).setBlockFormat(first);
     }
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undo);
 }
 
+} // namespace
+
+void setDocumentPlainText(QTextDocument& document, QStringView text) {
+    fillDocument(document, text, text.size());
+}
+
+void startDocumentPlainText(QTextDocument& document, QString text) {
+    const qsizetype head = text.size() > slicedTextLength
+                               ? lineBreakAtOrAfter(text, -1, slicedTextHeadLength)
+                               : text.size();
+    fillDocument(document, text, head);
+    if (head < text.size())
+        DocumentTailLoader::start(document, std::move(text), head, SourceFont::attributes());
+}
+
+QString documentRawText(QStringView text) {
+    QString raw(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(raw.data());
+    qsizetype length = 0;
+    const char16_t* units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = units[i];
+        if (!isLineBreak(c)) {
+            out[length++] = c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && units[i + 1] == u'\n')
+            ++i;
+        out[length++] = u'\u2029';
+    }
+    raw.truncate(length);
+    return raw;
+}
+
+qsizetype lineBreakAtOrAfter(QStringView text, qsizetype previous, qsizetype at) {
+    const qsizetype size = text.size();
+    const bool crlf = previous >= 0 && previous + 1 < size && text[previous] == u'\r' &&
+                      text[previous + 1] == u'\n';
+    // The break at `previous` (one or two characters) is not a candidate.
+    for (qsizetype i = std::max(at, previous + (crlf ? 2 : 1)); i < size; ++i) {
+        if (!isLineBreak(text[i].unicode()))
+            continue;
+        // A CR LF starts at its CR.
+        if (text[i] == u'\n' && i > 0 && text[i - 1] == u'\r')
+            return i - 1;
+        return i;
+    }
+    return size;
+}
+
+void appendPlainTextLines(QTextDocument& document, QStringView lines,
+                          const QTextCharFormat& format) {
+    if (lines.isEmpty())
+        return;
+    // Not an edit either: no undo step, and the edited state stays.
+    const bool undo = document.isUndoRedoEnabled();
+    const bool modified = document.isModified();
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    // Inside the edit block the cursor moves without asking the layout where
+    // it is on the screen.
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    const QTextBlock last = cursor.block();
+    // The first break by itself, so that the new blocks start from a plain
+    // block format rather than the last block's.
+    const qsizetype lead = lines.size() > 1 && lines[0] == u'\r' && lines[1] == u'\n' ? 2 : 1;
+    cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(lines.sliced(lead).toString(), format);
+    recordLineBreaks(last, lines);
+    cursor.endEditBlock();
+    document.setUndoRedoEnabled(undo);
+    document.setModified(modified);
+}
+
 QString documentPlainText(const QTextDocument& document) {
+    DocumentTailLoader::finish(document);
     QString text;
     text.reserve(document.characterCount());
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -199,7 +311,7 @@ DocumentTextCopy copyDocumentText(const QTextDocument& document) {
 }
 
 DocumentTextCopier::DocumentTextCopier(const QTextDocument& document)
-    : document_(document)
+    : document_((DocumentTailLoader::finish(document), document))
     , end_(qMax(0, document.characterCount() - 1)) {
     // Most texts have line feeds only: then no block needs looking at.
     const QList<QTextFormat> formats = document.allFormats();
@@ -263,7 +375,17 @@ QString DocumentTextCopy::plainText() const {
 }
 
 Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeName,
-                                    const DocumentOpeningMode& readingMode, QTextDocument& into) {
+                                    const DocumentOpeningMode& readingMode, QTextDocument& into,
+                                    TextInsertion insertion) {
+    // A text still coming in from an earlier read is completed first, so that
+    // a read that fails leaves the whole of it.
+    DocumentTailLoader::finish(into);
+    auto place = [&into, insertion](QString text) {
+        if (insertion == TextInsertion::InSlices)
+            startDocumentPlainText(into, std::move(text));
+        else
+            setDocumentPlainText(into, text);
+    };
     DocumentFields fields;
     fields.readingMode = readingMode;
 
@@ -271,7 +393,7 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
         auto hex = renderHex(bytes);
         if (!hex)
             return hex.error();
-        setDocumentPlainText(into, hex.value());
+        place(std::move(hex).value());
         return fields;
     }
 
@@ -288,7 +410,7 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
             return xml.error();
         if (auto refusal = refuseOverlongLines(xml.value()))
             return *refusal;
-        setDocumentPlainText(into, xml.value());
+        place(std::move(xml).value());
         fields.binaryPropertyList = true;
         return fields;
     }
@@ -298,7 +420,7 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
         return decoded.error();
     if (auto refusal = refuseOverlongLines(decoded->text))
         return *refusal;
-    setDocumentPlainText(into, decoded->text);
+    place(std::move(decoded->text));
     fields.textEncoding = decoded->encoding;
     return fields;
 }

@@ -52,8 +52,12 @@ std::optional<Error> refuseOverlongLines(QStringView text);
 // beginning "bplist00" is shown as XML; everything else is decoded as text.
 // Text (or XML) with a line longer than longestLineLimit is refused (code 263).
 // On failure `into` is left as it was.
+// With TextInsertion::InSlices a long text (not rich text) enters as
+// startDocumentPlainText says.
+enum class TextInsertion { AllAtOnce, InSlices };
 Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeName,
-                                    const DocumentOpeningMode& readingMode, QTextDocument& into);
+                                    const DocumentOpeningMode& readingMode, QTextDocument& into,
+                                    TextInsertion insertion = TextInsertion::AllAtOnce);
 
 // Replaces the content of `document` with plain `text` in the default text
 // attributes with the font chosen for such text (SourceFont). Each line break (LF, CR LF, CR or
@@ -61,6 +65,26 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
 // with the line after it so that documentPlainText gives the same characters back. The replacement
 // is not recorded for undo, and the undo stacks are emptied.
 void setDocumentPlainText(QTextDocument& document, QStringView text);
+
+// A text longer than this many characters goes in by startDocumentPlainText
+// in two steps: its lines up to about slicedTextHeadLength characters at once,
+// the rest by a DocumentTailLoader.
+inline constexpr qsizetype slicedTextLength = 1024 * 1024;
+inline constexpr qsizetype slicedTextHeadLength = 128 * 1024;
+// The raw text (QTextDocument::toRawText) of a document that
+// setDocumentPlainText filled with `text`: every line break a U+2029.
+QString documentRawText(QStringView text);
+// setDocumentPlainText, for a long text in two steps as said above.
+void startDocumentPlainText(QTextDocument& document, QString text);
+// The start of the first line break of `text` at or after `at` (a CR LF
+// starts at its CR) other than the one starting at `previous` (-1 for none),
+// or the text's length when there is none.
+qsizetype lineBreakAtOrAfter(QStringView text, qsizetype previous, qsizetype at);
+// Appends `lines`, which begin with a line break, to the end of `document` as
+// setDocumentPlainText would have read them, with `format`; not recorded for
+// undo, and the document's modified state stays.
+void appendPlainTextLines(QTextDocument& document, QStringView lines,
+                          const QTextCharFormat& format);
 
 // The plain characters of `document`: the text of its blocks joined by the line
 // break each block was read with (a line feed for new lines).

@@ -1,5 +1,6 @@
 #include "documents/QuorvelDocument.h"
 
+#include "documents/DocumentTailLoader.h"
 #include "documents/DocumentTypes.h"
 #include "documents/DocumentWriting.h"
 #include "documents/QuorvelDocumentController.h"
@@ -17,6 +18,7 @@ QuorvelDocument::WindowControllerFactory& installedFactory() {
     static QuorvelDocument::WindowControllerFactory factory;
     return factory;
 }
+bool readsInSlices = false;
 QString quoted(const QString& name) {
     return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
 }
@@ -42,8 +44,11 @@ QuorvelDocument::QuorvelDocument()
     setDocumentPlainText(*contents_, u"");
     contents_->clearUndoRedoStacks();
     contents_->setModified(false);
-    connect(contents_, &QTextDocument::modificationChanged, this,
-            [this](bool modified) { setDocumentEdited(modified); });
+    // The rest of a long text coming in is not an edit.
+    connect(contents_, &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (!modified || !DocumentTailLoader::isLoading(*contents_))
+            setDocumentEdited(modified);
+    });
 }
 
 QuorvelDocument::~QuorvelDocument() = default;
@@ -83,7 +88,9 @@ bool QuorvelDocument::readFromURL(const QUrl& url, const QString& type, Error* e
 
 bool QuorvelDocument::readFromData(const QByteArray& data, const QString& type, Error* error) {
     // readDocument leaves the text untouched when it fails.
-    Result<DocumentFields> read = readDocument(data, type, fields_.readingMode, *contents_);
+    Result<DocumentFields> read =
+        readDocument(data, type, fields_.readingMode, *contents_,
+                     readsInSlices ? TextInsertion::InSlices : TextInsertion::AllAtOnce);
     if (!read) {
         if (error)
             *error = read.error();
@@ -313,6 +320,10 @@ void QuorvelDocument::makeWindowControllers() {
     WindowController* controller = factory ? factory(this) : new TextPageController(this);
     if (controller)
         addWindowController(controller);
+}
+
+void QuorvelDocument::setReadsLongTextsInSlices(bool inSlices) {
+    readsInSlices = inSlices;
 }
 
 void QuorvelDocument::setWindowControllerFactory(WindowControllerFactory factory) {

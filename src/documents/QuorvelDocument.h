@@ -72,6 +72,12 @@ public:
     static void setWindowControllerFactory(WindowControllerFactory factory);
     static WindowControllerFactory windowControllerFactory();
 
+    // Whether reads put a long text (not rich text) in two steps, its first
+    // lines at once and the rest between events (DocumentTailLoader), so that
+    // its window shows without waiting for the rest. Off unless the
+    // application turns it on.
+    static void setReadsLongTextsInSlices(bool inSlices);
+
 Q_SIGNALS:
     // A read replaced the content of contents() (Revert to Saved): windows
     // refresh what they derive from the text.

@@ -61,7 +61,6 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     // Colour changes over long texts reach the shown lines (and half a screen
     // around them) at once, the rest in the background.
     colors_->setPriorityRange([this] { return colourPriorityRange(); });
-    connect(this->document(), &QTextDocument::contentsChange, this, [this] { rawDirty_ = true; });
 
     underlay_ = new Underlay(this);
     underlay_->lower();
@@ -88,12 +87,8 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
 
 EditorTextView::~EditorTextView() = default;
 
-const QString& EditorTextView::rawText() const {
-    if (rawDirty_) {
-        rawText_ = document()->toRawText();
-        rawDirty_ = false;
-    }
-    return rawText_;
+QString EditorTextView::rawText() const {
+    return document()->toRawText();
 }
 
 int EditorTextView::textLength() const {
@@ -373,13 +368,16 @@ void EditorTextView::layoutUpdated(const QRectF& documentRect) {
     // text area and the gutter.
     const QRectF area = textAreaRect();
     QRectF rect;
-    if (documentRect.isNull() || documentRect.height() > 1e8) {
+    if (documentRect.isNull()) {
         rect = area;
     } else {
         const double top = viewport()->geometry().top() - verticalScrollBar()->value();
-        rect = QRectF(area.left(), documentRect.top() * magnification_ + top, area.width(),
-                      documentRect.height() * magnification_)
-                   .intersected(area);
+        const double y = documentRect.top() * magnification_ + top;
+        // A rectangle without end: from its top down (an edit moves
+        // everything below it).
+        const double height = documentRect.height() > 1e8 ? std::max(area.bottom() - y, 0.0) + 1
+                                                          : documentRect.height() * magnification_;
+        rect = QRectF(area.left(), y, area.width(), height).intersected(area);
     }
     if (rect.isEmpty())
         return;

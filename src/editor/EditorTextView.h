@@ -35,8 +35,9 @@ public:
     ~EditorTextView() override;
 
     // The text as the document stores it (paragraph breaks as U+2029); its
-    // offsets are document positions. Cached until the next change.
-    const QString& rawText() const;
+    // offsets are document positions. A copy made on each call: a long text
+    // is not kept twice.
+    QString rawText() const;
     int textLength() const;
 
     // The gutter; the view places it and follows its thickness.
@@ -143,6 +144,4 @@ private:
     bool adjustingScrollBars_ = false;
     bool readjustScrollBars_ = false;
     bool revealingEnd_ = false;
-    mutable QString rawText_;
-    mutable bool rawDirty_ = true;
 };

@@ -1,5 +1,7 @@
 #include "FileFormStatus.h"
 
+#include "documents/DocumentTailLoader.h"
+
 #include "EditorController.h"
 #include "EditorWorkspaceView.h"
 #include "ViewPosition.h"
@@ -148,6 +150,7 @@ void FileFormStatus::refreshEncoding() {
 }
 
 void FileFormStatus::refreshLineEndings() {
+
     if (!document_ || !lineEndingButton_ || !controller_ || !controller_->text())
         return;
     const bool shown = document_->usesTextEncoding();
@@ -165,6 +168,14 @@ void FileFormStatus::textChanged(int position, int removed, int added) {
     QTextDocument* text = controller_ ? controller_->text() : nullptr;
     if (!text)
         return;
+    // A long text coming in is counted once, when all of it is in.
+    if (DocumentTailLoader* loader = DocumentTailLoader::of(*text)) {
+        blockCount_ = text->blockCount();
+        recount_->stop();
+        connect(loader, &DocumentTailLoader::finished, this, &FileFormStatus::refreshLineEndings,
+                Qt::UniqueConnection);
+        return;
+    }
     const int blocks = text->blockCount();
     const int previous = std::exchange(blockCount_, blocks);
     // A small text is recounted after any change of lines or of their

@@ -6,6 +6,8 @@
 #include "SyntaxSelection.h"
 #include "TemporaryColors.h"
 
+#include "documents/DocumentReading.h"
+#include "documents/DocumentTailLoader.h"
 #include "documents/QuorvelDocument.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
@@ -17,11 +19,26 @@
 #include "syntax/SyntaxBridge.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+
+namespace {
+// Built-in passes over long stretches of text, one after the other.
+SerialQueue& highlightQueue() {
+    static SerialQueue& queue = []() -> SerialQueue& {
+        // The queue ends while the application still exists: a pass in
+        // progress finishes (its answer is dropped) before anything it uses
+        // is torn down, and the passes waiting never start.
+        qAddPostRoutine([] { highlightQueue().shutDown(); });
+        return SerialQueue::named(QStringLiteral("ved.evorodazevi.Quorvel.highlight"));
+    }();
+    return queue;
+}
+} // namespace
 
 HighlightScheduler::HighlightScheduler(EditorController& controller)
     : QObject(&controller)
@@ -96,6 +113,13 @@ void HighlightScheduler::highlight() {
     if (!view)
         return;
     const qint64 revision = ++syntaxRevision_;
+    // A long text still coming in is coloured as soon as all of it is in.
+    DocumentTailLoader* loader = DocumentTailLoader::of(*view->document());
+    if (loader)
+        connect(loader, &DocumentTailLoader::finished, this, &HighlightScheduler::textCameIn,
+                Qt::UniqueConnection);
+    else
+        cancelAheadJob(); // a pass of the whole text now supersedes it
     const std::optional<TextChange> edit = updatePassText(*view);
     const QString& text = passText_;
 
@@ -124,7 +148,7 @@ void HighlightScheduler::highlight() {
         // The colours on screen stay until the script answers, and are then
         // replaced all at once: clearing them now would make every keystroke
         // flash the text in the default colour.
-        auto job = std::make_shared<ScriptJob>();
+        auto job = std::make_shared<BackgroundJob>();
         extendedSyntaxJob_ = job;
         QPointer<HighlightScheduler> self(this);
         auto completion = [self, revision, text](std::vector<HighlightSpan> spans) {
@@ -141,6 +165,8 @@ void HighlightScheduler::highlight() {
         });
         return;
     }
+    if (loader)
+        colourTextAhead(*loader, palette, view->temporaryColors().defaultForeground());
     builtInPass(*view, text, edit, palette);
 }
 
@@ -158,6 +184,7 @@ void HighlightScheduler::followDocument(QTextDocument* document) {
 }
 
 void HighlightScheduler::noteChange(qsizetype position, qsizetype removed, qsizetype added) {
+    ++textGeneration_;
     if (!followedChange_) {
         followedChange_ = TextChange{position, removed, added};
         return;
@@ -176,67 +203,215 @@ void HighlightScheduler::noteChange(qsizetype position, qsizetype removed, qsize
 
 std::optional<TextChange> HighlightScheduler::updatePassText(const EditorTextView& view) {
     followDocument(view.document());
+    passTextUntouched_ = passTextValid_ && !followedChange_;
     if (passTextValid_ && followedChange_) {
         // Only what the edits since the last pass touched is read again.
         const TextChange change = *followedChange_;
         followedChange_.reset();
-        const qsizetype length = passRawText_.size() - change.removed + change.added;
-        if (change.position + change.removed <= passRawText_.size() &&
-            length == view.textLength()) {
+        const qsizetype length = passText_.size() - change.removed + change.added;
+        // A long stretch (a long text coming in) is read faster with the rest.
+        if (change.position + change.removed <= passText_.size() && length == view.textLength() &&
+            change.added <= backgroundPassLength) {
             QTextCursor range(view.document());
             range.setPosition(int(change.position));
             range.setPosition(int(change.position + change.added), QTextCursor::KeepAnchor);
-            const QString added = range.selectedText();
+            // A document's raw text has no line feeds, so its pass text
+            // (paragraph breaks as line feeds) stands for it one to one.
+            const QString added = HighlightText::passText(range.selectedText());
             // The edit proper: the replaced text less what it shares at its ends.
             const QStringView before =
-                QStringView(passRawText_).sliced(change.position, change.removed);
+                QStringView(passText_).sliced(change.position, change.removed);
             const TextChange inside = differingRange(before, added);
             const TextChange edit{change.position + inside.position, inside.removed, inside.added};
-            const QString inserted = added.sliced(inside.position, edit.added);
-            passRawText_.replace(edit.position, edit.removed, inserted);
-            passText_.replace(edit.position, edit.removed, HighlightText::passText(inserted));
+            passText_.replace(edit.position, edit.removed,
+                              added.sliced(inside.position, edit.added));
             return edit;
         }
         passTextValid_ = false; // out of step: read the whole text again
     }
     if (passTextValid_)
-        return TextChange{passRawText_.size(), 0, 0};
+        return TextChange{passText_.size(), 0, 0};
     followedChange_.reset();
-    passRawText_ = view.rawText();
-    passText_ = HighlightText::passText(passRawText_);
+    passText_ = HighlightText::passText(view.rawText());
     passTextValid_ = true;
     return std::nullopt;
+}
+
+HighlightScheduler::BuiltInPass
+HighlightScheduler::computeBuiltInPass(std::optional<BuiltInPass> previous,
+                                       const std::optional<TextChange>& edit, const QString& text,
+                                       const QString& language, const EditorPalette& palette,
+                                       const std::optional<QColor>& base, bool* incremental) {
+    std::vector<HighlightSpan> spans;
+    std::optional<std::vector<TemporaryColors::Run>> runs;
+    *incremental = false;
+    if (previous && edit) {
+        IncrementalScanReport report;
+        spans = incrementalHighlightSpans(previous->textLength, previous->spans, *edit, text,
+                                          language, palette, &report);
+        *incremental = !report.wholeScan;
+        // Outside the rescanned range the spans, and so the colours, are the
+        // previous pass's.
+        if (!report.wholeScan && previous->base == base)
+            runs = HighlightText::splicedColorRuns(previous->runs, text.size(), report.rescanFrom,
+                                                   report.rescanTo, edit->added - edit->removed,
+                                                   base, spans);
+    } else {
+        spans = regexHighlightSpans(text, language, palette);
+    }
+    if (!runs)
+        runs = HighlightText::colorRunList(text.size(), base, spans);
+    return BuiltInPass{text.size(), language, palette, base, std::move(spans), std::move(*runs)};
 }
 
 void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
                                      const std::optional<TextChange>& edit,
                                      const EditorPalette& palette) {
+    cancelBuiltInJob();
     TemporaryColors& colors = view.temporaryColors();
     const std::optional<QColor> base = colors.defaultForeground();
-    std::vector<HighlightSpan> spans;
-    std::optional<std::vector<TemporaryColors::Run>> runs;
     // A built-in pass that is still remembered was the previous pass, so `edit`
     // turns its text into this one.
-    if (lastBuiltInPass_ && edit && lastBuiltInPass_->language == language_ &&
-        lastBuiltInPass_->palette == palette) {
-        IncrementalScanReport report;
-        spans = incrementalHighlightSpans(lastBuiltInPass_->textLength, lastBuiltInPass_->spans,
-                                          *edit, text, language_, palette, &report);
-        lastPassWasIncremental_ = !report.wholeScan;
-        // Outside the rescanned range the spans, and so the colours, are the
-        // previous pass's.
-        if (!report.wholeScan && lastBuiltInPass_->base == base)
-            runs = HighlightText::splicedColorRuns(lastBuiltInPass_->runs, text.size(),
-                                                   report.rescanFrom, report.rescanTo,
-                                                   edit->added - edit->removed, base, spans);
-    } else {
-        spans = regexHighlightSpans(text, language_, palette);
+    const bool follows = lastBuiltInPass_ && edit && lastBuiltInPass_->language == language_ &&
+                         lastBuiltInPass_->palette == palette;
+    // Nothing changed since that pass (a window coming up asks twice): its
+    // colours are on the text.
+    if (follows && passTextUntouched_ && lastBuiltInPass_->base == base &&
+        lastBuiltInPass_->textLength == text.size()) {
+        lastPassWasIncremental_ = true;
+        Q_EMIT coloured();
+        return;
     }
-    if (!runs)
-        runs = HighlightText::colorRunList(text.size(), base, spans);
-    lastBuiltInPass_ = BuiltInPass{text.size(), language_, palette, base, std::move(spans), *runs};
-    colors.setRuns(std::move(*runs));
+    std::optional<BuiltInPass> previous;
+    if (follows)
+        previous = std::move(lastBuiltInPass_);
+    lastBuiltInPass_.reset();
+    const qsizetype work = previous ? edit->removed + edit->added : text.size();
+    if (work <= backgroundPassLength) {
+        bool incremental = false;
+        BuiltInPass pass = computeBuiltInPass(std::move(previous), edit, text, language_, palette,
+                                              base, &incremental);
+        finishBuiltInPass(std::move(pass), incremental);
+        return;
+    }
+    // A long stretch to scan (a long text coming in, a large paste) is scanned
+    // on a worker thread; the text keeps the colours it has until then, and
+    // the answer is dropped if the text changes meanwhile.
+    auto job = std::make_shared<BackgroundJob>();
+    builtInJob_ = job;
+    QPointer<HighlightScheduler> self(this);
+    highlightQueue().async([self, job, previous = std::move(previous), edit, text,
+                            language = language_, palette, base,
+                            generation = textGeneration_]() mutable {
+        if (job->cancelled)
+            return;
+        bool incremental = false;
+        BuiltInPass pass = computeBuiltInPass(std::move(previous), edit, text, language, palette,
+                                              base, &incremental);
+        MainQueue::post([self, job, generation, incremental, pass = std::move(pass)]() mutable {
+            if (!self || job->cancelled || self->builtInJob_ != job)
+                return;
+            self->builtInJob_.reset();
+            if (self->textGeneration_ == generation)
+                self->finishBuiltInPass(std::move(pass), incremental);
+        });
+    });
+}
+
+void HighlightScheduler::finishBuiltInPass(BuiltInPass pass, bool incremental) {
+    EditorTextView* view = liveTextView();
+    if (!view)
+        return;
+    lastPassWasIncremental_ = incremental;
+    std::vector<TemporaryColors::Run> runs = pass.runs;
+    lastBuiltInPass_ = std::move(pass);
+    view->temporaryColors().setRuns(std::move(runs));
     Q_EMIT coloured();
+}
+
+void HighlightScheduler::cancelBuiltInJob() {
+    if (builtInJob_) {
+        builtInJob_->cancelled = true;
+        builtInJob_.reset();
+    }
+}
+
+void HighlightScheduler::textCameIn() {
+    // Coloured now rather than after the pause that waits for typing to end.
+    if (highlightJob_) {
+        highlightJob_->cancel();
+        highlightJob_.reset();
+    }
+    if (aheadJob_) {
+        loadedGeneration_ = textGeneration_;
+        applyAheadPass();
+        return;
+    }
+    controller_.highlight();
+}
+
+void HighlightScheduler::colourTextAhead(const DocumentTailLoader& loader,
+                                         const EditorPalette& palette,
+                                         const std::optional<QColor>& base) {
+    AheadKey key{language_, palette, base};
+    if (aheadJob_ && aheadKey_ == key)
+        return;
+    cancelAheadJob();
+    auto job = std::make_shared<BackgroundJob>();
+    aheadJob_ = job;
+    aheadKey_ = key;
+    QPointer<HighlightScheduler> self(this);
+    highlightQueue().async([self, job, text = loader.text(), key = std::move(key)]() mutable {
+        if (job->cancelled)
+            return;
+        QString passText = HighlightText::passText(documentRawText(text));
+        text = QString();
+        bool incremental = false;
+        BuiltInPass pass = computeBuiltInPass(std::nullopt, std::nullopt, passText, key.language,
+                                              key.palette, key.base, &incremental);
+        MainQueue::post(
+            [self, job, passText = std::move(passText), pass = std::move(pass)]() mutable {
+                if (!self || job->cancelled || self->aheadJob_ != job)
+                    return;
+                self->aheadPass_ = AheadPass{std::move(passText), std::move(pass)};
+                self->applyAheadPass();
+            });
+    });
+}
+
+void HighlightScheduler::applyAheadPass() {
+    // Only once the whole text is in.
+    if (!aheadPass_ || !loadedGeneration_)
+        return;
+    AheadPass ahead = std::move(*aheadPass_);
+    const bool unchanged = *loadedGeneration_ == textGeneration_;
+    cancelAheadJob();
+    EditorTextView* view = liveTextView();
+    if (!view)
+        return;
+    // The text it coloured is the text now, in the same language and colours:
+    // its colours go on as a pass of this text; otherwise a pass starts now.
+    if (!unchanged || ahead.text.size() != view->textLength() || ahead.pass.language != language_ ||
+        ahead.pass.palette != controller_.theme().palette ||
+        ahead.pass.base != view->temporaryColors().defaultForeground()) {
+        controller_.highlight();
+        return;
+    }
+    cancelBuiltInJob();
+    ++syntaxRevision_;
+    followDocument(view->document());
+    followedChange_.reset();
+    passText_ = std::move(ahead.text);
+    passTextValid_ = true;
+    finishBuiltInPass(std::move(ahead.pass), false);
+}
+
+void HighlightScheduler::cancelAheadJob() {
+    if (aheadJob_)
+        aheadJob_->cancelled = true;
+    aheadJob_.reset();
+    aheadPass_.reset();
+    loadedGeneration_.reset();
 }
 
 void HighlightScheduler::apply(qsizetype textLength, const std::vector<HighlightSpan>& spans) {

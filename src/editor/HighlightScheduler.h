@@ -18,6 +18,7 @@
 #include <vector>
 
 class EditorController;
+class DocumentTailLoader;
 class EditorTextView;
 class QTextDocument;
 class WorkItem;
@@ -58,6 +59,12 @@ public:
     bool hasDeferredPass() const;
     // A script job of the newest pass is queued or running.
     bool hasScriptJob() const { return extendedSyntaxJob_ != nullptr; }
+    // A built-in pass over a long stretch (or over a long text still coming
+    // in) is running on the highlight queue, or waits to be applied.
+    bool hasBuiltInJob() const { return builtInJob_ != nullptr || aheadJob_ != nullptr; }
+    // Built-in passes that scan more characters than this run on the
+    // highlight queue instead of the main thread.
+    static constexpr qsizetype backgroundPassLength = 1024 * 1024;
     // The spans of the latest script colouring while the window's language is
     // still the one it coloured; empty otherwise.
     std::vector<HighlightSpan> lastScriptSpans() const {
@@ -85,7 +92,7 @@ Q_SIGNALS:
     void coloured();
 
 private:
-    struct ScriptJob {
+    struct BackgroundJob {
         std::atomic<bool> cancelled{false};
     };
     // The window's parts, or nothing once its window has closed.
@@ -100,6 +107,15 @@ private:
     // language, palette and base colour (only around the edit), else whole.
     void builtInPass(EditorTextView& view, const QString& text,
                      const std::optional<TextChange>& edit, const EditorPalette& palette);
+    void cancelBuiltInJob();
+    // The rest of a long text came in: its colours are wanted now.
+    void textCameIn();
+    // While a long text comes in, its whole text is coloured on the highlight
+    // queue, to be applied the moment it is all in.
+    void colourTextAhead(const DocumentTailLoader& loader, const EditorPalette& palette,
+                         const std::optional<QColor>& base);
+    void applyAheadPass();
+    void cancelAheadJob();
     // Brings passText_ up to the view's text; the edit from the previous
     // pass's text, or nothing when the whole text was read.
     std::optional<TextChange> updatePassText(const EditorTextView& view);
@@ -109,17 +125,24 @@ private:
 
     EditorController& controller_;
     std::shared_ptr<WorkItem> highlightJob_;
-    std::shared_ptr<ScriptJob> extendedSyntaxJob_;
+    std::shared_ptr<BackgroundJob> extendedSyntaxJob_;
+    // The built-in pass running on the highlight queue, if any.
+    std::shared_ptr<BackgroundJob> builtInJob_;
+    // Counts the document's changes: a background pass applies only to the
+    // text it coloured.
+    quint64 textGeneration_ = 0;
     qint64 syntaxRevision_ = 0;
     QString language_;
     ExtendedEngine engine_;
     DelayedStart delayedStart_;
 
-    // The text of the latest pass (HighlightText::passText of passRawText_),
+    // The text of the latest pass (HighlightText::passText of the raw text),
     // kept up to date by replacing only what an edit changed.
     QString passText_;
-    QString passRawText_;
     bool passTextValid_ = false;
+    // The latest updatePassText found the text as the pass before left it
+    // (not even a format changed).
+    bool passTextUntouched_ = false;
     // The span the document's changes since the latest pass cover (in its
     // text and in the text now); a pass reads only that part again.
     QPointer<QTextDocument> followed_;
@@ -138,6 +161,30 @@ private:
         std::vector<TemporaryColors::Run> runs; // HighlightText::colorRunList of them
     };
     std::optional<BuiltInPass> lastBuiltInPass_;
+    // The pass over `text` (on any thread): from `previous` around `edit`
+    // when there is one, else over the whole text.
+    static BuiltInPass computeBuiltInPass(std::optional<BuiltInPass> previous,
+                                          const std::optional<TextChange>& edit,
+                                          const QString& text, const QString& language,
+                                          const EditorPalette& palette,
+                                          const std::optional<QColor>& base, bool* incremental);
+    void finishBuiltInPass(BuiltInPass pass, bool incremental);
+
+    struct AheadKey {
+        QString language;
+        EditorPalette palette;
+        std::optional<QColor> base;
+        bool operator==(const AheadKey&) const = default;
+    };
+    struct AheadPass {
+        QString text; // the pass text it coloured
+        BuiltInPass pass;
+    };
+    std::shared_ptr<BackgroundJob> aheadJob_;
+    AheadKey aheadKey_;
+    std::optional<AheadPass> aheadPass_;
+    // The text's change count when the whole of it was in.
+    std::optional<quint64> loadedGeneration_;
     // Content detection of the previous passes, for a text left to detection.
     ContentDetectionCache detectionCache_;
     bool lastPassWasIncremental_ = false;

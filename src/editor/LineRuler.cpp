@@ -2,6 +2,7 @@
 
 #include "EditorTextView.h"
 #include "LineTable.h"
+#include "PlainTextLayout.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -42,8 +43,10 @@ void LineRuler::documentChanged(int position, int removed, int added) {
     if (!editor_)
         return;
     const int length = editor_->textLength();
-    // Large changes (a read, a paste of a whole file) rescan everything.
-    if (added > 65536 || removed > 65536 || position + added > length) {
+    // Large changes (a read, a paste of a whole file) rescan everything, but
+    // lines appended at the end (a long file coming in) are only added.
+    const bool appended = removed == 0 && position + added == length;
+    if ((!appended && (added > 65536 || removed > 65536)) || position + added > length) {
         rebuildLineStarts(editor_->rawText());
         return;
     }
@@ -54,9 +57,21 @@ void LineRuler::documentChanged(int position, int removed, int added) {
     LineTable::applyEdit(starts_, position, removed, range.selectedText());
     updateThickness();
     // Line numbers below move only when the line count changed; the edited
-    // lines themselves are repainted through the layout's update.
-    if (starts_.size() != before)
+    // lines themselves are repainted through the layout's update. Lines
+    // appended below the view (a long file coming in) change no number shown.
+    if (starts_.size() != before && !(appended && isBelowView(position)))
         update();
+}
+
+bool LineRuler::isBelowView(int position) const {
+    // Only the lazy layout answers without laying out everything above.
+    const PlainTextLayout* layout = PlainTextLayout::of(editor_->document());
+    if (!layout)
+        return false;
+    const QTextBlock block = editor_->document()->findBlock(position);
+    const double top =
+        layout->blockTop(block) * editor_->magnification() - editor_->verticalScrollBar()->value();
+    return top > editor_->viewport()->height();
 }
 
 void LineRuler::updateThickness() {

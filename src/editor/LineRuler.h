@@ -47,6 +47,8 @@ public:
     const std::vector<DrawnNumber>& drawnNumbers() const { return drawn_; }
 
 private:
+    // Whether the line holding `position` starts below the visible text.
+    bool isBelowView(int position) const;
     void updateThickness();
 
 Q_SIGNALS:

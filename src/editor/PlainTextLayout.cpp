@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -219,6 +220,7 @@ void PlainTextLayout::documentChanged(int from, int charsRemoved, int charsAdded
     measureFont();
     const bool fontChanged = measuredFont_ != before;
     const bool whole = from == 0 && charsAdded >= doc->characterCount() - 1;
+    std::optional<double> changedTop;
     if (widthChanged || fontChanged) {
         // Every estimate depends on the width and the font.
         widest_ = 0;
@@ -231,7 +233,12 @@ void PlainTextLayout::documentChanged(int from, int charsRemoved, int charsAdded
             last = last.next();
         if (!last.isValid())
             last = doc->lastBlock();
-        invalidateBlocks(doc->findBlock(from), last);
+        const QTextBlock first = doc->findBlock(from);
+        invalidateBlocks(first, last);
+        // Only the edited lines and the ones below them move: lines appended
+        // far below the view cost no repaint.
+        if (first.isValid())
+            changedTop = blockTop(first);
     } else if (charsRemoved == charsAdded && settings() != settings_) {
         // The text option or the margins changed: the blocks laid out are laid
         // out again when they are next looked at. (The same call comes with
@@ -241,7 +248,10 @@ void PlainTextLayout::documentChanged(int from, int charsRemoved, int charsAdded
     }
     settings_ = settings();
     sizeMayHaveChanged();
-    Q_EMIT update();
+    if (changedTop)
+        Q_EMIT update(QRectF(0, *changedTop, 1e9, 1e9));
+    else
+        Q_EMIT update();
 }
 
 void PlainTextLayout::layoutBlock(const QTextBlock& block) {

@@ -1,5 +1,7 @@
 #include "SourceWindowSettings.h"
 
+#include "documents/DocumentTailLoader.h"
+
 #include "TextPaintDevice.h"
 
 #include "CodeEditing.h"
@@ -72,6 +74,7 @@ void SourceWindowSettings::changeWholeText(const QTextCharFormat& change) {
     // history gets no undo step (switching undo off and on again clears
     // only a history that is empty anyway).
     QTextDocument* text = controller_.text();
+    DocumentTailLoader::finish(*text); // the whole text, not what is in so far
     const bool wasModified = text->isModified();
     const bool hasHistory = text->isUndoAvailable() || text->isRedoAvailable();
     if (!hasHistory)

@@ -1,0 +1,112 @@
+#include "documents/DocumentTailLoader.h"
+
+#include "documents/DocumentReading.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+// A slice takes about this long; the next slice's size follows from how long
+// the last one took.
+constexpr qint64 sliceNanoseconds = 16'000'000;
+constexpr qsizetype smallestSlice = 4 * 1024;
+constexpr qsizetype largestSlice = 4 * 1024 * 1024;
+} // namespace
+
+DocumentTailLoader::DocumentTailLoader(QTextDocument& document, QString text, qsizetype from,
+                                       const QTextCharFormat& format)
+    : QObject(&document)
+    , text_(std::move(text))
+    , position_(from)
+    , format_(format) {
+    QCoreApplication::instance()->installEventFilter(this);
+    timer_.start(0, this);
+}
+
+void DocumentTailLoader::start(QTextDocument& document, QString text, qsizetype from,
+                               const QTextCharFormat& format) {
+    cancel(document);
+    if (from >= text.size())
+        return;
+    new DocumentTailLoader(document, std::move(text), from, format);
+}
+
+DocumentTailLoader* DocumentTailLoader::of(const QTextDocument& document) {
+    for (QObject* child : document.children())
+        if (auto* loader = qobject_cast<DocumentTailLoader*>(child); loader && !loader->done_)
+            return loader;
+    return nullptr;
+}
+
+void DocumentTailLoader::finish(const QTextDocument& document) {
+    if (DocumentTailLoader* loader = of(document))
+        loader->finishNow();
+}
+
+void DocumentTailLoader::cancel(QTextDocument& document) {
+    if (DocumentTailLoader* loader = of(document))
+        loader->retire();
+}
+
+QTextDocument& DocumentTailLoader::document() const {
+    return *static_cast<QTextDocument*>(parent());
+}
+
+void DocumentTailLoader::appendSlice(qsizetype units) {
+    const qsizetype end = lineBreakAtOrAfter(text_, position_, position_ + units);
+    appendPlainTextLines(document(), QStringView(text_).sliced(position_, end - position_),
+                         format_);
+    position_ = end;
+}
+
+void DocumentTailLoader::finishNow() {
+    if (done_)
+        return;
+    appendSlice(text_.size());
+    retire();
+    Q_EMIT finished();
+}
+
+void DocumentTailLoader::retire() {
+    done_ = true;
+    timer_.stop();
+    text_ = QString();
+    QCoreApplication::instance()->removeEventFilter(this);
+    deleteLater();
+}
+
+void DocumentTailLoader::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timer_.timerId())
+        return QObject::timerEvent(event);
+    QElapsedTimer clock;
+    clock.start();
+    appendSlice(sliceUnits_);
+    const qint64 took = std::max<qint64>(clock.nsecsElapsed(), 1);
+    sliceUnits_ = std::clamp<qsizetype>(qsizetype(double(sliceUnits_) * sliceNanoseconds / took),
+                                        smallestSlice, largestSlice);
+    if (position_ >= text_.size()) {
+        retire();
+        Q_EMIT finished();
+    }
+}
+
+bool DocumentTailLoader::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+        finishNow();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

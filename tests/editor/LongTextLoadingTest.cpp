@@ -1,0 +1,144 @@
+#include "DocumentWindowFixture.h"
+
+#include "documents/DocumentReading.h"
+#include "documents/DocumentTailLoader.h"
+#include "editor/EditorTextView.h"
+#include "editor/HighlightScheduler.h"
+#include "editor/HighlightText.h"
+#include "editor/LineRuler.h"
+#include "editor/LineTable.h"
+#include "editor/TemporaryColors.h"
+
+#include "syntax/RegexHighlighter.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QTextBlock>
+
+namespace {
+
+// A window over a long text read as a file is: its first lines at once, the
+// rest between events.
+class LongTextLoadingTest : public PlainDocumentWindowTest {
+protected:
+    void SetUp() override {
+        PlainDocumentWindowTest::SetUp();
+        QuorvelDocument::setReadsLongTextsInSlices(true);
+    }
+    void TearDown() override {
+        QuorvelDocument::setReadsLongTextsInSlices(false);
+        PlainDocumentWindowTest::TearDown();
+    }
+    static QByteArray source() {
+        QByteArray text;
+        for (int line = 0; text.size() < 3 * slicedTextLength; ++line)
+            text += "line " + QByteArray::number(line) + (line % 7 ? " words\r\n" : "\r\n");
+        return text;
+    }
+    // Until the whole text is in and its colours are on.
+    bool waitUntilColoured(EditorController* controller) {
+        QDeadlineTimer deadline(60'000);
+        while ((DocumentTailLoader::isLoading(*document->contents()) ||
+                controller->highlightScheduler()->hasBuiltInJob() ||
+                controller->highlightScheduler()->hasDeferredPass()) &&
+               !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return !deadline.hasExpired();
+    }
+    // The runs a fresh pass over the whole text lays on it.
+    static std::vector<TemporaryColors::Run> freshRuns(EditorController* controller) {
+        const QString text = HighlightText::passText(controller->textView()->rawText());
+        const TemporaryColors& colors = controller->textView()->temporaryColors();
+        std::vector<TemporaryColors::Run> runs;
+        for (const TemporaryColorSpan& s : HighlightText::colorRuns(
+                 text.size(), colors.defaultForeground(),
+                 regexHighlightSpans(text, controller->highlightScheduler()->language(),
+                                     controller->theme().palette)))
+            runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+        return runs;
+    }
+    static QByteArray longSource() {
+        QFile sample(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/sample.cpp"));
+        EXPECT_TRUE(sample.open(QIODevice::ReadOnly));
+        const QByteArray source = sample.readAll();
+        return source.repeated(int(3 * slicedTextLength / source.size()) + 1);
+    }
+    bool waitUntilLoaded() {
+        QDeadlineTimer deadline(60'000);
+        while (DocumentTailLoader::isLoading(*document->contents()) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return !DocumentTailLoader::isLoading(*document->contents());
+    }
+};
+
+// The gutter, the status line and the edited state follow the text as it
+// comes in, and end as for a text read at once.
+TEST_F(LongTextLoadingTest, TheWindowFollowsTheTextComingIn) {
+    const QByteArray bytes = source();
+    EditorController* controller = open(bytes, QStringLiteral("long.txt"));
+    QTextDocument* text = document->contents();
+    ASSERT_TRUE(DocumentTailLoader::isLoading(*text));
+    EXPECT_FALSE(text->isUndoAvailable()) << "at open";
+    EXPECT_EQ(controller->ruler()->lineCount(), text->blockCount());
+    ASSERT_TRUE(waitUntilLoaded());
+
+    const std::size_t lines = LineTable::lineStarts(QString::fromUtf8(bytes)).size();
+    EXPECT_EQ(std::size_t(text->blockCount()), lines);
+    EXPECT_EQ(controller->ruler()->starts(), LineTable::lineStarts(text->toRawText()));
+    EXPECT_TRUE(
+        controller->status()->text().contains(QString::number(lines) + QStringLiteral(" lines")))
+        << controller->status()->text().toStdString();
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(text->isUndoAvailable()) << text->availableUndoSteps();
+    QByteArray saved;
+    Error error;
+    ASSERT_TRUE(document->dataOfType(DocumentTypes::PlainText, &saved, &error));
+    EXPECT_TRUE(saved == bytes);
+}
+
+// A key typed while the text comes in edits the whole text, as one undo step,
+// and saving then writes the whole file.
+TEST_F(LongTextLoadingTest, AKeyTypedWhileLoadingEditsTheWholeText) {
+    const QByteArray bytes = source();
+    EditorController* controller = open(bytes, QStringLiteral("long.txt"));
+    ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
+    QTest::keyClick(controller->textView(), Qt::Key_Z);
+    EXPECT_FALSE(DocumentTailLoader::isLoading(*document->contents()));
+    EXPECT_TRUE(document->isDocumentEdited());
+    QByteArray saved;
+    Error error;
+    ASSERT_TRUE(document->dataOfType(DocumentTypes::PlainText, &saved, &error));
+    EXPECT_TRUE(saved == "z" + bytes);
+    document->contents()->undo();
+    ASSERT_TRUE(document->dataOfType(DocumentTypes::PlainText, &saved, &error));
+    EXPECT_TRUE(saved == bytes);
+    EXPECT_EQ(controller->ruler()->starts(),
+              LineTable::lineStarts(document->contents()->toRawText()));
+}
+
+// A long source text is coloured as a whole pass would colour it once all of
+// it is in; later a large paste is coloured on the worker thread, and an edit
+// made meanwhile gets the colours of its own text.
+TEST_F(LongTextLoadingTest, ALongSourceTextGetsTheColoursOfAWholePass) {
+    EditorController* controller = open(longSource(), QStringLiteral("long.cpp"));
+    ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
+    ASSERT_TRUE(waitUntilColoured(controller));
+    EXPECT_EQ(controller->highlightScheduler()->language(), QStringLiteral("C / C++"));
+    EXPECT_EQ(controller->textView()->temporaryColors().runs(), freshRuns(controller));
+
+    QTextCursor paste(document->contents());
+    paste.setPosition(1000);
+    paste.insertText(
+        QString::fromUtf8(longSource().first(HighlightScheduler::backgroundPassLength + 1000)));
+    controller->highlight();
+    EXPECT_TRUE(controller->highlightScheduler()->hasBuiltInJob());
+    QTextCursor typing(document->contents());
+    typing.setPosition(10);
+    typing.insertText(QStringLiteral("/*"));
+    ASSERT_TRUE(waitUntilColoured(controller));
+    EXPECT_EQ(controller->textView()->temporaryColors().runs(), freshRuns(controller));
+}
+
+} // namespace
