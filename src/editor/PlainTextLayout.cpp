@@ -133,7 +133,11 @@ void PlainTextLayout::measureSmallestLine() {
     const QTextDocument* doc = document();
     smallestLine_ = std::numeric_limits<double>::max();
     for (const QTextFormat& format : doc->allFormats()) {
-        if (!format.isCharFormat())
+        // Formats that name no font (a document's initial ones) are left out:
+        // the text this editor reads or types always names its font.
+        if (!format.isCharFormat() || !(format.hasProperty(QTextFormat::FontFamilies) ||
+                                        format.hasProperty(QTextFormat::FontPointSize) ||
+                                        format.hasProperty(QTextFormat::FontPixelSize)))
             continue;
         const QFont font = format.toCharFormat().font().resolve(doc->defaultFont());
         smallestLine_ = std::min(smallestLine_, QFontMetricsF(font, paintDevice()).lineSpacing());
