@@ -170,31 +170,6 @@ void finishLayout(QTextDocument* doc) {
     QApplication::processEvents();
 }
 
-void pressKey(QWidget* target, int key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-    // Idle: every posted reaction, the repaint included.
-    QApplication::processEvents();
-}
-
-// One timed keystroke; the character is taken back untimed, so the text keeps
-// its size over the run.
-void typeCharacter(benchmark::State& state, QWidget* target) {
-    pressKey(target, Qt::Key_X, QStringLiteral("x"));
-    state.PauseTiming();
-    pressKey(target, Qt::Key_Backspace, {});
-    state.ResumeTiming();
-}
-
-void placeCaretInTheMiddle(QTextEdit* edit) {
-    QTextCursor c = edit->textCursor();
-    c.setPosition(edit->document()->characterCount() / 2);
-    edit->setTextCursor(c);
-    edit->ensureCursorVisible();
-}
-
 // The reference: a bare QTextEdit of the editor's text area's size.
 void showBare(QTextEdit& edit, QTextDocument& doc) {
     edit.setDocument(&doc);

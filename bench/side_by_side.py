@@ -89,6 +89,18 @@ def short_lines(f, count, width):
         f.write(("line %d " % i).ljust(width - 1, "x") + "\n")
 
 
+def rtf_paragraphs(f, count):
+    # Short paragraphs, every third with a bold and a coloured run.
+    f.write("{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}{\\colortbl;\\red200\\green30\\blue30;}"
+            "\\f0\\fs24 ")
+    for i in range(1, count + 1):
+        if i % 3 == 0:
+            f.write("Paragraph %d with {\\b a few} {\\cf1 coloured} words\\par\n" % i)
+        else:
+            f.write("Paragraph %d with a few words\\par\n" % i)
+    f.write("}")
+
+
 def log_text(f, size, seed=3):
     rnd = random.Random(seed)
     written = 0
@@ -119,6 +131,8 @@ def fixtures(folder):
                             lambda f: log_text(f, 17 * mb)),
         "log100": write_once(os.path.join(folder, "hundred.log"),
                              lambda f: log_text(f, 100 * mb)),
+        "rtf1m": write_once(os.path.join(folder, "million.rtf"),
+                            lambda f: rtf_paragraphs(f, 1000000)),
     }
 
 
@@ -284,7 +298,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--editor", default=os.path.join(ROOT, "build/release/src/app/quorvel"))
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--cases", default="small,open10txt,open10cpp,hex2mib,lines1m,log17,log100")
+    parser.add_argument("--cases", default="small,open10txt,open10cpp,hex2mib,lines1m,log17,log100,rtf1m")
     parser.add_argument("--programs", default="editor,kwrite,featherpad")
     parser.add_argument("--fixtures", default=os.path.join(tempfile.gettempdir(), "sbs-fixtures"))
     parser.add_argument("--timeout", type=float, default=180)

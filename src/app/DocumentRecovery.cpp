@@ -5,6 +5,7 @@
 #include "documents/DocumentWriting.h"
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
+#include "documents/RtfWriter.h"
 #include "platform/Alerts.h"
 #include "platform/SerialQueue.h"
 #include "platform/TabFrame.h"
@@ -20,8 +21,10 @@ struct DocumentRecovery::Watch {
     QString id;
     QTimer* timer = nullptr;
     bool written = false;
-    // A copy in progress: the record's fields, and the characters so far.
+    // A copy in progress: the record's fields, and the characters so far
+    // (the RTF so far for rich text).
     std::unique_ptr<DocumentTextCopier> copier;
+    std::unique_ptr<RtfSliceWriter> rtfWriter;
     Snapshot pending;
 };
 
@@ -77,7 +80,9 @@ void DocumentRecovery::scheduleWrite(QuorvelDocument* document) {
     Watch* watch = watches_.value(document);
     if (!watch)
         return;
-    watch->copier.reset(); // the text changed under it
+    // The text changed under a copy in progress.
+    watch->copier.reset();
+    watch->rtfWriter.reset();
     watch->timer->start(writeDelay_);
 }
 
@@ -115,14 +120,13 @@ void DocumentRecovery::writeNow(QuorvelDocument* document) {
     if (!watch || !document->isDocumentEdited())
         return;
     watch->timer->stop();
-    if (document->fileType() == DocumentTypes::RichText) {
-        enqueueWrite(snapshot(*document, watch->id));
-        return;
-    }
     // The record's fields now, the characters a slice at a time.
     Snapshot fields = snapshot(*document, watch->id, false);
     watch->pending = std::move(fields);
-    watch->copier = std::make_unique<DocumentTextCopier>(*document->contents());
+    if (document->fileType() == DocumentTypes::RichText)
+        watch->rtfWriter = std::make_unique<RtfSliceWriter>(*document->contents());
+    else
+        watch->copier = std::make_unique<DocumentTextCopier>(*document->contents());
     continueCopy(document);
 }
 
@@ -130,14 +134,20 @@ void DocumentRecovery::continueCopy(QPointer<QuorvelDocument> document) {
     if (!document)
         return;
     Watch* watch = watches_.value(document);
-    if (!watch || !watch->copier)
+    if (!watch || (!watch->copier && !watch->rtfWriter))
         return;
-    if (!watch->copier->copyMore(SliceCharacters)) {
+    const bool done = watch->copier ? watch->copier->copyMore(SliceCharacters)
+                                    : watch->rtfWriter->writeMore(SliceCharacters);
+    if (!done) {
         QTimer::singleShot(0, this, [this, document] { continueCopy(document); });
         return;
     }
-    watch->pending.plainText = watch->copier->take();
+    if (watch->copier)
+        watch->pending.plainText = watch->copier->take();
+    else
+        watch->pending.record.contents = watch->rtfWriter->take();
     watch->copier.reset();
+    watch->rtfWriter.reset();
     enqueueWrite(std::move(watch->pending));
     watch->pending = {};
 }
@@ -157,6 +167,7 @@ void DocumentRecovery::discard(QuorvelDocument* document) {
         return;
     watch->timer->stop();
     watch->copier.reset();
+    watch->rtfWriter.reset();
     if (!watch->written)
         return;
     watch->written = false;
@@ -170,6 +181,7 @@ void DocumentRecovery::flushAll() {
         Watch* watch = it.value();
         watch->timer->stop();
         watch->copier.reset();
+        watch->rtfWriter.reset();
         if (it.key()->isDocumentEdited())
             enqueueWrite(snapshot(*it.key(), watch->id));
     }

@@ -20,7 +20,8 @@ class SerialQueue;
 
 // Keeps the unsaved text of edited documents on disk: a few seconds after the
 // last edit the document's text is taken on the main thread, a slice of
-// characters per turn of the event loop (rich text as RTF, at once), and
+// characters per turn of the event loop (rich text as RTF, a slice of
+// paragraphs at a time), and
 // written by a worker thread, so a long text never holds up typing; an edit
 // during the copy abandons it until the next pause. Saving or closing the
 // document removes its record. At launch, records left by a crash are offered one by one: restore

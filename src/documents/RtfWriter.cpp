@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // The writer keeps track of the character formatting that the RTF in force has
@@ -55,7 +56,11 @@ public:
                                               : 12.0;
     }
 
-    QByteArray write();
+    // Writes the paragraphs that follow the ones written so far until about
+    // `characters` characters are written; true once every one is.
+    bool writeParagraphs(qsizetype characters);
+    // The RTF of the paragraphs written: the tables, then the body.
+    QByteArray finish();
 
 private:
     int fontIndex(const QString& family);
@@ -81,6 +86,8 @@ private:
     void picture(const QTextImageFormat& format);
 
     const QTextDocument& document_;
+    QTextBlock next_;
+    bool begun_ = false;
     QString defaultFamily_;
     qreal defaultSize_ = 12.0;
 
@@ -446,14 +453,17 @@ void Writer::escapedName(const QString& name) {
     text(cleaned);
 }
 
-QByteArray Writer::write() {
-    // The body first, so the tables list exactly what it uses. The first
-    // family used gets number 0, the default font (\deff0) that the RTF in
-    // force starts with.
-    QByteArray header = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
-
-    out_.reserve(1 << 16);
-    for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
+bool Writer::writeParagraphs(qsizetype characters) {
+    // The body first, so the tables list exactly what it uses.
+    if (!begun_) {
+        begun_ = true;
+        next_ = document_.begin();
+        out_.reserve(1 << 16);
+    }
+    qsizetype written = 0;
+    for (; next_.isValid() && written < characters; next_ = next_.next()) {
+        const QTextBlock block = next_;
+        written += block.length();
         if (block != document_.begin()) {
             out_.append("\\par\n");
             needsDelimiter_ = false;
@@ -494,6 +504,13 @@ QByteArray Writer::write() {
             listMarker(block);
         }
     }
+    return !next_.isValid();
+}
+
+QByteArray Writer::finish() {
+    // The first family used gets number 0, the default font (\deff0) that the
+    // RTF in force starts with.
+    QByteArray header = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
     out_.append("}\n");
 
     header.append("\n{\\fonttbl");
@@ -519,5 +536,32 @@ QByteArray Writer::write() {
 } // namespace
 
 QByteArray writeRtf(const QTextDocument& document) {
-    return Writer(document).write();
+    Writer writer(document);
+    writer.writeParagraphs(std::numeric_limits<qsizetype>::max());
+    return writer.finish();
+}
+
+struct RtfSliceWriter::State {
+    explicit State(const QTextDocument& document)
+        : writer(document) {}
+    Writer writer;
+    bool done = false;
+};
+
+RtfSliceWriter::RtfSliceWriter(const QTextDocument& document)
+    : state_(std::make_unique<State>(document)) {
+}
+
+RtfSliceWriter::~RtfSliceWriter() = default;
+
+bool RtfSliceWriter::writeMore(qsizetype characters) {
+    if (!state_->done)
+        state_->done = state_->writer.writeParagraphs(std::max<qsizetype>(characters, 1));
+    return state_->done;
+}
+
+QByteArray RtfSliceWriter::take() {
+    while (!writeMore(std::numeric_limits<qsizetype>::max())) {
+    }
+    return state_->writer.finish();
 }

@@ -676,6 +676,15 @@ void EditorTextView::mousePressEvent(QMouseEvent* event) {
 }
 
 void EditorTextView::mouseMoveEvent(QMouseEvent* event) {
+    // Hovering over text laid out where it is looked at does nothing: the
+    // text control would only look through every paragraph of the text for
+    // a list's check box under the pointer (which such texts do not have) at
+    // every move, a twentieth of a second in a million paragraphs.
+    if (event->buttons() == Qt::NoButton && PlainTextLayout::of(document()) &&
+        !(textInteractionFlags() & Qt::LinksAccessibleByMouse)) {
+        event->accept();
+        return;
+    }
     forwardMouseEvent(event, [this](QMouseEvent* e) { QTextEdit::mouseMoveEvent(e); });
 }
 

@@ -13,8 +13,10 @@
 void installEditorWindows() {
     QuorvelDocument::setWindowControllerFactory([](QuorvelDocument* document) {
         // Text that is not rich is laid out only where it is looked at: such
-        // files are the ones that grow to many megabytes.
-        if (document->readingMode().isHex() || document->fileType() != DocumentTypes::RichText)
+        // files are the ones that grow to many megabytes. So is rich text
+        // too long for Qt's own layout to keep up with typing.
+        if (document->readingMode().isHex() || document->fileType() != DocumentTypes::RichText ||
+            PlainTextLayout::suitsRichText(document->contents()))
             PlainTextLayout::install(document->contents());
         auto* controller = new EditorController(document->contents(), document->displayName());
         QObject::connect(document, &QuorvelDocument::contentsReloaded, controller,

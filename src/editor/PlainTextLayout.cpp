@@ -1,16 +1,22 @@
 #include "PlainTextLayout.h"
 
+#include "ImageObjectHandler.h"
 #include "TextPaintDevice.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace {
 // The width lines are laid out at without wrapping (Qt's fixed-point
@@ -23,6 +29,21 @@ constexpr double LayoutAboveHeight = 1600;
 int heightOf(double height) {
     return std::max(1, int(std::ceil(height - 1e-3)));
 }
+
+// The height a line takes under the paragraph's line-height rule, and how far
+// up it is drawn from there (as Qt's own layout of rich text places it).
+std::pair<double, double> lineHeightRule(const QTextBlockFormat& format, const QTextLine& line,
+                                         double scaling) {
+    const double height = format.lineHeight(line.height(), scaling);
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::FixedHeight:
+        return {height, line.ascent() + std::max(line.leading(), 0.0) - height * 4 / 5};
+    case QTextBlockFormat::MinimumHeight:
+        return {height, line.height() - height};
+    default:
+        return {height, 0.0};
+    }
+}
 } // namespace
 
 PlainTextLayout::PlainTextLayout(QTextDocument* document)
@@ -30,6 +51,7 @@ PlainTextLayout::PlainTextLayout(QTextDocument* document)
     // The text edit leaves lines unwrapped (a page width of 0) only for a
     // layout that says its content has no alignment.
     setProperty("contentHasAlignment", false);
+    registerHandler(QTextFormat::ImageObject, new ImageObjectHandler(this));
     connect(document, &QTextDocument::contentsChange, this, [this] { editPending_ = true; });
 }
 
@@ -37,8 +59,10 @@ PlainTextLayout* PlainTextLayout::install(QTextDocument* document) {
     if (PlainTextLayout* existing = of(document))
         return existing;
     auto* layout = new PlainTextLayout(document);
+    // The device first: installing the layout already measures the font.
+    layout->setPaintDevice(TextPaintDevice::pointsAsPixels());
+    layout->measureSmallestLine();
     document->setDocumentLayout(layout);
-    TextPaintDevice::use(document);
     layout->width_ = std::max(document->pageSize().width(), 0.0);
     layout->measureFont();
     layout->settings_ = layout->settings();
@@ -49,6 +73,17 @@ PlainTextLayout* PlainTextLayout::install(QTextDocument* document) {
 
 PlainTextLayout* PlainTextLayout::of(const QTextDocument* document) {
     return document ? qobject_cast<PlainTextLayout*>(document->documentLayout()) : nullptr;
+}
+
+bool PlainTextLayout::suitsRichText(const QTextDocument* document) {
+    if (!document || (document->blockCount() < RichTextMinimumBlocks &&
+                      document->characterCount() < RichTextMinimumCharacters))
+        return false;
+    if (!document->rootFrame()->childFrames().isEmpty())
+        return false;
+    const QList<QTextFormat> formats = document->allFormats();
+    return std::none_of(formats.begin(), formats.end(),
+                        [](const QTextFormat& format) { return format.isListFormat(); });
 }
 
 void PlainTextLayout::setBlockPreparer(std::function<bool(const QTextBlock&)> preparer) {
@@ -86,8 +121,29 @@ void PlainTextLayout::measureFont() {
     line.setLineWidth(UnwrappedLineWidth);
     sample.endLayout();
     lineHeight_ = std::max(line.height(), 1.0);
-    lineUnit_ = heightOf(lineHeight_);
+    lineUnit_ = std::min(heightOf(lineHeight_), heightOf(smallestLine_));
     charWidth_ = std::max(QFontMetricsF(font, paintDevice()).averageCharWidth(), 1.0);
+}
+
+void PlainTextLayout::measureSmallestLine() {
+    // A block's height is stored less the height of a new block, and cannot
+    // be stored lower than that: the smallest type of the text sets it, or
+    // rich text that opens with a large title would space every smaller line
+    // as far apart.
+    const QTextDocument* doc = document();
+    smallestLine_ = std::numeric_limits<double>::max();
+    for (const QTextFormat& format : doc->allFormats()) {
+        // Formats that name no font (a document's initial ones) are left out:
+        // the text this editor reads or types always names its font.
+        if (!format.isCharFormat() || !(format.hasProperty(QTextFormat::FontFamilies) ||
+                                        format.hasProperty(QTextFormat::FontPointSize) ||
+                                        format.hasProperty(QTextFormat::FontPixelSize)))
+            continue;
+        const QFont font = format.toCharFormat().font().resolve(doc->defaultFont());
+        smallestLine_ = std::min(smallestLine_, QFontMetricsF(font, paintDevice()).lineSpacing());
+    }
+    smallestLine_ = std::max(
+        smallestLine_ == std::numeric_limits<double>::max() ? lineHeight_ : smallestLine_, 1.0);
 }
 
 int PlainTextLayout::estimatedHeight(const QTextBlock& block) const {
@@ -175,6 +231,10 @@ void PlainTextLayout::documentChanged(int from, int charsRemoved, int charsAdded
         invalidateBlocks(doc->firstBlock(), doc->lastBlock());
     } else if (edit || !whole) {
         QTextBlock last = doc->findBlock(from + std::max(charsAdded, 0));
+        // The block after the change too: the space above it depends on the
+        // one before.
+        if (last.isValid() && last.next().isValid())
+            last = last.next();
         if (!last.isValid())
             last = doc->lastBlock();
         const QTextBlock first = doc->findBlock(from);
@@ -215,13 +275,23 @@ void PlainTextLayout::layoutBlock(const QTextBlock& block) {
     option.setAlignment(width_ > 0 && horizontal ? horizontal : Qt::AlignLeft);
     if (format.hasProperty(QTextFormat::LayoutDirection))
         option.setTextDirection(format.layoutDirection());
+    if (format.hasProperty(QTextFormat::TabPositions))
+        option.setTabs(format.tabPositions());
     layout->setTextOption(option);
+    const bool lineHeightRuled = format.hasProperty(QTextFormat::LineHeightType) &&
+                                 format.lineHeightType() != QTextBlockFormat::SingleHeight;
+    const QPaintDevice* device = paintDevice();
+    const double scaling = device ? device->logicalDpiY() / 96.0 : 1.0;
 
     const double left = format.leftMargin() + format.indent() * doc->indentWidth();
     const double available = width_ > 0
                                  ? std::max(availableWidth() - left - format.rightMargin(), 1.0)
                                  : UnwrappedLineWidth;
-    double y = format.topMargin();
+    // Space above and below a paragraph is in points, as Qt's own layout takes
+    // it; the space between two paragraphs is the larger of the two.
+    const QTextBlock previous = block.previous();
+    const double above = previous.isValid() ? previous.blockFormat().bottomMargin() : 0.0;
+    double y = std::max(format.topMargin() - above, 0.0) * scaling;
     double widest = 0;
     // A wrapped line continues at its own indentation (at most half the width).
     const QString text = block.text();
@@ -237,17 +307,20 @@ void PlainTextLayout::layoutBlock(const QTextBlock& block) {
         line.setLeadingIncluded(true);
         const double indent = first ? format.textIndent() : continuation;
         line.setLineWidth(std::max(available - indent, 1.0));
-        line.setPosition(QPointF(left + indent, y));
+        auto [height, raise] = std::pair(line.height(), 0.0);
+        if (lineHeightRuled)
+            std::tie(height, raise) = lineHeightRule(format, line, scaling);
+        line.setPosition(QPointF(left + indent, y - raise));
         if (first && width_ > 0 && leading > 0 && leading < line.textStart() + line.textLength())
             continuation =
                 std::min(line.cursorToX(leading) - line.cursorToX(line.textStart()), available / 2);
-        y += line.height();
+        y += height;
         widest = std::max(widest, left + indent + line.naturalTextWidth());
     }
     layout->endLayout();
 
     const int count = block.lineCount();
-    setBlockHeight(block, heightOf(y + format.bottomMargin()));
+    setBlockHeight(block, heightOf(y + format.bottomMargin() * scaling));
     bool changed = block.lineCount() != count;
     const double total = widest + 2 * margin() + format.rightMargin();
     if (width_ <= 0 && total > widest_) {

@@ -4,6 +4,7 @@
 #include <QTextBlock>
 
 #include <functional>
+#include <limits>
 
 // A document layout that lays out only the blocks that are looked at (drawn,
 // hit, or asked for their rectangle), for texts that are not rich: plain text,
@@ -19,10 +20,11 @@
 // characters at the average width of its font, wrapped at the page width).
 // Laying a block out puts its true height in place; what follows moves.
 //
-// Character formats (fonts, sizes, styles, colours), alignment, margins and
-// first-line indents are honoured; tables, frames, images and a paragraph's
-// line-height rules are not (rich text keeps Qt's own layout). Lines are
-// stacked by their own heights, leading included.
+// Character formats (fonts, sizes, styles, colours), pictures, alignment,
+// margins, first-line indents, tab stops and line-height rules are honoured;
+// tables, frames and list markers are not. Lines are stacked by their own
+// heights, leading included. Rich text keeps Qt's own layout unless it is too
+// long for it (see suitsRichText).
 class PlainTextLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
@@ -33,6 +35,13 @@ public:
     static PlainTextLayout* install(QTextDocument* document);
     // The document's layout when it is a PlainTextLayout.
     static PlainTextLayout* of(const QTextDocument* document);
+    // Whether rich text is better laid out here than by Qt's own layout: text
+    // too long for that one to answer a keystroke in time (it lays out every
+    // paragraph above what is asked for, and moves every paragraph below an
+    // edit), with nothing this layout leaves out (tables, frames, lists).
+    static bool suitsRichText(const QTextDocument* document);
+    static constexpr int RichTextMinimumBlocks = 10000;
+    static constexpr int RichTextMinimumCharacters = 400000;
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
@@ -74,6 +83,8 @@ private:
     // The height of all blocks, without the margins.
     double textHeight() const;
     void measureFont();
+    // The line height of the smallest type the text holds, once.
+    void measureSmallestLine();
     // Tells the views of a new size.
     void sizeMayHaveChanged();
     double margin() const;
@@ -95,9 +106,10 @@ private:
     Settings settings_;
     double width_ = 0;       // the page width; 0 or less: no wrapping
     double lineHeight_ = 17; // of the text's first font, for estimates
-    int lineUnit_ = 17;      // that in whole pixels: the height of a new block
-    double charWidth_ = 8;   // average character width of that font
-    double widest_ = 0;      // the widest line laid out, margins included
+    int lineUnit_ = 17;      // that (or smallestLine_) in whole pixels: a new block's height
+    double smallestLine_ = std::numeric_limits<double>::max();
+    double charWidth_ = 8; // average character width of that font
+    double widest_ = 0;    // the widest line laid out, margins included
     QFont measuredFont_;
     bool measured_ = false;
     bool editPending_ = false; // the document reported an edit not yet laid out

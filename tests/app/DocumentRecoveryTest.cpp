@@ -6,6 +6,7 @@
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
+#include "documents/RtfWriter.h"
 #include "documents/StringEncoding.h"
 #include "platform/ScriptedAlerts.h"
 #include "platform/TabFrame.h"
@@ -200,6 +201,32 @@ TEST_F(DocumentRecoveryTest, AfterAForcedQuitTheNextLaunchOffersTheTextAndRestor
     EXPECT_EQ(inside.charFormat().fontWeight(), QFont::Bold);
     // Both records stay until the documents are saved or closed.
     EXPECT_EQ(stored().size(), 2u);
+}
+
+TEST_F(DocumentRecoveryTest, ALongRichTextIsKeptAsTheRtfOfItsLatestText) {
+    // Several slices of paragraphs, with formats that first appear late.
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;\\f1 Courier;}"
+                     "{\\colortbl;\\red200\\green30\\blue30;}\\f0\\fs24 ";
+    for (int i = 0; i < 8000; ++i)
+        rtf += "Paragraph " + QByteArray::number(i) + (i == 7000 ? " {\\f1\\cf1 late}" : "") +
+               " with {\\b a few} words\\par\n";
+    const QString path = writeFile(QStringLiteral("r/long.rtf"), rtf + "}");
+    launch({path});
+    QuorvelDocument* long_ = document(0);
+    ASSERT_TRUE(long_);
+    ASSERT_GT(long_->contents()->characterCount(), 3 * DocumentRecovery::SliceCharacters);
+    for (const bool atEnd : {true, false}) {
+        QTextCursor cursor(long_->contents());
+        if (atEnd)
+            cursor.movePosition(QTextCursor::End);
+        cursor.insertText(atEnd ? QStringLiteral("The end.") : QStringLiteral("The start. "));
+        const QByteArray expected = writeRtf(*long_->contents());
+        ASSERT_TRUE(waitUntil([&] {
+            delegate->recovery()->waitForWrites();
+            return stored().size() == 1 && stored()[0].contents == expected;
+        }));
+    }
+    EXPECT_EQ(contentsOf(path), rtf + "}");
 }
 
 TEST_F(DocumentRecoveryTest, DiscardRemovesTheRecordAndOpensNothing) {

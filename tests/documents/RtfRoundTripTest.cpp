@@ -183,6 +183,49 @@ TEST_F(RtfRoundTripTest, ParagraphStructureSurvives) {
     EXPECT_EQ(rawText(*again), std::string("Title\n\n\nBody\n"));
 }
 
+TEST_F(RtfRoundTripTest, WritingInSlicesGivesTheSameRtf) {
+    // Fonts, colours and a link that first appear late in the text, and
+    // empty paragraphs, across slices of every size.
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat red = baseFormat();
+    red.setForeground(QColor(200, 30, 30));
+    QTextCharFormat link = baseFormat();
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("https://example.com/"));
+    QTextCharFormat mono = baseFormat();
+    mono.setFontFamilies({QStringLiteral("Courier")});
+    for (int i = 0; i < 40; ++i) {
+        if (i > 0)
+            cursor.insertBlock(QTextBlockFormat(), baseFormat());
+        cursor.insertText(QStringLiteral("Paragraph %1 ").arg(i), baseFormat());
+        if (i % 7 == 6)
+            cursor.insertText(QStringLiteral("red"), red);
+        if (i == 30)
+            cursor.insertText(QStringLiteral("link"), link);
+        if (i == 35)
+            cursor.insertText(QStringLiteral("mono"), mono);
+        if (i % 10 == 9)
+            cursor.insertBlock(QTextBlockFormat(), baseFormat());
+    }
+    const QByteArray whole = writeRtf(document);
+    for (const qsizetype slice : {qsizetype(0), qsizetype(1), qsizetype(25), qsizetype(400)}) {
+        SCOPED_TRACE(slice);
+        RtfSliceWriter writer(document);
+        int slices = 1;
+        while (!writer.writeMore(slice))
+            ++slices;
+        if (slice <= 1) {
+            EXPECT_EQ(slices, document.blockCount()); // a paragraph per slice
+        }
+        EXPECT_EQ(writer.take(), whole);
+    }
+    // Taken at once, the rest is written first.
+    RtfSliceWriter writer(document);
+    writer.writeMore(100);
+    EXPECT_EQ(writer.take(), whole);
+}
+
 TEST_F(RtfRoundTripTest, ListMarkersAreParagraphText) {
     QTextDocument document;
     QTextCursor cursor(&document);

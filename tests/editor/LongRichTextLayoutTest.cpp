@@ -1,0 +1,183 @@
+// Rich text too long for Qt's own layout is laid out where it is looked at,
+// with the paragraph rules, spacing and pictures RTF gives it laid out as
+// Qt's layout lays them out.
+
+#include "DocumentWindowFixture.h"
+
+#include "documents/RtfReader.h"
+#include "editor/EditorTextView.h"
+#include "editor/PlainTextLayout.h"
+#include "editor/TextPaintDevice.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextList>
+#include <QTextTable>
+
+namespace {
+
+QByteArray paragraphs(int count, const QByteArray& before = {}) {
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0\\fs24 " + before;
+    for (int i = 0; i < count; ++i)
+        rtf += "Paragraph " + QByteArray::number(i) + " with {\\b a few} words\\par\n";
+    return rtf + "}";
+}
+
+QByteArray pngPicture() {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toHex();
+}
+
+// The distance from each block's first line to the next one's, and the width
+// of its first line.
+struct BlockMetrics {
+    std::vector<double> advances;
+    std::vector<double> widths;
+};
+
+BlockMetrics measure(QTextDocument& document) {
+    document.setTextWidth(600);
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    BlockMetrics metrics;
+    double lastTop = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const double top = layout->blockBoundingRect(block).top() + block.layout()->lineAt(0).y();
+        if (block != document.begin())
+            metrics.advances.push_back(top - lastTop);
+        lastTop = top;
+        metrics.widths.push_back(block.layout()->lineAt(0).naturalTextWidth());
+    }
+    return metrics;
+}
+
+using LongRichTextWindowTest = PlainDocumentWindowTest;
+
+TEST(LongRichTextLayoutTest, ParagraphRulesSpacingAndPicturesAreLaidOutAsQtLaysThemOut) {
+    const struct {
+        const char* name;
+        QByteArray body;
+    } cases[] = {
+        {"single lines", "a\\par b\\par c\\par"},
+        {"double spacing", "a\\par\\sl480\\slmult1 b\\par c\\par\\pard d\\par"},
+        {"exact line height", "a\\par\\sl-400 b\\par\\pard c\\par"},
+        {"at least a line height", "a\\par\\sl600 b\\par\\pard c\\par"},
+        {"space before and after, the larger between two",
+         "a\\par\\sb240\\sa120 b\\par\\sb60\\sa360 c\\par\\pard d\\par"},
+        {"a picture of a given size",
+         "a\\par x{\\pict\\pngblip\\picw4\\pich4\\picwgoal600\\pichgoal900 " + pngPicture() +
+             "}y\\par c\\par"},
+        {"tab stops", "\\tx2880 a\\tab b\\par\\pard\\tqr\\tx4320 a\\tab b\\par"},
+        {"larger type", "a\\par{\\fs48 Big} and small\\par c\\par"},
+        {"a large title first", "{\\fs56 Title}\\par a\\par b\\par{\\fs16 small}\\par c\\par"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QByteArray rtf =
+            "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0\\fs24 " + test.body + "}";
+        QTextDocument qtLaidOut;
+        ASSERT_FALSE(readRtf(rtf, qtLaidOut).has_value());
+        TextPaintDevice::use(&qtLaidOut);
+        QTextDocument lazilyLaidOut;
+        ASSERT_FALSE(readRtf(rtf, lazilyLaidOut).has_value());
+        PlainTextLayout::install(&lazilyLaidOut);
+
+        const BlockMetrics expected = measure(qtLaidOut);
+        const BlockMetrics actual = measure(lazilyLaidOut);
+        ASSERT_EQ(actual.advances.size(), expected.advances.size());
+        for (std::size_t i = 0; i < expected.advances.size(); ++i) {
+            EXPECT_NEAR(actual.advances[i], expected.advances[i], 1.0) << "block " << i;
+            EXPECT_NEAR(actual.widths[i], expected.widths[i], 1.0) << "block " << i;
+        }
+    }
+}
+
+TEST(LongRichTextLayoutTest, PicturesAreDrawnFromTheDocumentsResources) {
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0\\fs24 a\\par "
+                           "{\\pict\\pngblip\\picw4\\pich4\\picwgoal600\\pichgoal900 " +
+                           pngPicture() + "}\\par b\\par}";
+    QTextDocument document;
+    ASSERT_FALSE(readRtf(rtf, document).has_value());
+    PlainTextLayout::install(&document);
+    document.setTextWidth(300);
+    QImage canvas(300, 120, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(canvas.rect());
+        document.documentLayout()->draw(&painter, context);
+    }
+    // 30 by 45 points, drawn as Qt's layout draws them: three quarters of that
+    // in pixels, below the first line.
+    const QRectF picture =
+        document.documentLayout()->blockBoundingRect(document.findBlockByNumber(1));
+    int red = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            red += canvas.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+    EXPECT_NEAR(red, 22 * 33, 80);
+    EXPECT_EQ(canvas.pixel(int(picture.left()) + 10, int(picture.top()) + 15), qRgb(255, 0, 0));
+}
+
+TEST_F(LongRichTextWindowTest, LongRichTextIsLaidOutWhereItIsShownAndTakesKeystrokes) {
+    EditorController* controller =
+        openDocumentWindow(document, paragraphs(PlainTextLayout::RichTextMinimumBlocks + 10),
+                           DocumentTypes::RichText, QStringLiteral("long.rtf"));
+    ASSERT_NE(PlainTextLayout::of(document->contents()), nullptr);
+    controller->window()->resize(1000, 700);
+    controller->window()->show();
+    QApplication::setActiveWindow(controller->window());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    EditorTextView* view = controller->textView();
+    view->setFocus();
+    QTest::qWait(20);
+    int laidOut = 0;
+    for (QTextBlock b = document->contents()->begin(); b.isValid(); b = b.next())
+        laidOut += PlainTextLayout::isLaidOut(b) ? 1 : 0;
+    EXPECT_LT(laidOut, 400);
+
+    // The end is reached and typed at; the formats of the text stay.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, QStringLiteral("Z"));
+    const QTextBlock last = document->contents()->lastBlock();
+    EXPECT_TRUE(last.text().endsWith(u'Z'));
+    const QTextBlock bold = document->contents()->findBlockByNumber(5);
+    bool hasBold = false;
+    for (auto it = bold.begin(); !it.atEnd(); ++it)
+        hasBold = hasBold || it.fragment().charFormat().fontWeight() == QFont::Bold;
+    EXPECT_TRUE(hasBold);
+    EXPECT_EQ(view->lastVisiblePosition(), view->textLength());
+}
+
+TEST_F(LongRichTextWindowTest, ShortRichTextListsAndTablesKeepQtsOwnLayout) {
+    openDocumentWindow(document, paragraphs(20), DocumentTypes::RichText,
+                       QStringLiteral("short.rtf"));
+    EXPECT_EQ(PlainTextLayout::of(document->contents()), nullptr);
+    // Rich text from elsewhere may hold lists and tables, which only Qt's
+    // layout draws.
+    const QByteArray rtf = paragraphs(PlainTextLayout::RichTextMinimumBlocks + 10);
+    QTextDocument withList;
+    ASSERT_FALSE(readRtf(rtf, withList));
+    EXPECT_TRUE(PlainTextLayout::suitsRichText(&withList));
+    QTextCursor(&withList).createList(QTextListFormat::ListDisc);
+    EXPECT_FALSE(PlainTextLayout::suitsRichText(&withList));
+    QTextDocument withTable;
+    ASSERT_FALSE(readRtf(rtf, withTable));
+    QTextCursor(&withTable).insertTable(2, 2);
+    EXPECT_FALSE(PlainTextLayout::suitsRichText(&withTable));
+}
+
+} // namespace
