@@ -115,6 +115,27 @@ def log_text(f, size, seed=3):
         written += len(line)
 
 
+def minified_js(f, size, line_length=64 * 1024, seed=5):
+    # Minified JavaScript: long lines of short tokens and few breaks (a
+    # single line longer than the editor shows is refused instead).
+    rnd = random.Random(seed)
+    names = ["a", "b", "c", "e", "n", "t", "r", "o", "i", "s", "u", "l"]
+    written = 0
+    while written < size:
+        parts = []
+        length = 0
+        while length < line_length:
+            n, m = rnd.choice(names), rnd.choice(names)
+            piece = rnd.choice(("function %s(%s){return %s+%d}" % (n, m, m, rnd.randint(0, 99)),
+                                "var %s=\"%s%d\";" % (n, m, rnd.randint(0, 999)),
+                                "if(%s&&%s.length>%d)%s();" % (n, m, rnd.randint(0, 9), n)))
+            parts.append(piece)
+            length += len(piece)
+        line = "".join(parts) + "\n"
+        f.write(line)
+        written += len(line)
+
+
 def fixtures(folder):
     mb = 1000 * 1000
     return {
@@ -133,6 +154,9 @@ def fixtures(folder):
                              lambda f: log_text(f, 100 * mb)),
         "rtf1m": write_once(os.path.join(folder, "million.rtf"),
                             lambda f: rtf_paragraphs(f, 1000000)),
+        "empty1m": write_once(os.path.join(folder, "empty.txt"), lambda f: f.write("\n" * 1000000)),
+        "js50": write_once(os.path.join(folder, "minified.js"),
+                           lambda f: minified_js(f, 50 * mb)),
     }
 
 
