@@ -224,9 +224,26 @@ void setDocumentPlainText(QTextDocument& document, QStringView text) {
 }
 
 void startDocumentPlainText(QTextDocument& document, QString text) {
-    const qsizetype head = text.size() > slicedTextLength
-                               ? lineBreakAtOrAfter(text, -1, slicedTextHeadLength)
-                               : text.size();
+    // Long in characters or in lines (each line costs a block); the head ends
+    // at whichever of its two limits comes first.
+    bool isLong = text.size() > slicedTextLength;
+    qsizetype headLinesEnd = text.size();
+    qsizetype lines = 0;
+    const char16_t* units = QStringView(text).utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLineBreak(units[i]))
+            continue;
+        if (++lines == slicedTextHeadLines)
+            headLinesEnd = i;
+        if (units[i] == u'\r' && i + 1 < text.size() && units[i + 1] == u'\n')
+            ++i;
+        isLong = isLong || lines > slicedTextLines;
+        if (isLong && headLinesEnd < text.size())
+            break;
+    }
+    const qsizetype head =
+        isLong ? lineBreakAtOrAfter(text, -1, std::min(slicedTextHeadLength, headLinesEnd))
+               : text.size();
     fillDocument(document, text, head);
     if (head < text.size())
         DocumentTailLoader::start(document, std::move(text), head, SourceFont::attributes());

@@ -66,11 +66,14 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
 // is not recorded for undo, and the undo stacks are emptied.
 void setDocumentPlainText(QTextDocument& document, QStringView text);
 
-// A text longer than this many characters goes in by startDocumentPlainText
-// in two steps: its lines up to about slicedTextHeadLength characters at once,
-// the rest by a DocumentTailLoader.
+// A text longer than this many characters, or of more lines, goes in by
+// startDocumentPlainText in two steps: its first lines at once (up to about
+// slicedTextHeadLength characters and slicedTextHeadLines lines), the rest by
+// a DocumentTailLoader.
 inline constexpr qsizetype slicedTextLength = 1024 * 1024;
+inline constexpr qsizetype slicedTextLines = 50000;
 inline constexpr qsizetype slicedTextHeadLength = 128 * 1024;
+inline constexpr qsizetype slicedTextHeadLines = 4000;
 // The raw text (QTextDocument::toRawText) of a document that
 // setDocumentPlainText filled with `text`: every line break a U+2029.
 QString documentRawText(QStringView text);

@@ -286,7 +286,10 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
     if (follows)
         previous = std::move(lastBuiltInPass_);
     lastBuiltInPass_.reset();
-    const qsizetype work = previous ? edit->removed + edit->added : text.size();
+    // What the pass scans: around the edit, or the whole text.
+    const bool aroundEdit =
+        previous && rescansAroundEdits(language_, previous->textLength, text.size());
+    const qsizetype work = aroundEdit ? edit->removed + edit->added : text.size();
     if (work <= backgroundPassLength) {
         bool incremental = false;
         BuiltInPass pass = computeBuiltInPass(std::move(previous), edit, text, language_, palette,

@@ -299,6 +299,13 @@ void PlainTextLayout::layoutBlock(const QTextBlock& block) {
     while (leading < text.size() && (text[leading] == u' ' || text[leading] == u'\t'))
         ++leading;
     double continuation = 0;
+    // Drawing any line of a block shapes all of its text again unless the
+    // glyphs are kept: a blink of the caret in a line of 64 Ki characters
+    // would cost a tenth of a second. Long blocks keep them.
+    const bool keep = block.length() > LongBlockLength;
+    layout->setCacheEnabled(keep);
+    if (keep)
+        keepGlyphs(block);
     layout->beginLayout();
     for (bool first = true;; first = false) {
         QTextLine line = layout->createLine();
@@ -329,6 +336,21 @@ void PlainTextLayout::layoutBlock(const QTextBlock& block) {
     }
     if (changed)
         sizeMayHaveChanged();
+}
+
+void PlainTextLayout::keepGlyphs(const QTextBlock& block) {
+    glyphsKept_.erase(std::remove(glyphsKept_.begin(), glyphsKept_.end(), block),
+                      glyphsKept_.end());
+    glyphsKept_.push_back(block);
+    if (glyphsKept_.size() <= GlyphsKeptBlocks)
+        return;
+    const QTextBlock oldest = glyphsKept_.front();
+    glyphsKept_.pop_front();
+    // Laid out again, with its glyphs, if it is looked at again.
+    if (oldest.isValid() && oldest.layout()) {
+        oldest.layout()->setCacheEnabled(false);
+        oldest.layout()->clearLayout();
+    }
 }
 
 void PlainTextLayout::ensureLaidOut(const QTextBlock& block) const {

@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 
+#include <deque>
 #include <functional>
 #include <limits>
 
@@ -41,6 +42,10 @@ public:
     // edit), with nothing this layout leaves out (tables, frames, lists).
     static bool suitsRichText(const QTextDocument* document);
     static constexpr int RichTextMinimumBlocks = 10000;
+    // Blocks longer than this keep their glyphs while laid out, up to this
+    // many of them.
+    static constexpr int LongBlockLength = 2048;
+    static constexpr std::size_t GlyphsKeptBlocks = 64;
     static constexpr int RichTextMinimumCharacters = 400000;
 
     void draw(QPainter* painter, const PaintContext& context) override;
@@ -102,8 +107,13 @@ private:
     };
     Settings settings() const;
 
+    // Keeps the glyphs of a long block laid out, for the last few such
+    // blocks (the oldest one drops its layout).
+    void keepGlyphs(const QTextBlock& block);
+
     std::function<bool(const QTextBlock&)> preparer_;
     Settings settings_;
+    std::deque<QTextBlock> glyphsKept_;
     double width_ = 0;       // the page width; 0 or less: no wrapping
     double lineHeight_ = 17; // of the text's first font, for estimates
     int lineUnit_ = 17;      // that (or smallestLine_) in whole pixels: a new block's height

@@ -26,6 +26,11 @@ std::vector<HighlightSpan>::const_iterator firstEndingAfter(const std::vector<Hi
 
 } // namespace
 
+bool rescansAroundEdits(const QString& language, qsizetype oldLength, qsizetype newLength) {
+    return followsEdits(language) && oldLength <= longestFollowedText &&
+           newLength <= longestFollowedText;
+}
+
 std::vector<HighlightSpan>
 incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>& oldSpans,
                           const TextChange& edit, const QString& newText, const QString& language,
@@ -38,8 +43,7 @@ incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>&
                       edit.position + edit.removed <= oldLength &&
                       oldLength - edit.removed + edit.added == newLength &&
                       (oldSpans.empty() || oldSpans.back().end() <= oldLength);
-    if (!fits || !followsEdits(language) || oldLength > longestFollowedText ||
-        newLength > longestFollowedText) {
+    if (!fits || !rescansAroundEdits(language, oldLength, newLength)) {
         outcome.wholeScan = true;
         outcome.rescanTo = newLength;
         return regexHighlightSpans(newText, language, palette);

@@ -42,6 +42,11 @@ struct IncrementalScanReport {
     qsizetype rescanTo = 0;   // where it found the old spans again (the text's end if never)
 };
 
+// Whether incrementalHighlightSpans follows an edit of a text `oldLength`
+// units long into one `newLength` long in `language` by scanning around it
+// (otherwise it scans the whole text).
+bool rescansAroundEdits(const QString& language, qsizetype oldLength, qsizetype newLength);
+
 // The spans of `newText` in `language` and `palette`: exactly those of
 // regexHighlightSpans(newText, language, palette), found from `oldSpans` (that
 // function's spans of the text before `edit`, in the same language and palette,

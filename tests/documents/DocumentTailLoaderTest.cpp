@@ -134,6 +134,19 @@ TEST(DocumentTailLoader, AnotherReadCompletesOrReplacesTheText) {
     EXPECT_TRUE(documentPlainText(document) == second);
 }
 
+// Every line costs a block, so a text of many short lines comes in the same way.
+TEST(DocumentTailLoader, ManyShortLinesComeInBetweenEventsToo) {
+    const QString text = QString(300000, u'\n') + QStringLiteral("end");
+    ASSERT_LT(text.size(), slicedTextLength);
+    QTextDocument document;
+    startDocumentPlainText(document, text);
+    ASSERT_TRUE(DocumentTailLoader::isLoading(document));
+    EXPECT_EQ(document.blockCount(), slicedTextHeadLines);
+    ASSERT_TRUE(waitUntilLoaded(document));
+    EXPECT_EQ(document.blockCount(), 300001);
+    EXPECT_TRUE(documentPlainText(document) == text);
+}
+
 TEST(DocumentTailLoader, SlicesEndBeforeALineBreakAndNeverInsideCrLf) {
     const struct {
         const char16_t* text;
