@@ -378,6 +378,7 @@ void HighlightScheduler::colourTextAhead(const DocumentTailLoader& loader,
                     return;
                 self->aheadPass_ = AheadPass{std::move(passText), std::move(pass)};
                 self->applyAheadPass();
+                self->colourLoadingText();
             });
     });
 }
@@ -409,7 +410,22 @@ void HighlightScheduler::applyAheadPass() {
     finishBuiltInPass(std::move(ahead.pass), false);
 }
 
+void HighlightScheduler::colourLoadingText() {
+    // While the rest is still coming in, what is in takes its colours now and
+    // the rest as it comes.
+    EditorTextView* view = liveTextView();
+    if (!aheadPass_ || loadedGeneration_ || !view ||
+        !DocumentTailLoader::isLoading(*view->document()))
+        return;
+    const BuiltInPass& pass = aheadPass_->pass;
+    if (pass.language == language_ && pass.palette == controller_.theme().palette &&
+        pass.base == view->temporaryColors().defaultForeground())
+        view->temporaryColors().setRunsAhead(pass.runs);
+}
+
 void HighlightScheduler::cancelAheadJob() {
+    if (EditorTextView* view = aheadPass_ ? liveTextView() : nullptr)
+        view->temporaryColors().clearRunsAhead();
     if (aheadJob_)
         aheadJob_->cancelled = true;
     aheadJob_.reset();

@@ -114,6 +114,7 @@ private:
     // queue, to be applied the moment it is all in.
     void colourTextAhead(const DocumentTailLoader& loader, const EditorPalette& palette,
                          const std::optional<QColor>& base);
+    void colourLoadingText();
     void applyAheadPass();
     void cancelAheadJob();
     // Brings passText_ up to the view's text; the edit from the previous

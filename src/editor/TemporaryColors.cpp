@@ -60,6 +60,7 @@ std::optional<QColor> TemporaryColors::foregroundAt(int position) const {
 void TemporaryColors::setForegrounds(const std::vector<TemporaryColorSpan>& spans) {
     if (!document_)
         return;
+    ahead_.clear();
     const int length = document_->characterCount();
     // Paint the spans in order onto a run list; a later span overwrites.
     std::vector<Run> runs;
@@ -127,6 +128,43 @@ void TemporaryColors::setRuns(std::vector<Run> runs) {
         applyToRange(from, std::min(to, length));
 }
 
+void TemporaryColors::setRunsAhead(const std::vector<Run>& runs) {
+    if (!document_)
+        return;
+    // Text is appended before the document's last character (its final
+    // paragraph separator): the runs from there on wait.
+    const int end = document_->characterCount() - 1;
+    const auto split = std::upper_bound(runs.begin(), runs.end(), end,
+                                        [](int p, const Run& r) { return p < r.end; });
+    // The run that goes on past the end goes on now and waits too.
+    setRuns(std::vector<Run>(runs.begin(), split == runs.end() ? split : split + 1));
+    ahead_.assign(split, runs.end());
+}
+
+void TemporaryColors::colourAppended(int from) {
+    const int length = document_->characterCount();
+    // The appended text replaces whatever ran to the old end.
+    while (!runs_.empty() && runs_.back().start >= from)
+        runs_.pop_back();
+    if (!runs_.empty() && runs_.back().end > from)
+        runs_.back().end = from;
+    auto next = ahead_.begin();
+    for (; next != ahead_.end() && next->start < length; ++next) {
+        const Run run{std::max(next->start, from), std::min(next->end, length), next->color};
+        if (run.start >= run.end)
+            continue;
+        if (!runs_.empty() && runs_.back().end == run.start && runs_.back().color == run.color)
+            runs_.back().end = run.end;
+        else
+            runs_.push_back(run);
+        if (next->end > length - 1)
+            break; // the next text appended may continue it
+    }
+    ahead_.erase(ahead_.begin(), next);
+    if (!lazyLayout_)
+        applyToRange(from, length);
+}
+
 std::pair<int, int> TemporaryColors::differingSpan(const std::vector<Run>& before,
                                                    const std::vector<Run>& after) {
     const size_t common = std::min(before.size(), after.size());
@@ -159,6 +197,14 @@ void TemporaryColors::contentsChange(int position, int removed, int added) {
     // not reach a layout still in progress.
     if (!lazyLayout_)
         finishDocumentLayout();
+    if (!ahead_.empty()) {
+        // Text appended at the end (Qt may report the change from a little
+        // earlier) takes the runs waiting for it.
+        const int oldEnd = document_->characterCount() - added + removed - 1;
+        if (position + removed >= oldEnd && added > removed)
+            return colourAppended(oldEnd);
+        ahead_.clear();
+    }
     const int delta = added - removed;
     const int removedEnd = position + removed;
     // Only the runs over the edit are rebuilt; the ones after it move by the

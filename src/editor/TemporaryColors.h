@@ -59,6 +59,13 @@ public:
     // setForegrounds for runs that are already sorted, apart, non-empty and
     // inside the text (runs that break this are dropped or clipped).
     void setRuns(std::vector<Run> runs);
+    // Runs over a whole text of which the document holds the beginning while
+    // the rest is still being appended at its end (a long text being read):
+    // the runs over what is in go on now, and the others reach the text as it
+    // is appended. Any other change drops those still waiting, and so do
+    // setForegrounds and clearRunsAhead.
+    void setRunsAhead(const std::vector<Run>& runs);
+    void clearRunsAhead() { ahead_.clear(); }
 
     // The characters [from, to] the view shows (with a margin). When set, a
     // change of colour over a long stretch rewrites the blocks touching them
@@ -74,6 +81,9 @@ public:
 
 private:
     void contentsChange(int position, int removed, int added);
+    // Colours what was just appended at [from, end of the document) from
+    // the runs waiting for it.
+    void colourAppended(int from);
     void processPending();
     void schedulePending();
     // Writes the runs over `block` (at [start, end)) into its layout; true
@@ -106,4 +116,7 @@ private:
     QPointer<PlainTextLayout> lazyLayout_;
     std::optional<QColor> defaultForeground_;
     std::vector<Run> runs_; // sorted, non-overlapping, non-empty
+    // Runs waiting for the text still to be appended: every one ends after
+    // the end of the document.
+    std::vector<Run> ahead_;
 };

@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "documents/DocumentReading.h"
+#include "editor/PlainTextLayout.h"
 #include "editor/TemporaryColors.h"
 
 #include <QTextBlock>
@@ -118,6 +120,71 @@ TEST_F(TemporaryColorsTest, OverlappingSpansLetTheLaterOneWin) {
                                                                 {2, 5, Blue.rgb()},
                                                                 {5, 8, Red.rgb()},
                                                                 {9, 11, Blue.rgb()}}));
+}
+
+// Colours of a whole text whose end is still being appended reach each
+// appended piece as it comes, over Qt's layout and over the lazy one; an edit
+// of what is in drops the colours still waiting.
+TEST_F(TemporaryColorsTest, ColoursAheadReachTextAsItIsAppended) {
+    QString whole;
+    for (int line = 0; line < 60; ++line)
+        whole += QStringLiteral("word%1 other\n").arg(line);
+    // A run per word, some running over line ends, in three colours.
+    std::vector<TemporaryColors::Run> wholeRuns;
+    const QRgb palette[] = {Red.rgb(), Blue.rgb(), Grey.rgb()};
+    for (int start = 0, i = 0; start < whole.size(); start += 5 + i % 9, ++i)
+        wholeRuns.push_back(
+            {start, std::min<int>(start + 3 + i % 9, int(whole.size())), palette[i % 3]});
+    auto clipped = [&](int length) {
+        std::vector<TemporaryColors::Run> out;
+        for (const TemporaryColors::Run& r : wholeRuns)
+            if (r.start < length)
+                out.push_back({r.start, std::min(r.end, length), r.color});
+        return out;
+    };
+    for (const bool lazy : {false, true}) {
+        SCOPED_TRACE(lazy ? "lazy layout" : "Qt's layout");
+        QTextDocument doc;
+        if (lazy)
+            PlainTextLayout::install(&doc);
+        const qsizetype head = whole.indexOf(u'\n', 40);
+        setDocumentPlainText(doc, QStringView(whole).first(head));
+        TemporaryColors colors(&doc);
+        colors.setDefaultForeground(Grey);
+        colors.setRunsAhead(wholeRuns);
+        EXPECT_EQ(colors.runs(), clipped(doc.characterCount()));
+        // Pieces of one line and of several, as a loader appends them.
+        qsizetype at = head;
+        for (const int lines : {1, 3, 7, 2}) {
+            qsizetype end = at;
+            for (int i = 0; i < lines; ++i)
+                end = whole.indexOf(u'\n', end + 1);
+            appendPlainTextLines(doc, QStringView(whole).sliced(at, end - at), QTextCharFormat());
+            at = end;
+            EXPECT_EQ(colors.runs(), clipped(doc.characterCount()));
+        }
+        ASSERT_EQ(doc.toRawText().size() + 1, doc.characterCount());
+        if (!lazy) {
+            // Each appended block's layout holds its runs.
+            const QTextBlock last = doc.lastBlock().previous();
+            std::vector<std::tuple<int, int, QRgb>> expected;
+            for (const TemporaryColors::Run& r : clipped(doc.characterCount()))
+                if (r.end > last.position() && r.start < last.position() + last.length())
+                    expected.emplace_back(std::max(r.start - last.position(), 0),
+                                          std::min(r.end, last.position() + last.length()) -
+                                              std::max(r.start, last.position()),
+                                          r.color);
+            EXPECT_EQ(layoutColors(last), expected);
+        }
+
+        // An edit of what is in: the rest comes in in the default colour.
+        QTextCursor(&doc).insertText(QStringLiteral("x"));
+        const int before = doc.characterCount() - 1;
+        const qsizetype end = whole.indexOf(u'\n', at + 1);
+        appendPlainTextLines(doc, QStringView(whole).sliced(at, end - at), QTextCharFormat());
+        for (int p = before + 1; p < doc.characterCount() - 1; ++p)
+            EXPECT_EQ(colors.foregroundAt(p), Grey) << p;
+    }
 }
 
 // A long recolouring rewrites at once every block that touches the view's
