@@ -2,9 +2,13 @@
 
 #include "documents/DocumentReading.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -94,12 +98,63 @@ void DocumentTailLoader::timerEvent(QTimerEvent* event) {
     }
 }
 
+namespace {
+
+// A key that only moves the caret or the selection, within what is in, or a
+// modifier key by itself (what it modifies comes with the next key).
+bool movesOnly(const QKeyEvent& key) {
+    switch (key.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        return true;
+    default:
+        break;
+    }
+    if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A click of the main button (perhaps with Shift) in a text or list, placing
+// the caret or selecting, or on a scroll bar.
+bool placesOnly(QObject* watched, const QMouseEvent& click) {
+    if (click.button() != Qt::LeftButton || (click.modifiers() & ~Qt::ShiftModifier))
+        return false;
+    if (qobject_cast<QScrollBar*>(watched))
+        return true;
+    const auto* area = qobject_cast<QAbstractScrollArea*>(watched->parent());
+    return area && area->viewport() == watched;
+}
+
+} // namespace
+
 bool DocumentTailLoader::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
+        if (!movesOnly(*static_cast<QKeyEvent*>(event)))
+            finishNow();
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        if (!placesOnly(watched, *static_cast<QMouseEvent*>(event)))
+            finishNow();
+        break;
     case QEvent::InputMethod:
     case QEvent::Drop:
     case QEvent::TouchBegin:

@@ -15,8 +15,11 @@ class QTextDocument;
 // Nothing ever sees a partial text as the whole: documentPlainText, the copies
 // for saving and any new read of the document finish the loading first, and so
 // does the user's first key, click, drop or input-method event anywhere in the
-// program (an edit, a search or a move to the end acts on the whole text).
-// Scrolling with the wheel does not: it shows what is in so far.
+// program that may edit or act on the whole text (an edit, a search, a move to
+// the end, a menu). What only looks at the text does not: scrolling, clicks
+// of the main button in a text or on a scroll bar, and keys that move the
+// caret or the selection without Ctrl or Alt (arrows, pages, Home and End)
+// work on what is in so far.
 //
 // The loader is a child of its document and goes with it.
 class DocumentTailLoader : public QObject {

@@ -14,8 +14,11 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+
+#include <functional>
 
 namespace {
 
@@ -116,6 +119,59 @@ TEST_F(LongTextLoadingTest, AKeyTypedWhileLoadingEditsTheWholeText) {
     EXPECT_TRUE(saved == bytes);
     EXPECT_EQ(controller->ruler()->starts(),
               LineTable::lineStarts(document->contents()->toRawText()));
+}
+
+// Looking around while the text comes in (clicks in the text or on the
+// scroll bar, keys that move the caret) leaves it coming in; a key or click
+// that may edit or act on the whole text completes it first.
+TEST_F(LongTextLoadingTest, OnlyWhatMayActOnTheWholeTextWaitsForTheRest) {
+    const QByteArray bytes = source();
+    EditorController* controller = open(bytes, QStringLiteral("long.txt"));
+    EditorTextView* view = controller->textView();
+    ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(60, 30));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(60, 30));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 60));
+    QTest::mouseClick(view->verticalScrollBar(), Qt::LeftButton, {}, QPoint(4, 80));
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Right, Qt::Key_End})
+        QTest::keyClick(view, key);
+    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
+    EXPECT_GT(view->textCursor().position(), 0);
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    const std::pair<const char*, std::function<void(EditorController*)>> finishing[] = {
+        {"Ctrl+End",
+         [](EditorController* c) {
+             QTest::keyClick(c->textView(), Qt::Key_End, Qt::ControlModifier);
+         }},
+        {"Ctrl+A",
+         [](EditorController* c) {
+             QTest::keyClick(c->textView(), Qt::Key_A, Qt::ControlModifier);
+         }},
+        {"a click with Ctrl",
+         [](EditorController* c) {
+             QTest::mouseClick(c->textView()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               QPoint(60, 30));
+         }},
+        {"a click in the gutter",
+         [](EditorController* c) {
+             QTest::mouseClick(c->ruler(), Qt::LeftButton, {}, QPoint(4, 4));
+         }},
+    };
+    for (const auto& [name, act] : finishing) {
+        SCOPED_TRACE(name);
+        controller = open(bytes, QStringLiteral("long.txt"));
+        ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
+        act(controller);
+        EXPECT_FALSE(DocumentTailLoader::isLoading(*document->contents()));
+        EXPECT_EQ(document->contents()->characterCount() - 1, bytes.size() - bytes.count("\r\n"));
+    }
+    // The move to the end went to the end of the whole text.
+    controller = open(bytes, QStringLiteral("long.txt"));
+    QTest::keyClick(controller->textView(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(controller->textView()->textCursor().position(),
+              document->contents()->characterCount() - 1);
 }
 
 // A long source text is coloured as a whole pass would colour it once all of
