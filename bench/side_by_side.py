@@ -21,7 +21,8 @@ For every program and file, one run:
     second; "cpu": its processor seconds by then; "rss": its resident memory;
   - "key": processor milliseconds per keystroke over paced typing (a key every
     120 ms, in the middle of the text), which for a single-threaded editor is
-    the work between the key and its repaint;
+    the work between the key and its repaint; "keymain" counts the main
+    (user interface) thread alone, leaving out work on other threads;
   - "end": processor milliseconds that Ctrl+End costs (the caret and the view
     going to the last line), and "home" for Ctrl+Home after it.
 Processor times come from /proc (10 ms ticks; the per-key figure is an average
@@ -162,9 +163,11 @@ def fixtures(folder):
 
 # ---------------------------------------------------------------- processes
 
-def cpu_seconds(pid):
+def cpu_seconds(pid, thread=None):
+    """Processor seconds of the process, or of one of its threads."""
+    path = "/proc/%d/task/%d/stat" % (pid, thread) if thread else "/proc/%d/stat" % pid
     try:
-        with open("/proc/%d/stat" % pid) as f:
+        with open(path) as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / TICK
     except (OSError, IndexError, ValueError):
@@ -256,7 +259,9 @@ class Program:
                 result["window"] = None
                 return result
             result["window"] = time.monotonic() - t0
-            while not window_centre_varies(window) and time.monotonic() - t0 < timeout:
+            # A file of empty lines never shows text: only its gutter changes.
+            while (case != "empty1m" and not window_centre_varies(window)
+                   and time.monotonic() - t0 < timeout):
                 time.sleep(0.02)
             result["text"] = time.monotonic() - t0
             settled = wait_idle(proc.pid, timeout=timeout)
@@ -274,12 +279,14 @@ class Program:
             # Paced typing where the click put the caret.
             keys = 24
             before = cpu_seconds(proc.pid)
+            before_main = cpu_seconds(proc.pid, proc.pid)
             for _ in range(keys):
                 xdotool("key", "--window", window, "x")
                 time.sleep(0.12)
             # The reaction to the last key (not a pass that waits for a pause).
             time.sleep(0.05)
             result["key"] = (cpu_seconds(proc.pid) - before) * 1000 / keys
+            result["keymain"] = (cpu_seconds(proc.pid, proc.pid) - before_main) * 1000 / keys
             wait_idle(proc.pid, quiet=0.4, timeout=timeout)
             for key, label in (("ctrl+End", "end"), ("ctrl+Home", "home")):
                 before = cpu_seconds(proc.pid)
@@ -346,7 +353,7 @@ def main():
         programs.append(Program("featherpad", ["featherpad"]))
 
     measures = [("window", "s"), ("text", "s"), ("settled", "s"), ("cpu", "s"), ("rss", "MB"), ("key", "ms"),
-                ("end", "ms"), ("home", "ms")]
+                ("keymain", "ms"), ("end", "ms"), ("home", "ms")]
     for case in args.cases.split(","):
         runs = {p.name: [] for p in programs}
         for _ in range(args.runs):
@@ -354,19 +361,19 @@ def main():
                 runs[program.name].append(program.run(files[case], case, args.timeout))
         print("\n%s (%s, %.1f MB), medians of %d runs" %
               (case, os.path.basename(files[case]), os.path.getsize(files[case]) / 1e6, args.runs))
-        print("%-12s" % "" + "".join("%10s" % ("%s %s" % (m, u)) for m, u in measures))
+        print("%-14s" % "" + "".join("%12s" % ("%s %s" % (m, u)) for m, u in measures))
         medians = {}
         for program in programs:
             medians[program.name] = {m: median([r.get(m) for r in runs[program.name]])
                                      for m, _ in measures}
-            print("%-12s" % program.name +
-                  "".join("%10s" % fmt(medians[program.name][m], u) for m, u in measures))
+            print("%-14s" % program.name +
+                  "".join("%12s" % fmt(medians[program.name][m], u) for m, u in measures))
         if "editor" in medians and "kwrite" in medians:
             ratios = []
             for m, _ in measures:
                 a, b = medians["editor"][m], medians["kwrite"][m]
                 ratios.append("%.2f" % (a / b) if a is not None and b else "—")
-            print("%-12s" % "editor/kwrite" + "".join("%10s" % r for r in ratios))
+            print("%-14s" % "editor/kwrite" + "".join("%12s" % r for r in ratios))
         sys.stdout.flush()
 
 

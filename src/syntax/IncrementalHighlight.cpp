@@ -7,10 +7,6 @@
 
 namespace {
 
-// Up to this length the matcher's stack allowance is its fixed default, so a match
-// depends only on the text it reads.
-constexpr qsizetype longestFollowedText = (8 << 20) / 96;
-
 bool followsEdits(const QString& language) {
     return language != u"HTML" && language != u"XML" && hasRegexHighlighter(language);
 }
@@ -27,8 +23,9 @@ std::vector<HighlightSpan>::const_iterator firstEndingAfter(const std::vector<Hi
 } // namespace
 
 bool rescansAroundEdits(const QString& language, qsizetype oldLength, qsizetype newLength) {
-    return followsEdits(language) && oldLength <= longestFollowedText &&
-           newLength <= longestFollowedText;
+    // With the same stack allowance a match depends only on the text it reads
+    // (short texts have the default, long ones the largest).
+    return followsEdits(language) && regexStackLimit(oldLength) == regexStackLimit(newLength);
 }
 
 std::vector<HighlightSpan>

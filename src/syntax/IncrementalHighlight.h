@@ -52,8 +52,10 @@ bool rescansAroundEdits(const QString& language, qsizetype oldLength, qsizetype 
 // function's spans of the text before `edit`, in the same language and palette,
 // `oldLength` units long) by scanning only around the edit. Falls back to the
 // whole scan for a language it cannot follow, an edit that does not fit the
-// lengths, or a text longer than 87,381 units (past that the matcher's stack
-// allowance grows with the text's length, and a match's outcome with it).
+// lengths, or texts of which the matcher allows different stack sizes
+// (regexStackLimit: between 87,382 and 2,796,202 units the allowance grows
+// with the length, and a match's outcome may with it; below and above it is
+// fixed).
 std::vector<HighlightSpan>
 incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>& oldSpans,
                           const TextChange& edit, const QString& newText, const QString& language,

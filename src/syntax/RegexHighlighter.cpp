@@ -193,11 +193,8 @@ struct Colors {
 // base64 text is enough). The stack grows only as far as a match needs it, so the
 // limit follows the text's length, within bounds.
 void allowStackFor(icu::RegexMatcher& matcher, qsizetype textLength) {
-    constexpr qint64 defaultLimit = 8 << 20;
-    constexpr qint64 largestLimit = 256 << 20;
-    const qint64 limit = std::clamp<qint64>(qint64(textLength) * 96, defaultLimit, largestLimit);
     UErrorCode status = U_ZERO_ERROR;
-    matcher.setStackLimit(int32_t(limit), status);
+    matcher.setStackLimit(int32_t(regexStackLimit(textLength)), status);
 }
 
 // The ordinary left-to-right scan of one expression, from `start` (0 for the whole
@@ -428,6 +425,12 @@ std::vector<HighlightSpan> regexHighlightSpansOfWholeExpression(const QString& t
                                                                 const QString& language,
                                                                 const EditorPalette& palette) {
     return spansOf(text, language, palette, true);
+}
+
+qint64 regexStackLimit(qsizetype textLength) {
+    constexpr qint64 defaultLimit = 8 << 20;
+    constexpr qint64 largestLimit = 256 << 20;
+    return std::clamp<qint64>(qint64(textLength) * 96, defaultLimit, largestLimit);
 }
 
 bool regexHighlightSpansFrom(const QString& text, const QString& language,

@@ -42,6 +42,10 @@ bool regexHighlightSpansFrom(const QString& text, const QString& language,
 // Whether `language` has a compiled expression.
 bool hasRegexHighlighter(const QString& language);
 
+// The bytes of backtracking stack a match may take in a text `textLength`
+// units long. What a match finds depends on its text and on this allowance.
+qint64 regexStackLimit(qsizetype textLength);
+
 // The keyword list of a built-in language: keywords separated by single spaces.
 // Swift, Python, JavaScript, TypeScript, JSON, C / C++, Rust and Shell have one.
 const QHash<QString, QString>& keywordLists();

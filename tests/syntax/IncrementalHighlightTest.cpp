@@ -116,6 +116,37 @@ TEST(IncrementalHighlight, RandomEditsGiveTheWholeScansSpans) {
     }
 }
 
+// Texts so long that the matcher's stack allowance is at its largest are
+// followed around edits too, with the spans of a whole scan; between the
+// default and the largest allowance a change of length means a whole scan.
+TEST(IncrementalHighlight, LongTextsAreFollowedWhereTheStackAllowanceIsFixed) {
+    const EditorPalette palette = syntaxPalette();
+    const QString language = QString::fromUtf16(u"C / C++");
+    const QString original = sample("sample.cpp");
+    QString text = original.repeated(int(2'900'000 / original.size()) + 1);
+    ASSERT_EQ(regexStackLimit(text.size()), regexStackLimit(text.size() + 1'000'000));
+    std::vector<HighlightSpan> spans = regexHighlightSpans(text, language, palette);
+    RandomEdits edits{std::mt19937(1218), original};
+    for (int i = 0; i < 4; ++i) {
+        const qsizetype oldLength = text.size();
+        // The last edit opens a comment near the start that reaches far.
+        const TextChange edit = i < 3 ? edits.apply(text) : TextChange{100, 0, 2};
+        if (i == 3)
+            text.insert(100, QStringLiteral("/*"));
+        IncrementalScanReport report;
+        std::vector<HighlightSpan> next =
+            incrementalHighlightSpans(oldLength, spans, edit, text, language, palette, &report);
+        ASSERT_EQ(next, regexHighlightSpans(text, language, palette)) << "edit " << i;
+        EXPECT_FALSE(report.wholeScan) << "edit " << i;
+        spans = std::move(next);
+    }
+
+    EXPECT_TRUE(rescansAroundEdits(language, 87'000, 87'001));
+    EXPECT_FALSE(rescansAroundEdits(language, 500'000, 500'001));
+    EXPECT_TRUE(rescansAroundEdits(language, 500'000, 500'000));
+    EXPECT_TRUE(rescansAroundEdits(language, 3'000'000, 2'900'000));
+}
+
 // Edits whose effect reaches far from where they are made, and edits at the ends.
 TEST(IncrementalHighlight, FarReachingEdits) {
     const EditorPalette palette = syntaxPalette();
