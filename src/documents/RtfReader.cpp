@@ -450,7 +450,7 @@ QString familyFromFontName(QString name) {
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& data)
+    explicit Parser(QByteArrayView data)
         : p_(data.constData())
         , end_(data.constData() + data.size()) {}
 
@@ -574,6 +574,13 @@ std::optional<Error> Parser::parse() {
     if (end_ - p_ < 5 || std::string_view(p_, 5) != "{\\rtf")
         return readError(QStringLiteral("The file does not begin with the RTF header “{\\rtf”."));
 
+    // The RTF spells every character of the text in at least one byte: room
+    // for that many spares copying tens of megabytes as the text grows (the
+    // room never written to costs no memory), and so does room for runs and
+    // paragraphs as dense as in text with a few words of each format.
+    text_.reserve(end_ - p_);
+    runs_.reserve(std::size_t(end_ - p_) / 16);
+    paragraphs_.reserve(std::size_t(end_ - p_) / 32);
     stack_.reserve(64);
     stack_.emplace_back();
     ++p_;
@@ -1583,7 +1590,7 @@ RtfParagraphs Parser::takeParagraphs() {
 
 } // namespace
 
-std::optional<Error> readRtf(const QByteArray& rtf, QTextDocument& into, QStringList* losses,
+std::optional<Error> readRtf(QByteArrayView rtf, QTextDocument& into, QStringList* losses,
                              TextInsertion insertion) {
     Parser parser(rtf);
     if (auto error = parser.parse())

@@ -3,7 +3,7 @@
 #include "documents/TextInsertion.h"
 #include "platform/Error.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringList>
 #include <QTextFormat>
 
@@ -40,6 +40,5 @@ inline constexpr int rtfPictureJpegProperty = QTextFormat::UserProperty + 0x5201
 // With TextInsertion::InSlices a long text (see RtfParagraphs::headParagraphs)
 // goes in as a long plain text does: its first paragraphs at once, the rest
 // between events by a DocumentTailLoader.
-std::optional<Error> readRtf(const QByteArray& rtf, QTextDocument& into,
-                             QStringList* losses = nullptr,
+std::optional<Error> readRtf(QByteArrayView rtf, QTextDocument& into, QStringList* losses = nullptr,
                              TextInsertion insertion = TextInsertion::AllAtOnce);
