@@ -68,20 +68,39 @@ void RtfParagraphs::appendMore(QTextDocument& document, qsizetype units) {
 
 void RtfParagraphs::insert(QTextCursor& cursor, std::size_t end) {
     QTextDocument& document = *cursor.document();
+    // Characters of one format go in by one insertion, breaks between
+    // paragraphs included where the next paragraph has the block format of
+    // the block they begin in and a mark in their format: the cursor gives
+    // the block it makes at a break just that. Each insertion costs Qt as
+    // much again as a short paragraph's characters.
+    QString pending;
+    int pendingFormat = -1;
+    int blockFormat = -1; // that of the block the pending characters begin in
+    auto flush = [&] {
+        if (pending.isEmpty())
+            return;
+        cursor.insertText(pending, charFormats[std::size_t(pendingFormat)]);
+        pending.resize(0); // keeps the room
+    };
     for (; next_ < end; ++next_) {
         const Paragraph& paragraph = paragraphs[next_];
-        const QTextBlockFormat& blockFormat = blockFormats[std::size_t(paragraph.blockFormat)];
         const QTextCharFormat& markFormat = charFormats[std::size_t(paragraph.markFormat)];
         if (next_ == 0) {
-            cursor.setBlockFormat(blockFormat);
+            cursor.setBlockFormat(blockFormats[std::size_t(paragraph.blockFormat)]);
             cursor.setBlockCharFormat(markFormat);
+            blockFormat = paragraph.blockFormat;
+        } else if (paragraph.blockFormat == blockFormat && paragraph.markFormat == pendingFormat) {
+            pending += QChar::ParagraphSeparator;
         } else {
-            cursor.insertBlock(blockFormat, markFormat);
+            flush();
+            cursor.insertBlock(blockFormats[std::size_t(paragraph.blockFormat)], markFormat);
+            blockFormat = paragraph.blockFormat;
         }
         for (std::size_t r = paragraph.firstRun; r < paragraph.endRun; ++r) {
             const Run& run = runs[r];
             const std::size_t format = std::size_t(run.format);
             if (const int index = pictureOfFormat[format]; index >= 0) {
+                flush();
                 const Picture& picture = pictures[std::size_t(index)];
                 const QString name = QStringLiteral("rtf-picture:%1").arg(index);
                 document.addResource(QTextDocument::ImageResource, QUrl(name), picture.image);
@@ -95,10 +114,16 @@ void RtfParagraphs::insert(QTextCursor& cursor, std::size_t end) {
                 cursor.insertImage(image);
                 continue;
             }
-            // The cursor copies the characters into the document: no copy of
-            // them is needed here.
-            cursor.insertText(QString::fromRawData(text.constData() + run.start, run.length),
-                              charFormats[format]);
+            const QStringView characters = QStringView(text).sliced(run.start, run.length);
+            // A CR and a line feed inserted apart make two breaks, together
+            // one.
+            if (run.format != pendingFormat ||
+                (pending.endsWith(u'\r') && characters.startsWith(u'\n'))) {
+                flush();
+                pendingFormat = run.format;
+            }
+            pending += characters;
         }
     }
+    flush();
 }
