@@ -164,9 +164,11 @@ TEST_F(LongTextLoadingTest, ALongSourceTextGetsTheColoursOfAWholePass) {
 // ends as the text read at once, unedited and with nothing to undo.
 TEST_F(LongTextLoadingTest, ALongRichTextComesInLikeAPlainOne) {
     QTextDocument atOnce;
-    openRichText(atOnce);
+    EditorController* controller = openRichText(atOnce);
     QTextDocument* text = document->contents();
     ASSERT_TRUE(DocumentTailLoader::isLoading(*text));
+    // Nothing to colour ahead of its coming in: rich text has no text() for it.
+    EXPECT_FALSE(controller->highlightScheduler()->hasBuiltInJob());
     EXPECT_LT(text->blockCount(), PlainTextLayout::RichTextMinimumBlocks);
     EXPECT_LT(text->characterCount(), PlainTextLayout::RichTextMinimumCharacters);
     EXPECT_NE(PlainTextLayout::of(text), nullptr);
