@@ -8,8 +8,16 @@
 //                               (20,000 and 200,000); goal: at most 16 ms per
 //                               keystroke (the bare reference moves every
 //                               paragraph below the caret at each one).
+//   RichOpen/N / RichOpenAtOnce/N  reading N paragraphs (1,000,000) into a
+//                               document as a file is opened, in slices (its
+//                               first paragraphs; the rest comes between
+//                               events) and at once; goal: the first within
+//                               a second.
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "documents/DocumentReading.h"
+#include "documents/DocumentTailLoader.h"
+#include "documents/DocumentTypes.h"
 #include "documents/RtfReader.h"
 #include "editor/EditorController.h"
 #include "editor/EditorTextView.h"
@@ -87,8 +95,37 @@ void RichEditor(benchmark::State& state) {
     state.counters["lazy"] = PlainTextLayout::of(&doc) ? 1 : 0;
 }
 
+// What the window waits for before it shows.
+void readRich(benchmark::State& state, TextInsertion insertion) {
+    const QByteArray& rtf = rtfOf(int(state.range(0)));
+    for (auto _ : state) {
+        QTextDocument doc;
+        if (!readDocument(rtf, DocumentTypes::RichText, {}, doc, insertion).ok()) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        state.PauseTiming();
+        DocumentTailLoader::cancel(doc);
+        state.ResumeTiming();
+    }
+}
+
+void RichOpen(benchmark::State& state) {
+    readRich(state, TextInsertion::InSlices);
+}
+
+void RichOpenAtOnce(benchmark::State& state) {
+    readRich(state, TextInsertion::AllAtOnce);
+}
+
 BENCHMARK(RichBare)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RichEditor)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RichOpen)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RichOpenAtOnce)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
@@ -106,6 +143,16 @@ int main(int argc, char** argv) {
             std::printf("%-12s %12.3f %12.3f %8.2f %6s %s\n", n, ms,
                         reporter.seconds[reference] * 1e3, *ratio, "<16ms",
                         ms <= 16.0 ? "ok" : "OVER");
+        }
+        const std::string open = "RichOpen/1000000/iterations:3/real_time";
+        const std::string atOnce = "RichOpenAtOnce/1000000/iterations:1/real_time";
+        if (const auto ratio = reporter.ratio(open, atOnce)) {
+            const double ms = reporter.seconds[open] * 1e3;
+            std::printf("\n%-12s %12s %12s %8s %6s\n", "opening", "sliced ms", "at once ms",
+                        "ratio", "goal");
+            std::printf("%-12s %12.1f %12.1f %8.2f %6s %s\n", "1000000", ms,
+                        reporter.seconds[atOnce] * 1e3, *ratio, "<1000ms",
+                        ms <= 1000.0 ? "ok" : "OVER");
         }
     });
 }

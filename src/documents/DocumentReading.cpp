@@ -416,7 +416,7 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
 
     if (typeName == DocumentTypes::RichText) {
         // readRtf leaves `into` as it was when it refuses the data.
-        if (auto error = readRtf(bytes.toByteArray(), into, &fields.richTextLosses))
+        if (auto error = readRtf(bytes, into, &fields.richTextLosses, insertion))
             return *error;
         return fields;
     }

@@ -2,6 +2,7 @@
 
 #include "documents/DocumentResult.h"
 #include "documents/DocumentText.h"
+#include "documents/TextInsertion.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -52,9 +53,8 @@ std::optional<Error> refuseOverlongLines(QStringView text);
 // beginning "bplist00" is shown as XML; everything else is decoded as text.
 // Text (or XML) with a line longer than longestLineLimit is refused (code 263).
 // On failure `into` is left as it was.
-// With TextInsertion::InSlices a long text (not rich text) enters as
-// startDocumentPlainText says.
-enum class TextInsertion { AllAtOnce, InSlices };
+// With TextInsertion::InSlices a long text enters as startDocumentPlainText
+// says, and a long rich text as readRtf says.
 Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeName,
                                     const DocumentOpeningMode& readingMode, QTextDocument& into,
                                     TextInsertion insertion = TextInsertion::AllAtOnce);

@@ -1,6 +1,6 @@
 #include "documents/DocumentTailLoader.h"
 
-#include "documents/DocumentReading.h"
+#include "documents/PlainTextTail.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // A slice takes about this long; the next slice's size follows from how long
@@ -21,22 +22,25 @@ constexpr qsizetype smallestSlice = 4 * 1024;
 constexpr qsizetype largestSlice = 4 * 1024 * 1024;
 } // namespace
 
-DocumentTailLoader::DocumentTailLoader(QTextDocument& document, QString text, qsizetype from,
-                                       const QTextCharFormat& format)
+DocumentTailLoader::DocumentTailLoader(QTextDocument& document,
+                                       std::unique_ptr<DocumentTailSource> source)
     : QObject(&document)
-    , text_(std::move(text))
-    , position_(from)
-    , format_(format) {
+    , source_(std::move(source)) {
     QCoreApplication::instance()->installEventFilter(this);
     timer_.start(0, this);
 }
 
 void DocumentTailLoader::start(QTextDocument& document, QString text, qsizetype from,
                                const QTextCharFormat& format) {
+    start(document, std::make_unique<PlainTextTail>(std::move(text), from, format));
+}
+
+void DocumentTailLoader::start(QTextDocument& document,
+                               std::unique_ptr<DocumentTailSource> source) {
     cancel(document);
-    if (from >= text.size())
+    if (source->isDone())
         return;
-    new DocumentTailLoader(document, std::move(text), from, format);
+    new DocumentTailLoader(document, std::move(source));
 }
 
 DocumentTailLoader* DocumentTailLoader::of(const QTextDocument& document) {
@@ -60,17 +64,10 @@ QTextDocument& DocumentTailLoader::document() const {
     return *static_cast<QTextDocument*>(parent());
 }
 
-void DocumentTailLoader::appendSlice(qsizetype units) {
-    const qsizetype end = lineBreakAtOrAfter(text_, position_, position_ + units);
-    appendPlainTextLines(document(), QStringView(text_).sliced(position_, end - position_),
-                         format_);
-    position_ = end;
-}
-
 void DocumentTailLoader::finishNow() {
     if (done_)
         return;
-    appendSlice(text_.size());
+    source_->appendMore(document(), std::numeric_limits<qsizetype>::max());
     retire();
     Q_EMIT finished();
 }
@@ -78,7 +75,9 @@ void DocumentTailLoader::finishNow() {
 void DocumentTailLoader::retire() {
     done_ = true;
     timer_.stop();
-    text_ = QString();
+    // What was to come is let go of now rather than when the loader is
+    // deleted; an empty source answers until then.
+    source_ = std::make_unique<PlainTextTail>(QString(), 0, QTextCharFormat());
     QCoreApplication::instance()->removeEventFilter(this);
     deleteLater();
 }
@@ -88,11 +87,11 @@ void DocumentTailLoader::timerEvent(QTimerEvent* event) {
         return QObject::timerEvent(event);
     QElapsedTimer clock;
     clock.start();
-    appendSlice(sliceUnits_);
+    source_->appendMore(document(), sliceUnits_);
     const qint64 took = std::max<qint64>(clock.nsecsElapsed(), 1);
     sliceUnits_ = std::clamp<qsizetype>(qsizetype(double(sliceUnits_) * sliceNanoseconds / took),
                                         smallestSlice, largestSlice);
-    if (position_ >= text_.size()) {
+    if (source_->isDone()) {
         retire();
         Q_EMIT finished();
     }

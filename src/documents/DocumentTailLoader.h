@@ -1,25 +1,31 @@
 #pragma once
 
+#include "documents/DocumentTailSource.h"
+
 #include <QBasicTimer>
 #include <QObject>
 #include <QString>
 #include <QTextCharFormat>
 
+#include <memory>
+
 class QTextDocument;
 
-// The rest of a long plain text that is still going into its document after
-// the first lines went in: the window shows those at once, and the rest is
-// appended at the end of the document in slices of a few milliseconds between
-// events, not recorded for undo and leaving the document unmodified.
+// The rest of a long text that is still going into its document after the
+// first lines or paragraphs went in: the window shows those at once, and the
+// rest is appended at the end of the document in slices of a few milliseconds
+// between events, not recorded for undo and leaving the document unmodified.
+// What comes is up to its DocumentTailSource: the lines of a plain text
+// (PlainTextTail) or the paragraphs of a rich one (RtfParagraphs).
 //
 // Nothing ever sees a partial text as the whole: documentPlainText, the copies
-// for saving and any new read of the document finish the loading first, and so
-// does the user's first key, click, drop or input-method event anywhere in the
-// program that may edit or act on the whole text (an edit, a search, a move to
-// the end, a menu). What only looks at the text does not: scrolling, clicks
-// of the main button in a text or on a scroll bar, and keys that move the
-// caret or the selection without Ctrl or Alt (arrows, pages, Home and End)
-// work on what is in so far.
+// for saving (copyDocumentText, the RTF writers) and any new read of the
+// document finish the loading first, and so does the user's first key, click,
+// drop or input-method event anywhere in the program that may edit or act on
+// the whole text (an edit, a search, a move to the end, a menu). What only
+// looks at the text does not: scrolling, clicks of the main button in a text
+// or on a scroll bar, and keys that move the caret or the selection without
+// Ctrl or Alt (arrows, pages, Home and End) work on what is in so far.
 //
 // The loader is a child of its document and goes with it.
 class DocumentTailLoader : public QObject {
@@ -30,6 +36,9 @@ public:
     // `document` must hold text[0, from) read the same way.
     static void start(QTextDocument& document, QString text, qsizetype from,
                       const QTextCharFormat& format);
+    // Starts appending what `source` has to come; `document` must hold what
+    // came before it.
+    static void start(QTextDocument& document, std::unique_ptr<DocumentTailSource> source);
     // The loader still appending to `document`, if any.
     static DocumentTailLoader* of(const QTextDocument& document);
     static bool isLoading(const QTextDocument& document) { return of(document) != nullptr; }
@@ -39,10 +48,13 @@ public:
     // replaced).
     static void cancel(QTextDocument& document);
 
-    // The whole text being read (what the document holds once it is all in
-    // is documentRawText of it), and how much of it is in so far.
-    const QString& text() const { return text_; }
-    qsizetype loaded() const { return position_; }
+    // A plain text: the whole text being read (what the document holds once
+    // it is all in is documentRawText of it), and how much of it is in so
+    // far. Empty for rich text.
+    const QString& text() const { return source_->text(); }
+    qsizetype loaded() const { return source_->loaded(); }
+    // The character formats of what is still to come.
+    std::vector<QTextCharFormat> formatsToCome() const { return source_->formatsToCome(); }
 
 Q_SIGNALS:
     // The whole text is in (not sent when cancelled).
@@ -53,18 +65,12 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    DocumentTailLoader(QTextDocument& document, QString text, qsizetype from,
-                       const QTextCharFormat& format);
+    DocumentTailLoader(QTextDocument& document, std::unique_ptr<DocumentTailSource> source);
     QTextDocument& document() const;
-    // Appends text up to the first line break at or after `units` more
-    // characters (or the end).
-    void appendSlice(qsizetype units);
     void finishNow();
     void retire();
 
-    QString text_;
-    qsizetype position_ = 0;
-    QTextCharFormat format_;
+    std::unique_ptr<DocumentTailSource> source_;
     qsizetype sliceUnits_ = 64 * 1024;
     bool done_ = false;
     QBasicTimer timer_;

@@ -72,10 +72,10 @@ public:
     static void setWindowControllerFactory(WindowControllerFactory factory);
     static WindowControllerFactory windowControllerFactory();
 
-    // Whether reads put a long text (not rich text) in two steps, its first
-    // lines at once and the rest between events (DocumentTailLoader), so that
-    // its window shows without waiting for the rest. Off unless the
-    // application turns it on.
+    // Whether reads put a long text, plain or rich, in two steps, its first
+    // lines or paragraphs at once and the rest between events
+    // (DocumentTailLoader), so that its window shows without waiting for the
+    // rest. Off unless the application turns it on.
     static void setReadsLongTextsInSlices(bool inSlices);
 
 Q_SIGNALS:

@@ -1,13 +1,13 @@
 #include "documents/RtfReader.h"
 
+#include "documents/DocumentTailLoader.h"
 #include "documents/RtfCodePages.h"
+#include "documents/RtfParagraphs.h"
 
 #include <QImage>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,9 +18,9 @@
 
 // The reader is one loop over the bytes with an explicit stack of group
 // states, so no input can drive it into deep recursion. It first builds a flat
-// model (all text in one string, runs of equal formatting, paragraphs) and
-// only when the whole file has been read replaces the document's contents
-// with it, so a refused file leaves the document as it was.
+// model (all text in one string, runs of equal formatting, paragraphs: an
+// RtfParagraphs) and only when the whole file has been read replaces the
+// document's contents with it, so a refused file leaves the document as it was.
 
 namespace {
 
@@ -409,18 +409,8 @@ struct ColorEntry {
     QColor color() const { return QColor(std::max(red, 0), std::max(green, 0), std::max(blue, 0)); }
 };
 
-struct Run {
-    qsizetype start;
-    qsizetype length;
-    int format;
-};
-
-struct Paragraph {
-    std::size_t firstRun;
-    std::size_t endRun;
-    int paraFormat;
-    int markFormat; // the character format of the paragraph mark
-};
+using Run = RtfParagraphs::Run;
+using Paragraph = RtfParagraphs::Paragraph;
 
 // Word processors write PostScript names for Cocoa fonts ("Helvetica-Bold",
 // "Menlo-Regular"); the family is the part before the style.
@@ -460,12 +450,13 @@ QString familyFromFontName(QString name) {
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& data)
+    explicit Parser(QByteArrayView data)
         : p_(data.constData())
         , end_(data.constData() + data.size()) {}
 
     std::optional<Error> parse();
-    void build(QTextDocument& document);
+    // What was read, with its formats made for a document; once.
+    RtfParagraphs takeParagraphs();
     unsigned losses() const { return losses_; }
 
 private:
@@ -553,13 +544,7 @@ private:
         QByteArray data;
     };
     PictureBeingRead picture_;
-    struct Picture {
-        QByteArray data;
-        QImage image;
-        bool jpeg;
-        qreal width;
-        qreal height;
-    };
+    using Picture = RtfParagraphs::Picture;
     std::vector<Picture> pictures_;
 };
 
@@ -589,6 +574,13 @@ std::optional<Error> Parser::parse() {
     if (end_ - p_ < 5 || std::string_view(p_, 5) != "{\\rtf")
         return readError(QStringLiteral("The file does not begin with the RTF header “{\\rtf”."));
 
+    // The RTF spells every character of the text in at least one byte: room
+    // for that many spares copying tens of megabytes as the text grows (the
+    // room never written to costs no memory), and so does room for runs and
+    // paragraphs as dense as in text with a few words of each format.
+    text_.reserve(end_ - p_);
+    runs_.reserve(std::size_t(end_ - p_) / 16);
+    paragraphs_.reserve(std::size_t(end_ - p_) / 32);
     stack_.reserve(64);
     stack_.emplace_back();
     ++p_;
@@ -1495,7 +1487,8 @@ QString Parser::familyForFont(int font) const {
     return found == fonts_.end() ? QString() : familyFromFontName(found->second.name);
 }
 
-void Parser::build(QTextDocument& document) {
+RtfParagraphs Parser::takeParagraphs() {
+    RtfParagraphs read;
     auto colorAt = [&](int index) -> std::optional<QColor> {
         if (index < 0)
             return std::nullopt;
@@ -1507,8 +1500,9 @@ void Parser::build(QTextDocument& document) {
         return std::nullopt;
     };
 
-    std::vector<QTextCharFormat> charFormats;
+    std::vector<QTextCharFormat>& charFormats = read.charFormats;
     charFormats.reserve(charFormats_.size());
+    read.pictureOfFormat.reserve(charFormats_.size());
     for (const CharProps& c : charFormats_) {
         QTextCharFormat f;
         const QString family = familyForFont(c.font);
@@ -1536,8 +1530,9 @@ void Parser::build(QTextDocument& document) {
         else if (c.vertical == 2)
             f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
         charFormats.push_back(f);
+        read.pictureOfFormat.push_back(c.picture);
     }
-    std::vector<QTextBlockFormat> blockFormats;
+    std::vector<QTextBlockFormat>& blockFormats = read.blockFormats;
     blockFormats.reserve(paraFormats_.size());
     for (const ParaProps& p : paraFormats_) {
         QTextBlockFormat f;
@@ -1586,52 +1581,25 @@ void Parser::build(QTextDocument& document) {
         blockFormats.push_back(f);
     }
 
-    document.clear();
-    const bool undo = document.isUndoRedoEnabled();
-    document.setUndoRedoEnabled(false);
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
-        const Paragraph& para = paragraphs_[i];
-        const QTextBlockFormat& blockFormat = blockFormats[std::size_t(para.paraFormat)];
-        const QTextCharFormat& markFormat = charFormats[std::size_t(para.markFormat)];
-        if (i == 0) {
-            cursor.setBlockFormat(blockFormat);
-            cursor.setBlockCharFormat(markFormat);
-        } else {
-            cursor.insertBlock(blockFormat, markFormat);
-        }
-        for (std::size_t r = para.firstRun; r < para.endRun; ++r) {
-            const Run& run = runs_[r];
-            if (const int index = charFormats_[std::size_t(run.format)].picture; index >= 0) {
-                const Picture& picture = pictures_[std::size_t(index)];
-                const QString name = QStringLiteral("rtf-picture:%1").arg(index);
-                document.addResource(QTextDocument::ImageResource, QUrl(name), picture.image);
-                QTextImageFormat image;
-                image.merge(charFormats[std::size_t(run.format)]);
-                image.setName(name);
-                image.setWidth(picture.width);
-                image.setHeight(picture.height);
-                image.setProperty(rtfPictureDataProperty, picture.data);
-                image.setProperty(rtfPictureJpegProperty, picture.jpeg);
-                cursor.insertImage(image);
-                continue;
-            }
-            cursor.insertText(text_.mid(run.start, run.length),
-                              charFormats[std::size_t(run.format)]);
-        }
-    }
-    cursor.endEditBlock();
-    document.setUndoRedoEnabled(undo);
+    read.text = std::move(text_);
+    read.runs = std::move(runs_);
+    read.paragraphs = std::move(paragraphs_);
+    read.pictures = std::move(pictures_);
+    return read;
 }
 
 } // namespace
 
-std::optional<Error> readRtf(const QByteArray& rtf, QTextDocument& into, QStringList* losses) {
+std::optional<Error> readRtf(QByteArrayView rtf, QTextDocument& into, QStringList* losses,
+                             TextInsertion insertion) {
     Parser parser(rtf);
     if (auto error = parser.parse())
         return error;
-    parser.build(into);
+    auto read = std::make_unique<RtfParagraphs>(parser.takeParagraphs());
+    DocumentTailLoader::cancel(into);
+    read->fill(into, insertion == TextInsertion::InSlices ? read->headParagraphs()
+                                                          : read->paragraphs.size());
+    DocumentTailLoader::start(into, std::move(read));
     if (losses) {
         losses->clear();
         const std::pair<unsigned, const char*> names[] = {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "documents/TextInsertion.h"
 #include "platform/Error.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringList>
 #include <QTextFormat>
 
@@ -35,5 +36,9 @@ inline constexpr int rtfPictureJpegProperty = QTextFormat::UserProperty + 0x5201
 // RTF at all (it does not begin with "{\rtf") or that nests groups deeper than
 // rtfMaximumGroupDepth is refused with an error of the Cocoa domain (code 259);
 // `into` is then left unchanged. The undo history of `into` is cleared.
-std::optional<Error> readRtf(const QByteArray& rtf, QTextDocument& into,
-                             QStringList* losses = nullptr);
+//
+// With TextInsertion::InSlices a long text (see RtfParagraphs::headParagraphs)
+// goes in as a long plain text does: its first paragraphs at once, the rest
+// between events by a DocumentTailLoader.
+std::optional<Error> readRtf(QByteArrayView rtf, QTextDocument& into, QStringList* losses = nullptr,
+                             TextInsertion insertion = TextInsertion::AllAtOnce);

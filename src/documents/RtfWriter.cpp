@@ -1,5 +1,6 @@
 #include "documents/RtfWriter.h"
 
+#include "documents/DocumentTailLoader.h"
 #include "documents/RtfCodePages.h"
 #include "documents/RtfReader.h"
 
@@ -47,8 +48,9 @@ int toTwips(qreal points) {
 
 class Writer {
 public:
+    // A text still coming in is completed first: the RTF is of all of it.
     explicit Writer(const QTextDocument& document)
-        : document_(document) {
+        : document_((DocumentTailLoader::finish(document), document)) {
         const QFont font = document.defaultFont();
         defaultFamily_ = font.family();
         defaultSize_ = font.pointSizeF() > 0  ? font.pointSizeF()

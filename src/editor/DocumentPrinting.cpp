@@ -1,5 +1,7 @@
 #include "DocumentPrinting.h"
 
+#include "documents/DocumentTailLoader.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QPagedPaintDevice>
@@ -12,6 +14,7 @@ namespace DocumentPrinting {
 
 std::unique_ptr<QTextDocument> printableCopy(const QTextDocument& source,
                                              const std::vector<HighlightSpan>& spans) {
+    DocumentTailLoader::finish(source); // all of the text, not what is in so far
     std::unique_ptr<QTextDocument> copy(source.clone());
     const int length = copy->characterCount() - 1;
     QTextCursor cursor(copy.get());

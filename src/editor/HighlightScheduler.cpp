@@ -165,7 +165,9 @@ void HighlightScheduler::highlight() {
         });
         return;
     }
-    if (loader)
+    // Only a plain text can be coloured ahead of its coming in (a rich one
+    // has no text() to colour).
+    if (loader && !loader->text().isEmpty())
         colourTextAhead(*loader, palette, view->temporaryColors().defaultForeground());
     builtInPass(*view, text, edit, palette);
 }

@@ -3,6 +3,8 @@
 #include "ImageObjectHandler.h"
 #include "TextPaintDevice.h"
 
+#include "documents/DocumentTailLoader.h"
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -76,8 +78,14 @@ PlainTextLayout* PlainTextLayout::of(const QTextDocument* document) {
 }
 
 bool PlainTextLayout::suitsRichText(const QTextDocument* document) {
-    if (!document || (document->blockCount() < RichTextMinimumBlocks &&
-                      document->characterCount() < RichTextMinimumCharacters))
+    if (!document)
+        return false;
+    // A text still coming in is long, and the RTF reader makes no frames or
+    // lists.
+    if (DocumentTailLoader::isLoading(*document))
+        return true;
+    if (document->blockCount() < RichTextMinimumBlocks &&
+        document->characterCount() < RichTextMinimumCharacters)
         return false;
     if (!document->rootFrame()->childFrames().isEmpty())
         return false;
@@ -132,7 +140,12 @@ void PlainTextLayout::measureSmallestLine() {
     // as far apart.
     const QTextDocument* doc = document();
     smallestLine_ = std::numeric_limits<double>::max();
-    for (const QTextFormat& format : doc->allFormats()) {
+    QList<QTextFormat> formats = doc->allFormats();
+    // The formats of a text still coming in that are not in yet as well.
+    if (const DocumentTailLoader* loader = DocumentTailLoader::of(*doc))
+        for (const QTextCharFormat& format : loader->formatsToCome())
+            formats.append(format);
+    for (const QTextFormat& format : formats) {
         // Formats that name no font (a document's initial ones) are left out:
         // the text this editor reads or types always names its font.
         if (!format.isCharFormat() || !(format.hasProperty(QTextFormat::FontFamilies) ||

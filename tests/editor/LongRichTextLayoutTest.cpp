@@ -4,6 +4,9 @@
 
 #include "DocumentWindowFixture.h"
 
+#include "documents/DocumentReading.h"
+#include "documents/DocumentTailLoader.h"
+#include "documents/DocumentTypes.h"
 #include "documents/RtfReader.h"
 #include "editor/EditorTextView.h"
 #include "editor/PlainTextLayout.h"
@@ -102,6 +105,34 @@ TEST(LongRichTextLayoutTest, ParagraphRulesSpacingAndPicturesAreLaidOutAsQtLaysT
             EXPECT_NEAR(actual.widths[i], expected.widths[i], 1.0) << "block " << i;
         }
     }
+}
+
+// A long text laid out while it comes in spaces type smaller than any of its
+// first paragraphs' as its own size, as when it is read at once.
+TEST(LongRichTextLayoutTest, SmallTypeStillToComeIsSpacedAsItsOwnSize) {
+    const QByteArray rtf =
+        paragraphs(slicedTextLines + 10).chopped(1) + "{\\fs16 small}\\fs16\\par c\\par}";
+    QTextDocument atOnce;
+    ASSERT_TRUE(readDocument(rtf, DocumentTypes::RichText, {}, atOnce).ok());
+    PlainTextLayout::install(&atOnce);
+    QTextDocument inSlices;
+    ASSERT_TRUE(
+        readDocument(rtf, DocumentTypes::RichText, {}, inSlices, TextInsertion::InSlices).ok());
+    ASSERT_TRUE(DocumentTailLoader::isLoading(inSlices));
+    PlainTextLayout::install(&inSlices);
+    DocumentTailLoader::finish(inSlices);
+
+    // From the small paragraph to the next, in each.
+    auto advance = [](QTextDocument& document) {
+        document.setTextWidth(600);
+        QAbstractTextDocumentLayout* layout = document.documentLayout();
+        const QTextBlock last = document.lastBlock().previous();
+        return layout->blockBoundingRect(last).top() -
+               layout->blockBoundingRect(last.previous()).top();
+    };
+    const double expected = advance(atOnce);
+    EXPECT_LT(expected, QFontMetricsF(atOnce.begin().charFormat().font()).lineSpacing());
+    EXPECT_NEAR(advance(inSlices), expected, 0.5);
 }
 
 TEST(LongRichTextLayoutTest, PicturesAreDrawnFromTheDocumentsResources) {

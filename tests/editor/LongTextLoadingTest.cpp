@@ -1,12 +1,17 @@
 #include "DocumentWindowFixture.h"
 
+#include "support/LongRichText.h"
+
 #include "documents/DocumentReading.h"
 #include "documents/DocumentTailLoader.h"
+#include "documents/RtfWriter.h"
+#include "editor/DocumentPrinting.h"
 #include "editor/EditorTextView.h"
 #include "editor/HighlightScheduler.h"
 #include "editor/HighlightText.h"
 #include "editor/LineRuler.h"
 #include "editor/LineTable.h"
+#include "editor/PlainTextLayout.h"
 #include "editor/TemporaryColors.h"
 
 #include "syntax/RegexHighlighter.h"
@@ -73,6 +78,19 @@ protected:
         while (DocumentTailLoader::isLoading(*document->contents()) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return !DocumentTailLoader::isLoading(*document->contents());
+    }
+    // A long rich text in a window, and the same read at once.
+    EditorController* openRichText(QTextDocument& atOnce) {
+        const QByteArray rtf = longrichtext::rtf(4000, 320);
+        EXPECT_TRUE(readDocument(rtf, DocumentTypes::RichText, {}, atOnce).ok());
+        return openDocumentWindow(document, rtf, DocumentTypes::RichText,
+                                  QStringLiteral("long.rtf"));
+    }
+    QByteArray savedRichText() {
+        QByteArray saved;
+        Error error;
+        EXPECT_TRUE(document->dataOfType(DocumentTypes::RichText, &saved, &error));
+        return saved;
     }
 };
 
@@ -195,6 +213,55 @@ TEST_F(LongTextLoadingTest, ALongSourceTextGetsTheColoursOfAWholePass) {
     typing.insertText(QStringLiteral("/*"));
     ASSERT_TRUE(waitUntilColoured(controller));
     EXPECT_EQ(controller->textView()->temporaryColors().runs(), freshRuns(controller));
+}
+
+// A long rich text comes in the same way, laid out where it is looked at from
+// the start (only its first paragraphs are in when the window is made), and
+// ends as the text read at once, unedited and with nothing to undo.
+TEST_F(LongTextLoadingTest, ALongRichTextComesInLikeAPlainOne) {
+    QTextDocument atOnce;
+    EditorController* controller = openRichText(atOnce);
+    QTextDocument* text = document->contents();
+    ASSERT_TRUE(DocumentTailLoader::isLoading(*text));
+    // Nothing to colour ahead of its coming in: rich text has no text() for it.
+    EXPECT_FALSE(controller->highlightScheduler()->hasBuiltInJob());
+    EXPECT_LT(text->blockCount(), PlainTextLayout::RichTextMinimumBlocks);
+    EXPECT_LT(text->characterCount(), PlainTextLayout::RichTextMinimumCharacters);
+    EXPECT_NE(PlainTextLayout::of(text), nullptr);
+    ASSERT_TRUE(waitUntilLoaded());
+
+    EXPECT_EQ(longrichtext::difference(*text, atOnce), "");
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(text->isUndoAvailable());
+    EXPECT_TRUE(savedRichText() == writeRtf(atOnce));
+}
+
+// A key typed while a rich text comes in edits the whole of it, as one undo
+// step; a copy for printing made meanwhile is of the whole text.
+TEST_F(LongTextLoadingTest, AKeyOrAPrintWhileARichTextComesInActsOnAllOfIt) {
+    {
+        QTextDocument atOnce;
+        EditorController* controller = openRichText(atOnce);
+        ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
+        QTest::keyClick(controller->textView(), Qt::Key_Z);
+        EXPECT_FALSE(DocumentTailLoader::isLoading(*document->contents()));
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_EQ(document->contents()->characterCount(), atOnce.characterCount() + 1);
+        document->contents()->undo();
+        EXPECT_FALSE(document->contents()->isUndoAvailable());
+        EXPECT_EQ(longrichtext::difference(*document->contents(), atOnce), "");
+        EXPECT_TRUE(savedRichText() == writeRtf(atOnce));
+    }
+    {
+        QTextDocument atOnce;
+        openRichText(atOnce);
+        ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
+        const std::unique_ptr<QTextDocument> copy =
+            DocumentPrinting::printableCopy(*document->contents(), {});
+        EXPECT_EQ(copy->characterCount(), atOnce.characterCount());
+        EXPECT_EQ(longrichtext::difference(*document->contents(), atOnce), "");
+        EXPECT_FALSE(document->isDocumentEdited());
+    }
 }
 
 } // namespace
