@@ -120,8 +120,6 @@ void HighlightScheduler::highlight() {
                 Qt::UniqueConnection);
     else
         cancelAheadJob(); // a pass of the whole text now supersedes it
-    const std::optional<TextChange> edit = updatePassText(*view);
-    const QString& text = passText_;
 
     // The language, and what the window says about it.
     QComboBox* popUp = controller_.language();
@@ -130,6 +128,14 @@ void HighlightScheduler::highlight() {
     std::optional<DocumentLanguageFacts> facts;
     if (auto* document = qobject_cast<QuorvelDocument*>(controller_.document()))
         facts = DocumentLanguageFacts{document->fileURL(), document->readingMode().isHex()};
+    if (!loader && staysUncoloured(*view, selection, facts)) {
+        cancelBuiltInJob();
+        lastPassWasIncremental_ = true;
+        Q_EMIT coloured();
+        return;
+    }
+    const std::optional<TextChange> edit = updatePassText(*view);
+    const QString& text = passText_;
     language_ = resolveLanguage(selection, facts, text, &detectionCache_);
     if (popUp)
         popUp->setToolTip(SyntaxSelection::tooltip(selection, language_));
@@ -170,6 +176,27 @@ void HighlightScheduler::highlight() {
     if (loader && !loader->text().isEmpty())
         colourTextAhead(*loader, palette, view->temporaryColors().defaultForeground());
     builtInPass(*view, text, edit, palette);
+}
+
+bool HighlightScheduler::staysUncoloured(const EditorTextView& view, const QString& selection,
+                                         const std::optional<DocumentLanguageFacts>& facts) {
+    // The last pass found a long text in a language without colours, and
+    // nothing that gives it colours has changed since...
+    if (!lastBuiltInPass_ || lastBuiltInPass_->language != language_ ||
+        hasRegexHighlighter(language_) ||
+        lastBuiltInPass_->palette != controller_.theme().palette ||
+        lastBuiltInPass_->base != view.temporaryColors().defaultForeground() ||
+        view.textLength() <= backgroundPassLength)
+        return false;
+    // ...nor has its language, which its start decides.
+    constexpr qsizetype headLength = 64 * 1024;
+    QTextCursor head(view.document());
+    head.setPosition(int(std::min<qsizetype>(view.textLength(), headLength)),
+                     QTextCursor::KeepAnchor);
+    const QString start = HighlightText::passText(head.selectedText());
+    if (start.size() < view.textLength() && !holdsDetectionHead(start))
+        return false;
+    return resolveLanguage(selection, facts, start, &detectionCache_) == language_;
 }
 
 void HighlightScheduler::followDocument(QTextDocument* document) {
@@ -328,6 +355,12 @@ void HighlightScheduler::finishBuiltInPass(BuiltInPass pass, bool incremental) {
     if (!view)
         return;
     lastPassWasIncremental_ = incremental;
+    // A long text without colours is not kept a second time here: its next
+    // pass is skipped, or reads it again.
+    if (!hasRegexHighlighter(pass.language) && pass.textLength > backgroundPassLength) {
+        passText_ = QString();
+        passTextValid_ = false;
+    }
     std::vector<TemporaryColors::Run> runs = pass.runs;
     lastBuiltInPass_ = std::move(pass);
     view->temporaryColors().setRuns(std::move(runs));

@@ -120,6 +120,11 @@ private:
     // Brings passText_ up to the view's text; the edit from the previous
     // pass's text, or nothing when the whole text was read.
     std::optional<TextChange> updatePassText(const EditorTextView& view);
+    // Whether the text needs no pass: it is long, the last pass gave it no
+    // colours, and its language is still one without them (its start is read,
+    // not the whole text).
+    bool staysUncoloured(const EditorTextView& view, const QString& selection,
+                         const std::optional<DocumentLanguageFacts>& facts);
     // The document whose changes are gathered between passes.
     void followDocument(QTextDocument* document);
     void noteChange(qsizetype position, qsizetype removed, qsizetype added);

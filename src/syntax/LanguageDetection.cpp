@@ -268,6 +268,10 @@ QString detectLanguageFromContent(const QString& text) {
     return languageOfRule(firstMatchingContentRule(text));
 }
 
+bool holdsDetectionHead(const QString& head) {
+    return graphemePrefixLength(head, detectionHeadCharacters) + boundaryLookahead <= head.size();
+}
+
 QString ContentDetectionCache::detect(const QString& text) {
     // The text starts with the previous one's head and the characters after it
     // that fix its last boundary: the head is the same.

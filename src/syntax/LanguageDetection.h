@@ -55,6 +55,10 @@ QString detectLanguageFromContent(const QString& text);
 // previous call's head, and gives its language again without searching while the
 // head is unchanged (when the text still starts with the part that decided the
 // head, without even finding the head). Always what a fresh detection gives.
+// Whether `head`, the start of a longer text, holds all that content detection
+// reads of that text: then resolveLanguage gives the same for either.
+bool holdsDetectionHead(const QString& head);
+
 class ContentDetectionCache {
 public:
     QString detect(const QString& text);

@@ -192,6 +192,29 @@ TEST_F(LongTextLoadingTest, OnlyWhatMayActOnTheWholeTextWaitsForTheRest) {
               document->contents()->characterCount() - 1);
 }
 
+// A long text without colours needs no pass after an edit that leaves its
+// language as it was; an edit that gives it a language with colours gets
+// the colours of a whole pass.
+TEST_F(LongTextLoadingTest, ALongUncolouredTextIsPassedOverUntilItsLanguageChanges) {
+    EditorController* controller = open(source(), QStringLiteral("long.txt"));
+    ASSERT_TRUE(waitUntilColoured(controller));
+    HighlightScheduler* scheduler = controller->highlightScheduler();
+    ASSERT_EQ(scheduler->language(), QStringLiteral("Plain Text"));
+    const qint64 revision = scheduler->syntaxRevision();
+    QTextCursor(document->contents()).insertText(QStringLiteral("x"));
+    controller->highlight();
+    EXPECT_FALSE(scheduler->hasBuiltInJob());
+    EXPECT_GT(scheduler->syntaxRevision(), revision);
+    EXPECT_EQ(scheduler->language(), QStringLiteral("Plain Text"));
+    EXPECT_EQ(controller->textView()->temporaryColors().runs(), freshRuns(controller));
+
+    QTextCursor(document->contents()).insertText(QStringLiteral("#!/bin/sh\n"));
+    controller->highlight();
+    ASSERT_TRUE(waitUntilColoured(controller));
+    EXPECT_EQ(scheduler->language(), QStringLiteral("Shell"));
+    EXPECT_EQ(controller->textView()->temporaryColors().runs(), freshRuns(controller));
+}
+
 // A long source text is coloured as a whole pass would colour it once all of
 // it is in; later a large paste is coloured on the worker thread, and an edit
 // made meanwhile gets the colours of its own text.
