@@ -319,20 +319,22 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
     const bool aroundEdit =
         previous && rescansAroundEdits(language_, previous->textLength, text.size());
     const qsizetype work = aroundEdit ? edit->removed + edit->added : text.size();
-    if (work <= backgroundPassLength) {
+    if (work <= backgroundPassLength && text.size() <= backgroundPassLength) {
         bool incremental = false;
         BuiltInPass pass = computeBuiltInPass(std::move(previous), edit, text, language_, palette,
                                               base, &incremental);
         finishBuiltInPass(std::move(pass), incremental);
         return;
     }
-    // A long stretch to scan (a long text coming in, a large paste) is scanned
-    // on a worker thread; the text keeps the colours it has until then, and
-    // the answer is dropped if the text changes meanwhile.
+    // A long stretch to scan (a long text coming in, a large paste), or any
+    // pass over a long text (its spans and colour runs are copied whatever the
+    // edit), is made on a worker thread, with the copy of the runs the view
+    // takes; the text keeps the colours it has until then, and the answer is
+    // dropped if the text changes meanwhile.
     auto job = std::make_shared<BackgroundJob>();
     builtInJob_ = job;
     QPointer<HighlightScheduler> self(this);
-    highlightQueue().async([self, job, previous = std::move(previous), edit, text,
+    highlightQueue().async([self, job, previous = std::move(previous), edit, text = QString(text),
                             language = language_, palette, base,
                             generation = textGeneration_]() mutable {
         if (job->cancelled)
@@ -340,17 +342,25 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
         bool incremental = false;
         BuiltInPass pass = computeBuiltInPass(std::move(previous), edit, text, language, palette,
                                               base, &incremental);
-        MainQueue::post([self, job, generation, incremental, pass = std::move(pass)]() mutable {
+        text = QString(); // the main thread's copy is edited next without copying it
+        // With room for the runs typing adds: growing millions of runs on
+        // the main thread would copy them all.
+        std::vector<TemporaryColors::Run> shown;
+        shown.reserve(pass.runs.size() + pass.runs.size() / 16 + 256);
+        shown.assign(pass.runs.begin(), pass.runs.end());
+        MainQueue::post([self, job, generation, incremental, pass = std::move(pass),
+                         shown = std::move(shown)]() mutable {
             if (!self || job->cancelled || self->builtInJob_ != job)
                 return;
             self->builtInJob_.reset();
             if (self->textGeneration_ == generation)
-                self->finishBuiltInPass(std::move(pass), incremental);
+                self->finishBuiltInPass(std::move(pass), incremental, std::move(shown));
         });
     });
 }
 
-void HighlightScheduler::finishBuiltInPass(BuiltInPass pass, bool incremental) {
+void HighlightScheduler::finishBuiltInPass(BuiltInPass pass, bool incremental,
+                                           std::optional<std::vector<TemporaryColors::Run>> shown) {
     EditorTextView* view = liveTextView();
     if (!view)
         return;
@@ -361,7 +371,7 @@ void HighlightScheduler::finishBuiltInPass(BuiltInPass pass, bool incremental) {
         passText_ = QString();
         passTextValid_ = false;
     }
-    std::vector<TemporaryColors::Run> runs = pass.runs;
+    std::vector<TemporaryColors::Run> runs = shown ? std::move(*shown) : pass.runs;
     lastBuiltInPass_ = std::move(pass);
     view->temporaryColors().setRuns(std::move(runs));
     Q_EMIT coloured();

@@ -174,7 +174,10 @@ private:
                                           const QString& text, const QString& language,
                                           const EditorPalette& palette,
                                           const std::optional<QColor>& base, bool* incremental);
-    void finishBuiltInPass(BuiltInPass pass, bool incremental);
+    // Puts the colours of `pass` on the text; `shown`, when given, is a copy
+    // of its runs made beforehand (on the worker).
+    void finishBuiltInPass(BuiltInPass pass, bool incremental,
+                           std::optional<std::vector<TemporaryColors::Run>> shown = {});
 
     struct AheadKey {
         QString language;

@@ -122,6 +122,13 @@ void TemporaryColors::setRuns(std::vector<Run> runs) {
         lastEnd = r.end;
         return false;
     });
+    // The lazy layout brings each block it draws up to date itself: the
+    // runs are not compared (a long source text has millions).
+    if (lazyLayout_) {
+        runs_.swap(runs);
+        lazyLayout_->requestRepaint();
+        return;
+    }
     const auto [from, to] = differingSpan(runs_, runs);
     runs_.swap(runs);
     if (from < to)
@@ -214,24 +221,40 @@ void TemporaryColors::contentsChange(int position, int removed, int added) {
     auto last = first;
     while (last != runs_.end() && last->start < removedEnd)
         ++last;
+    // The runs before and after the edit join the rebuilt ones, so that
+    // neighbours of one colour become one run before the splice: typing then
+    // neither piles up a run per character nor moves the runs after it in
+    // memory.
+    const auto low = first != runs_.begin() ? first - 1 : first;
+    const auto high = last != runs_.end() ? last + 1 : last;
     std::vector<Run> middle;
+    auto append = [&middle](const Run& run) {
+        if (!middle.empty() && middle.back().end == run.start && middle.back().color == run.color)
+            middle.back().end = run.end;
+        else
+            middle.push_back(run);
+    };
+    if (low != first)
+        append(*low);
     bool inserted = false;
     const bool paintFresh = defaultForeground_ && added > 0;
     auto insertFresh = [&] {
         if (paintFresh && !inserted)
-            middle.push_back({position, position + added, defaultForeground_->rgb()});
+            append({position, position + added, defaultForeground_->rgb()});
         inserted = true;
     };
     for (auto it = first; it != last; ++it) {
         if (it->start < position)
-            middle.push_back({it->start, position, it->color});
+            append({it->start, position, it->color});
         insertFresh();
         if (it->end > removedEnd)
-            middle.push_back({std::max(it->start, removedEnd) + delta, it->end + delta, it->color});
+            append({std::max(it->start, removedEnd) + delta, it->end + delta, it->color});
     }
     insertFresh();
-    const std::size_t index = std::size_t(first - runs_.begin());
-    const std::size_t oldCount = std::size_t(last - first);
+    if (high != last)
+        append({last->start + delta, last->end + delta, last->color});
+    const std::size_t index = std::size_t(low - runs_.begin());
+    const std::size_t oldCount = std::size_t(high - low);
     if (middle.size() <= oldCount) {
         std::copy(middle.begin(), middle.end(), runs_.begin() + std::ptrdiff_t(index));
         runs_.erase(runs_.begin() + std::ptrdiff_t(index + middle.size()),
@@ -248,19 +271,6 @@ void TemporaryColors::contentsChange(int position, int removed, int added) {
             it->start += delta;
             it->end += delta;
         }
-    // Neighbouring runs of one colour at the edit become one run, so typing
-    // does not pile up a run per character.
-    const std::size_t low = index > 0 ? index - 1 : 0;
-    const std::size_t high = std::min(index + middle.size() + 1, runs_.size());
-    std::size_t kept = low;
-    for (std::size_t i = low + 1; i < high; ++i) {
-        if (runs_[kept].end == runs_[i].start && runs_[kept].color == runs_[i].color)
-            runs_[kept].end = runs_[i].end;
-        else
-            runs_[++kept] = runs_[i];
-    }
-    if (high > low)
-        runs_.erase(runs_.begin() + std::ptrdiff_t(kept + 1), runs_.begin() + std::ptrdiff_t(high));
     // The lazy layout lays the edited blocks out again, with their colours.
     if (lazyLayout_)
         return;
