@@ -268,6 +268,23 @@ QString documentRawText(QStringView text) {
     return raw;
 }
 
+QString documentRawText(const QTextDocument& document, int from, int to) {
+    QString raw;
+    raw.reserve(std::max(to - from, 0));
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        const int start = block.position();
+        const QString text = block.text();
+        const int end = start + int(text.size()); // where its paragraph separator is
+        if (std::min(end, to) > std::max(start, from))
+            raw += QStringView(text).sliced(std::max(start, from) - start,
+                                            std::min(end, to) - std::max(start, from));
+        if (end >= from && end < to)
+            raw += QChar::ParagraphSeparator;
+    }
+    return raw;
+}
+
 qsizetype lineBreakAtOrAfter(QStringView text, qsizetype previous, qsizetype at) {
     const qsizetype size = text.size();
     const bool crlf = previous >= 0 && previous + 1 < size && text[previous] == u'\r' &&
@@ -348,10 +365,7 @@ bool DocumentTextCopier::copyMore(int characters) {
     if (from == 0 && to == end_) {
         copy_.raw = document_.toRawText(); // all at once: the faster way
     } else {
-        QTextCursor cursor(const_cast<QTextDocument*>(&document_));
-        cursor.setPosition(from);
-        cursor.setPosition(to, QTextCursor::KeepAnchor);
-        copy_.raw += cursor.selectedText();
+        copy_.raw += documentRawText(document_, from, to);
     }
     // The blocks that begin after a break inside this slice.
     if (!kindOfFormat_.empty()) {

@@ -77,6 +77,10 @@ inline constexpr qsizetype slicedTextHeadLines = 4000;
 // The raw text (QTextDocument::toRawText) of a document that
 // setDocumentPlainText filled with `text`: every line break a U+2029.
 QString documentRawText(QStringView text);
+// The raw text of `document` (as QTextDocument::toRawText gives it) between
+// the positions `from` and `to`, read block by block: a QTextCursor selecting
+// it would have the layout lay out the block it ends in.
+QString documentRawText(const QTextDocument& document, int from, int to);
 // setDocumentPlainText, for a long text in two steps as said above.
 void startDocumentPlainText(QTextDocument& document, QString text);
 // The start of the first line break of `text` at or after `at` (a CR LF

@@ -4,6 +4,8 @@
 #include "LineTable.h"
 #include "PlainTextLayout.h"
 
+#include "documents/DocumentReading.h"
+
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -50,11 +52,9 @@ void LineRuler::documentChanged(int position, int removed, int added) {
         rebuildLineStarts(editor_->rawText());
         return;
     }
-    QTextCursor range(editor_->document());
-    range.setPosition(position);
-    range.setPosition(position + added, QTextCursor::KeepAnchor);
     const std::size_t before = starts_.size();
-    LineTable::applyEdit(starts_, position, removed, range.selectedText());
+    LineTable::applyEdit(starts_, position, removed,
+                         documentRawText(*editor_->document(), position, position + added));
     updateThickness();
     // Line numbers below move only when the line count changed; the edited
     // lines themselves are repainted through the layout's update. Lines

@@ -288,6 +288,12 @@ TEST(DocumentPlainText, TheTwoStepCopyGivesTheSameCharacters) {
         QTextDocument document;
         setDocumentPlainText(document, text);
         EXPECT_EQ(copyDocumentText(document).plainText(), text) << text.toStdString();
+        // Any range of the raw text, read block by block.
+        const QString raw = document.toRawText();
+        for (int from = 0; from <= raw.size(); ++from)
+            for (int to = from; to <= raw.size(); ++to)
+                ASSERT_EQ(documentRawText(document, from, to), raw.mid(from, to - from))
+                    << from << ' ' << to << ' ' << text.toStdString();
         // A slice at a time, slices ending anywhere (inside a pair of surrogates too).
         for (int slice : {1, 2, 3}) {
             DocumentTextCopier copier(document);
