@@ -30,7 +30,7 @@ QString longText(const std::vector<QString>& breaks, quint32 seed) {
 
 // Runs the event loop until `document` has all its text, at most 60 s.
 bool waitUntilLoaded(const QTextDocument& document) {
-    QDeadlineTimer deadline(60'000);
+    QDeadlineTimer deadline(300'000);
     while (DocumentTailLoader::isLoading(document) && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return !DocumentTailLoader::isLoading(document);

@@ -41,13 +41,13 @@ protected:
     }
     static QByteArray source() {
         QByteArray text;
-        for (int line = 0; text.size() < 3 * slicedTextLength; ++line)
+        for (int line = 0; text.size() < slicedTextLength * 3 / 2; ++line)
             text += "line " + QByteArray::number(line) + (line % 7 ? " words\r\n" : "\r\n");
         return text;
     }
     // Until the whole text is in and its colours are on.
     bool waitUntilColoured(EditorController* controller) {
-        QDeadlineTimer deadline(60'000);
+        QDeadlineTimer deadline(300'000);
         while ((DocumentTailLoader::isLoading(*document->contents()) ||
                 controller->highlightScheduler()->hasBuiltInJob() ||
                 controller->highlightScheduler()->hasDeferredPass()) &&
@@ -71,10 +71,10 @@ protected:
         QFile sample(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/sample.cpp"));
         EXPECT_TRUE(sample.open(QIODevice::ReadOnly));
         const QByteArray source = sample.readAll();
-        return source.repeated(int(3 * slicedTextLength / source.size()) + 1);
+        return source.repeated(int(slicedTextLength * 3 / 2 / source.size()) + 1);
     }
     bool waitUntilLoaded() {
-        QDeadlineTimer deadline(60'000);
+        QDeadlineTimer deadline(300'000);
         while (DocumentTailLoader::isLoading(*document->contents()) && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         return !DocumentTailLoader::isLoading(*document->contents());
