@@ -72,7 +72,9 @@ using Outcome = SyntaxWorker::Outcome;
 
 TEST_F(SyntaxWorkerTest, AnswersAsTheBridgeGivesThem) {
     ASSERT_TRUE(QFile::exists(syntaxWorkerProgram())) << syntaxWorkerProgram().toStdString();
-    SyntaxWorker worker(syntaxWorkerProgram(), folder.path());
+    // What is answered, not how soon: a sanitizer build on a busy machine can
+    // take longer than the editor's limit for the huge answer.
+    SyntaxWorker worker(syntaxWorkerProgram(), folder.path(), 60.0);
 
     SyntaxWorker::Answer answer =
         worker.spans(QStringLiteral("some text"), QStringLiteral("roles"));
