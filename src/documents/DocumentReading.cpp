@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -301,11 +302,8 @@ qsizetype lineBreakAtOrAfter(QStringView text, qsizetype previous, qsizetype at)
     return size;
 }
 
-void appendPlainTextLines(QTextDocument& document, QStringView lines,
-                          const QTextCharFormat& format) {
-    if (lines.isEmpty())
-        return;
-    // Not an edit either: no undo step, and the edited state stays.
+void appendUnrecorded(QTextDocument& document, const std::function<void(QTextCursor&)>& append) {
+    // Not an edit: no undo step, and the edited state stays.
     const bool undo = document.isUndoRedoEnabled();
     const bool modified = document.isModified();
     document.setUndoRedoEnabled(false);
@@ -314,16 +312,25 @@ void appendPlainTextLines(QTextDocument& document, QStringView lines,
     // it is on the screen.
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    const QTextBlock last = cursor.block();
-    // The first break by itself, so that the new blocks start from a plain
-    // block format rather than the last block's.
-    const qsizetype lead = lines.size() > 1 && lines[0] == u'\r' && lines[1] == u'\n' ? 2 : 1;
-    cursor.insertBlock(QTextBlockFormat(), format);
-    cursor.insertText(lines.sliced(lead).toString(), format);
-    recordLineBreaks(last, lines);
+    append(cursor);
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undo);
     document.setModified(modified);
+}
+
+void appendPlainTextLines(QTextDocument& document, QStringView lines,
+                          const QTextCharFormat& format) {
+    if (lines.isEmpty())
+        return;
+    appendUnrecorded(document, [&](QTextCursor& cursor) {
+        const QTextBlock last = cursor.block();
+        // The first break by itself, so that the new blocks start from a
+        // plain block format rather than the last block's.
+        const qsizetype lead = lines.size() > 1 && lines[0] == u'\r' && lines[1] == u'\n' ? 2 : 1;
+        cursor.insertBlock(QTextBlockFormat(), format);
+        cursor.insertText(lines.sliced(lead).toString(), format);
+        recordLineBreaks(last, lines);
+    });
 }
 
 QString documentPlainText(const QTextDocument& document) {

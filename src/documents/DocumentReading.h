@@ -9,12 +9,14 @@
 #include <QStringList>
 #include <QTextCharFormat>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class QTextBlock;
 class QTextBlockFormat;
+class QTextCursor;
 class QTextDocument;
 
 // What a read decides about a document besides its text, and what the writer
@@ -87,6 +89,10 @@ void startDocumentPlainText(QTextDocument& document, QString text);
 // starts at its CR) other than the one starting at `previous` (-1 for none),
 // or the text's length when there is none.
 qsizetype lineBreakAtOrAfter(QStringView text, qsizetype previous, qsizetype at);
+// Lets `append` insert at the end of `document` (its cursor starts there,
+// inside an edit block), not recorded for undo and leaving the document's
+// modified state as it was: text still coming in, not an edit.
+void appendUnrecorded(QTextDocument& document, const std::function<void(QTextCursor&)>& append);
 // Appends `lines`, which begin with a line break, to the end of `document` as
 // setDocumentPlainText would have read them, with `format`; not recorded for
 // undo, and the document's modified state stays.

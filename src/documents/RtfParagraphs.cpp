@@ -53,17 +53,7 @@ void RtfParagraphs::fill(QTextDocument& document, std::size_t count) {
 void RtfParagraphs::appendMore(QTextDocument& document, qsizetype units) {
     if (isDone())
         return;
-    // Not an edit: no undo step, and the edited state stays.
-    const bool undo = document.isUndoRedoEnabled();
-    const bool modified = document.isModified();
-    document.setUndoRedoEnabled(false);
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
-    insert(cursor, endAfter(units));
-    cursor.endEditBlock();
-    document.setUndoRedoEnabled(undo);
-    document.setModified(modified);
+    appendUnrecorded(document, [&](QTextCursor& cursor) { insert(cursor, endAfter(units)); });
 }
 
 void RtfParagraphs::insert(QTextCursor& cursor, std::size_t end) {
