@@ -3,6 +3,7 @@
 #include "documents/DocumentReading.h"
 #include "documents/DocumentTailLoader.h"
 #include "documents/DocumentTypes.h"
+#include "support/TailWatch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -62,14 +63,7 @@ TEST(DocumentTailLoader, TheTextArrivesWholeBetweenEvents) {
         document.setModified(false); // as a read ends
         ASSERT_TRUE(DocumentTailLoader::isLoading(document)) << c.name;
         EXPECT_LT(document.characterCount() - 1, text.size() / 2) << c.name;
-        int blocks = document.blockCount();
-        bool modified = false;
-        QObject::connect(&document, &QTextDocument::contentsChange, [&] {
-            EXPECT_GT(document.blockCount(), blocks) << c.name; // only ever appended
-            blocks = document.blockCount();
-        });
-        QObject::connect(&document, &QTextDocument::modificationChanged,
-                         [&] { modified = modified || !DocumentTailLoader::isLoading(document); });
+        const TailWatch watch(document, c.name);
         ASSERT_TRUE(waitUntilLoaded(document)) << c.name;
 
         QTextDocument atOnce;
@@ -78,7 +72,7 @@ TEST(DocumentTailLoader, TheTextArrivesWholeBetweenEvents) {
         EXPECT_EQ(document.begin().blockFormat(), atOnce.begin().blockFormat()) << c.name;
         EXPECT_TRUE(documentPlainText(document) == text) << c.name;
         EXPECT_FALSE(document.isModified()) << c.name;
-        EXPECT_FALSE(modified) << c.name;
+        EXPECT_FALSE(watch.modified()) << c.name;
         EXPECT_FALSE(document.isUndoAvailable()) << c.name;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/LongRichText.h"
+#include "support/TailWatch.h"
 
 #include "documents/DocumentReading.h"
 #include "documents/DocumentTailLoader.h"
@@ -70,14 +71,7 @@ TEST(RtfParagraphs, ALongRichTextArrivesWholeBetweenEvents) {
         EXPECT_LE(document.blockCount(), slicedTextHeadLines) << c.name;
         EXPECT_LE(document.characterCount(), slicedTextHeadLength + c.length + 200) << c.name;
         EXPECT_TRUE(DocumentTailLoader::of(document)->text().isEmpty()) << c.name;
-        int blocks = document.blockCount();
-        bool modified = false;
-        QObject::connect(&document, &QTextDocument::contentsChange, [&] {
-            EXPECT_GT(document.blockCount(), blocks) << c.name; // only ever appended
-            blocks = document.blockCount();
-        });
-        QObject::connect(&document, &QTextDocument::modificationChanged,
-                         [&] { modified = modified || !DocumentTailLoader::isLoading(document); });
+        const TailWatch watch(document, c.name);
         int finished = 0;
         QObject::connect(DocumentTailLoader::of(document), &DocumentTailLoader::finished,
                          [&] { ++finished; });
@@ -86,7 +80,7 @@ TEST(RtfParagraphs, ALongRichTextArrivesWholeBetweenEvents) {
         EXPECT_EQ(finished, 1) << c.name;
         EXPECT_EQ(difference(document, *atOnce), "") << c.name;
         EXPECT_FALSE(document.isModified()) << c.name;
-        EXPECT_FALSE(modified) << c.name;
+        EXPECT_FALSE(watch.modified()) << c.name;
         EXPECT_FALSE(document.isUndoAvailable()) << c.name;
     }
 }
