@@ -4,6 +4,7 @@
 #include "documents/DocumentTypes.h"
 #include "documents/HexText.h"
 #include "documents/PropertyListText.h"
+#include "documents/UndoRecordingPause.h"
 
 #include "documents/RtfReader.h"
 #include "documents/SourceFont.h"
@@ -303,19 +304,19 @@ qsizetype lineBreakAtOrAfter(QStringView text, qsizetype previous, qsizetype at)
 }
 
 void appendUnrecorded(QTextDocument& document, const std::function<void(QTextCursor&)>& append) {
-    // Not an edit: no undo step, and the edited state stays.
-    const bool undo = document.isUndoRedoEnabled();
-    const bool modified = document.isModified();
-    document.setUndoRedoEnabled(false);
+    // Not an edit: no undo step, the steps recorded so far kept, and the
+    // edited state as it was (worked out when the edit block ends, with
+    // recording back on).
     QTextCursor cursor(&document);
     // Inside the edit block the cursor moves without asking the layout where
     // it is on the screen.
     cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
-    append(cursor);
+    {
+        UndoRecordingPause unrecorded(document);
+        cursor.movePosition(QTextCursor::End);
+        append(cursor);
+    }
     cursor.endEditBlock();
-    document.setUndoRedoEnabled(undo);
-    document.setModified(modified);
 }
 
 void appendPlainTextLines(QTextDocument& document, QStringView lines,

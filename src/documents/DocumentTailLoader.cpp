@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <limits>
@@ -64,10 +65,21 @@ QTextDocument& DocumentTailLoader::document() const {
     return *static_cast<QTextDocument*>(parent());
 }
 
+bool DocumentTailLoader::isAppending(const QTextDocument& document) {
+    const DocumentTailLoader* loader = of(document);
+    return loader && loader->appending_;
+}
+
+void DocumentTailLoader::appendMore(qsizetype units) {
+    appending_ = true;
+    source_->appendMore(document(), units);
+    appending_ = false;
+}
+
 void DocumentTailLoader::finishNow() {
     if (done_)
         return;
-    source_->appendMore(document(), std::numeric_limits<qsizetype>::max());
+    appendMore(std::numeric_limits<qsizetype>::max());
     retire();
     Q_EMIT finished();
 }
@@ -87,7 +99,7 @@ void DocumentTailLoader::timerEvent(QTimerEvent* event) {
         return QObject::timerEvent(event);
     QElapsedTimer clock;
     clock.start();
-    source_->appendMore(document(), sliceUnits_);
+    appendMore(sliceUnits_);
     const qint64 took = std::max<qint64>(clock.nsecsElapsed(), 1);
     sliceUnits_ = std::clamp<qsizetype>(qsizetype(double(sliceUnits_) * sliceNanoseconds / took),
                                         smallestSlice, largestSlice);
@@ -112,6 +124,11 @@ bool movesOnly(const QKeyEvent& key) {
     default:
         break;
     }
+    for (const QKeySequence::StandardKey move :
+         {QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
+          QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord})
+        if (key.matches(move))
+            return true;
     if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;
     switch (key.key()) {
@@ -129,6 +146,30 @@ bool movesOnly(const QKeyEvent& key) {
     }
 }
 
+// A key that edits the text where the caret is, and nowhere else: typing,
+// deleting, a new line, a tab, undoing and redoing (only ever what was typed
+// in what is in), the clipboard.
+bool editsAtCaret(const QKeyEvent& key) {
+    for (const QKeySequence::StandardKey edit :
+         {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Copy,
+          QKeySequence::Paste, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord})
+        if (key.matches(edit))
+            return true;
+    if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return !key.text().isEmpty() && key.text().front().isPrint();
+    }
+}
+
 // A click of the main button (perhaps with Shift) in a text or list, placing
 // the caret or selecting, or on a scroll bar.
 bool placesOnly(QObject* watched, const QMouseEvent& click) {
@@ -142,11 +183,17 @@ bool placesOnly(QObject* watched, const QMouseEvent& click) {
 
 } // namespace
 
+bool DocumentTailLoader::showsThisText(QObject* watched) const {
+    const auto* view = qobject_cast<QTextEdit*>(watched);
+    return view && view->document() == &document();
+}
+
 bool DocumentTailLoader::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
-        if (!movesOnly(*static_cast<QKeyEvent*>(event)))
+        if (const auto& key = *static_cast<QKeyEvent*>(event);
+            !movesOnly(key) && !(editsAtCaret(key) && showsThisText(watched)))
             finishNow();
         break;
     case QEvent::MouseButtonPress:
@@ -155,6 +202,9 @@ bool DocumentTailLoader::eventFilter(QObject* watched, QEvent* event) {
             finishNow();
         break;
     case QEvent::InputMethod:
+        if (!showsThisText(watched))
+            finishNow();
+        break;
     case QEvent::Drop:
     case QEvent::TouchBegin:
         finishNow();

@@ -22,10 +22,14 @@ class QTextDocument;
 // for saving (copyDocumentText, the RTF writers) and any new read of the
 // document finish the loading first, and so does the user's first key, click,
 // drop or input-method event anywhere in the program that may edit or act on
-// the whole text (an edit, a search, a move to the end, a menu). What only
-// looks at the text does not: scrolling, clicks of the main button in a text
-// or on a scroll bar, and keys that move the caret or the selection without
-// Ctrl or Alt (arrows, pages, Home and End) work on what is in so far.
+// the whole text (a search, a move to the end, a menu, a drop). What only
+// looks at the text or edits it where the caret is does not: scrolling,
+// clicks of the main button in a text or on a scroll bar, keys that move the
+// caret or the selection without Ctrl or Alt (arrows, pages, Home and End) or
+// by words, and keys typed into a view of the text (characters, deleting, new
+// lines, tabs, undo and redo, the clipboard) work on what is in so far. Those
+// edits are recorded for undo as usual; what comes in after them is not, and
+// leaves their undo steps as they were.
 //
 // The loader is a child of its document and goes with it.
 class DocumentTailLoader : public QObject {
@@ -42,6 +46,9 @@ public:
     // The loader still appending to `document`, if any.
     static DocumentTailLoader* of(const QTextDocument& document);
     static bool isLoading(const QTextDocument& document) { return of(document) != nullptr; }
+    // Whether more of the text is going into `document` right now: a caret
+    // at the end of what was in moves along with it unless its view holds it.
+    static bool isAppending(const QTextDocument& document);
     // Appends everything still pending now; nothing when nothing is.
     static void finish(const QTextDocument& document);
     // Drops what is still pending (the document's content is about to be
@@ -67,11 +74,14 @@ protected:
 private:
     DocumentTailLoader(QTextDocument& document, std::unique_ptr<DocumentTailSource> source);
     QTextDocument& document() const;
+    bool showsThisText(QObject* watched) const;
+    void appendMore(qsizetype units);
     void finishNow();
     void retire();
 
     std::unique_ptr<DocumentTailSource> source_;
     qsizetype sliceUnits_ = 64 * 1024;
     bool done_ = false;
+    bool appending_ = false;
     QBasicTimer timer_;
 };

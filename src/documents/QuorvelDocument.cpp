@@ -44,11 +44,8 @@ QuorvelDocument::QuorvelDocument()
     setDocumentPlainText(*contents_, u"");
     contents_->clearUndoRedoStacks();
     contents_->setModified(false);
-    // The rest of a long text coming in is not an edit.
-    connect(contents_, &QTextDocument::modificationChanged, this, [this](bool modified) {
-        if (!modified || !DocumentTailLoader::isLoading(*contents_))
-            setDocumentEdited(modified);
-    });
+    connect(contents_, &QTextDocument::modificationChanged, this,
+            &QuorvelDocument::setDocumentEdited);
 }
 
 QuorvelDocument::~QuorvelDocument() = default;

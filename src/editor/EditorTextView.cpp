@@ -6,6 +6,7 @@
 #include "TextPaintDevice.h"
 
 #include "documents/DocumentReading.h"
+#include "documents/DocumentTailLoader.h"
 #include "platform/Alerts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -66,6 +67,9 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     underlay_->lower();
     viewport()->setAutoFillBackground(false);
 
+    // First, so that the others see the caret where it stays.
+    connect(this, &QTextEdit::cursorPositionChanged, this, &EditorTextView::holdCaretOffTail);
+    connect(this, &QTextEdit::selectionChanged, this, &EditorTextView::holdCaretOffTail);
     connect(this, &QTextEdit::cursorPositionChanged, this, &EditorTextView::refreshDecorations);
     connect(this, &QTextEdit::cursorPositionChanged, this, &EditorTextView::followTypingAttributes);
     connect(this, &QTextEdit::selectionChanged, this, &EditorTextView::refreshDecorations);
@@ -86,6 +90,29 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
 }
 
 EditorTextView::~EditorTextView() = default;
+
+void EditorTextView::holdCaretOffTail() {
+    QTextCursor caret = textCursor();
+    if (!DocumentTailLoader::isAppending(*document())) {
+        heldAnchor_ = caret.anchor();
+        heldPosition_ = caret.position();
+        return;
+    }
+    // The rest of a long text coming in after a caret at the end of what was
+    // in takes the caret along to the new end; it stays where the user put
+    // it, and so does the view.
+    const int end = textLength();
+    if ((caret.anchor() != end && caret.position() != end) ||
+        (caret.anchor() == heldAnchor_ && caret.position() == heldPosition_) ||
+        std::max(heldAnchor_, heldPosition_) > end)
+        return;
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    caret.setPosition(heldAnchor_);
+    caret.setPosition(heldPosition_, QTextCursor::KeepAnchor);
+    setTextCursor(caret);
+    horizontalScrollBar()->setValue(scrolled.x());
+    verticalScrollBar()->setValue(scrolled.y());
+}
 
 QString EditorTextView::rawText() const {
     return document()->toRawText();

@@ -123,6 +123,7 @@ private:
     friend class Underlay;
     void paintUnderlay(QPainter& painter, const QRect& clip);
     void refreshDecorations();
+    void holdCaretOffTail();
     void layoutUpdated(const QRectF& documentRect);
     void applyWrapMode();
     void adjustMagnifiedScrollBars();
@@ -139,6 +140,9 @@ private:
     std::optional<QRectF> lastBand_;
     bool lastBandKnown_ = false;
     int lastCaretLine_ = 0;
+    // Where the caret was before the text last changed other than by coming in.
+    int heldAnchor_ = 0;
+    int heldPosition_ = 0;
     double magnification_ = 1.0;
     bool wrapping_ = true;
     bool adjustingScrollBars_ = false;

@@ -119,24 +119,71 @@ TEST_F(LongTextLoadingTest, TheWindowFollowsTheTextComingIn) {
     EXPECT_TRUE(saved == bytes);
 }
 
-// A key typed while the text comes in edits the whole text, as one undo step,
-// and saving then writes the whole file.
-TEST_F(LongTextLoadingTest, AKeyTypedWhileLoadingEditsTheWholeText) {
+// Keys typed into the text while it comes in edit it where the caret is and
+// leave it coming in; their undo steps outlive what comes in after them, down
+// to the unedited text, and saving writes the whole file with the edits.
+TEST_F(LongTextLoadingTest, KeysTypedWhileLoadingEditWhereTheCaretIs) {
     const QByteArray bytes = source();
     EditorController* controller = open(bytes, QStringLiteral("long.txt"));
-    ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
-    QTest::keyClick(controller->textView(), Qt::Key_Z);
-    EXPECT_FALSE(DocumentTailLoader::isLoading(*document->contents()));
+    EditorTextView* view = controller->textView();
+    QTextDocument* text = document->contents();
+    ASSERT_TRUE(DocumentTailLoader::isLoading(*text));
+    QTest::keyClicks(view, QStringLiteral("ab"));
+    for (const auto& [key, modifiers] :
+         std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+             {Qt::Key_Backspace, {}},
+             {Qt::Key_Return, {}},
+             {Qt::Key_Z, Qt::ControlModifier},                     // the new line undone
+             {Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier}, // and done again
+             {Qt::Key_Delete, {}},
+             {Qt::Key_X, {}}})
+        QTest::keyClick(view, key, modifiers);
+    EXPECT_TRUE(DocumentTailLoader::isLoading(*text)) << "an edit at the caret waits for nothing";
     EXPECT_TRUE(document->isDocumentEdited());
+
+    // "a", a new line of the text's kind, then the first line with an "x"
+    // for its "l".
+    const QByteArray edited = "a\r\nx" + bytes.sliced(1);
+    ASSERT_TRUE(waitUntilLoaded());
     QByteArray saved;
     Error error;
     ASSERT_TRUE(document->dataOfType(DocumentTypes::PlainText, &saved, &error));
-    EXPECT_TRUE(saved == "z" + bytes);
-    document->contents()->undo();
+    EXPECT_TRUE(saved == edited) << saved.first(40).toStdString();
+    EXPECT_EQ(controller->ruler()->starts(), LineTable::lineStarts(text->toRawText()));
+    while (text->isUndoAvailable())
+        text->undo();
     ASSERT_TRUE(document->dataOfType(DocumentTypes::PlainText, &saved, &error));
     EXPECT_TRUE(saved == bytes);
-    EXPECT_EQ(controller->ruler()->starts(),
-              LineTable::lineStarts(document->contents()->toRawText()));
+    EXPECT_FALSE(document->isDocumentEdited()) << "undone down to the text as read";
+    while (text->isRedoAvailable())
+        text->redo();
+    ASSERT_TRUE(document->dataOfType(DocumentTypes::PlainText, &saved, &error));
+    EXPECT_TRUE(saved == edited);
+    EXPECT_TRUE(document->isDocumentEdited());
+}
+
+// A caret at the end of what is in stays there as the rest comes in after it:
+// what is typed there lands between the two, and so do its undo steps.
+TEST_F(LongTextLoadingTest, ACaretAtTheEndOfWhatIsInStaysThere) {
+    const QByteArray bytes = source();
+    EditorController* controller = open(bytes, QStringLiteral("long.txt"));
+    EditorTextView* view = controller->textView();
+    QTextDocument* text = document->contents();
+    ASSERT_TRUE(DocumentTailLoader::isLoading(*text));
+    const int in = text->characterCount() - 1;
+    QTextCursor caret = view->textCursor();
+    caret.setPosition(in);
+    view->setTextCursor(caret);
+    QTest::keyClicks(view, QStringLiteral("Q"));
+    ASSERT_TRUE(waitUntilLoaded());
+
+    QString expected = documentRawText(QString::fromUtf8(bytes));
+    expected.insert(in, u'Q');
+    EXPECT_TRUE(text->toRawText() == expected);
+    EXPECT_EQ(view->textCursor().position(), in + 1);
+    EXPECT_FALSE(view->textCursor().hasSelection());
+    text->undo();
+    EXPECT_TRUE(text->toRawText() == documentRawText(QString::fromUtf8(bytes)));
 }
 
 // Looking around while the text comes in (clicks in the text or on the
@@ -216,12 +263,17 @@ TEST_F(LongTextLoadingTest, ALongUncolouredTextIsPassedOverUntilItsLanguageChang
 }
 
 // A long source text is coloured as a whole pass would colour it once all of
-// it is in; later a large paste is coloured on the worker thread, and an edit
-// made meanwhile gets the colours of its own text.
+// it is in, also when it was typed in meanwhile; later a large paste is coloured on the worker
+// thread, and an edit made meanwhile gets the colours of its own text.
 TEST_F(LongTextLoadingTest, ALongSourceTextGetsTheColoursOfAWholePass) {
     EditorController* controller = open(longSource(), QStringLiteral("long.cpp"));
     ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
+    // Typed while it comes in: what is in so far, and the colours waiting for
+    // the rest, are no longer those of the file.
+    QTest::keyClicks(controller->textView(), QStringLiteral("/*"));
+    ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
     ASSERT_TRUE(waitUntilColoured(controller));
+    EXPECT_TRUE(document->contents()->toRawText().startsWith(QStringLiteral("/*")));
     EXPECT_EQ(controller->highlightScheduler()->language(), QStringLiteral("C / C++"));
     EXPECT_EQ(controller->textView()->temporaryColors().runs(), freshRuns(controller));
 
@@ -259,19 +311,22 @@ TEST_F(LongTextLoadingTest, ALongRichTextComesInLikeAPlainOne) {
     EXPECT_TRUE(savedRichText() == writeRtf(atOnce));
 }
 
-// A key typed while a rich text comes in edits the whole of it, as one undo
-// step; a copy for printing made meanwhile is of the whole text.
-TEST_F(LongTextLoadingTest, AKeyOrAPrintWhileARichTextComesInActsOnAllOfIt) {
+// A key typed while a rich text comes in edits it where the caret is, as one
+// undo step that outlives what comes in after it; a copy for printing made
+// meanwhile is of the whole text.
+TEST_F(LongTextLoadingTest, AKeyOrAPrintWhileARichTextComesIn) {
     {
         QTextDocument atOnce;
         EditorController* controller = openRichText(atOnce);
         ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
         QTest::keyClick(controller->textView(), Qt::Key_Z);
-        EXPECT_FALSE(DocumentTailLoader::isLoading(*document->contents()));
+        EXPECT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
         EXPECT_TRUE(document->isDocumentEdited());
+        ASSERT_TRUE(waitUntilLoaded());
         EXPECT_EQ(document->contents()->characterCount(), atOnce.characterCount() + 1);
         document->contents()->undo();
         EXPECT_FALSE(document->contents()->isUndoAvailable());
+        EXPECT_FALSE(document->isDocumentEdited());
         EXPECT_EQ(longrichtext::difference(*document->contents(), atOnce), "");
         EXPECT_TRUE(savedRichText() == writeRtf(atOnce));
     }
