@@ -23,6 +23,10 @@ For every program and file, one run:
     120 ms, in the middle of the text), which for a single-threaded editor is
     the work between the key and its repaint; "keymain" counts the main
     (user interface) thread alone, leaving out work on other threads;
+  - "keyload": milliseconds from a key typed as soon as the text shows
+    (in a separate start of the program, while a long file may still be
+    coming in) until the window's title marks the document edited: how long
+    the first key waits;
   - "end": processor milliseconds that Ctrl+End costs (the caret and the view
     going to the last line), and "home" for Ctrl+Home after it.
 Processor times come from /proc (10 ms ticks; the per-key figure is an average
@@ -194,6 +198,11 @@ def mapped_window(pid):
     return windows[-1] if windows else None
 
 
+def window_title(window):
+    return subprocess.run(["xdotool", "getwindowname", window], capture_output=True,
+                          text=True).stdout.strip()
+
+
 def window_centre_varies(window):
     """Whether the middle of the window shows something other than one flat
     colour (text), from a screenshot of a crop of it."""
@@ -238,32 +247,77 @@ class Program:
         self.name = name
         self.command = command
 
-    def run(self, path, case, timeout):
+    def launch(self, path):
+        """The program started on `path` with a fresh HOME: (process, home, start time)."""
         home = tempfile.mkdtemp(prefix="sbs-home-")
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)
         env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local",
                    XDG_CACHE_HOME=home + "/.cache", XDG_RUNTIME_DIR=home + "/run")
         os.makedirs(home + "/run", mode=0o700)
-        result = {}
         t0 = time.monotonic()
         proc = subprocess.Popen(self.command + [path], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
+        return proc, home, t0
+
+    @staticmethod
+    def stop(proc, home):
         try:
-            window = None
-            while window is None and time.monotonic() - t0 < timeout:
-                window = mapped_window(proc.pid)
-                if window is None:
-                    time.sleep(0.01)
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+    @staticmethod
+    def wait_for_text(proc, case, t0, timeout, result):
+        """The window once it shows text, with "window" and "text" in `result`;
+        None when it never shows."""
+        window = None
+        while window is None and time.monotonic() - t0 < timeout:
+            window = mapped_window(proc.pid)
             if window is None:
-                result["window"] = None
+                time.sleep(0.01)
+        if window is None:
+            result["window"] = None
+            return None
+        result["window"] = time.monotonic() - t0
+        # A file of empty lines never shows text: only its gutter changes.
+        while (case != "empty1m" and not window_centre_varies(window)
+               and time.monotonic() - t0 < timeout):
+            time.sleep(0.02)
+        result["text"] = time.monotonic() - t0
+        return window
+
+    def first_key(self, path, case, timeout):
+        """Milliseconds from a key typed as soon as the text shows (the rest of
+        a long file may still be coming in) until the window's title marks
+        the document edited, which every program here does as it takes the
+        key; None when it never does within `timeout`."""
+        proc, home, t0 = self.launch(path)
+        try:
+            window = self.wait_for_text(proc, case, t0, timeout, {})
+            if window is None:
+                return None
+            xdotool("windowfocus", "--sync", window)
+            title = window_title(window)
+            xdotool("key", "--window", window, "x")
+            typed = time.monotonic()
+            while time.monotonic() - typed < timeout:
+                if window_title(window) != title:
+                    return (time.monotonic() - typed) * 1000
+                time.sleep(0.002)
+            return None
+        finally:
+            self.stop(proc, home)
+
+    def run(self, path, case, timeout):
+        proc, home, t0 = self.launch(path)
+        result = {}
+        try:
+            window = self.wait_for_text(proc, case, t0, timeout, result)
+            if window is None:
                 return result
-            result["window"] = time.monotonic() - t0
-            # A file of empty lines never shows text: only its gutter changes.
-            while (case != "empty1m" and not window_centre_varies(window)
-                   and time.monotonic() - t0 < timeout):
-                time.sleep(0.02)
-            result["text"] = time.monotonic() - t0
             settled = wait_idle(proc.pid, timeout=timeout)
             if settled is None:
                 result["settled"] = None
@@ -295,12 +349,7 @@ class Program:
                 result[label] = (cpu_seconds(proc.pid) - before) * 1000
             return result
         finally:
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            proc.wait()
-            shutil.rmtree(home, ignore_errors=True)
+            self.stop(proc, home)
 
 
 def ensure_kwrite():
@@ -353,12 +402,15 @@ def main():
         programs.append(Program("featherpad", ["featherpad"]))
 
     measures = [("window", "s"), ("text", "s"), ("settled", "s"), ("cpu", "s"), ("rss", "MB"), ("key", "ms"),
-                ("keymain", "ms"), ("end", "ms"), ("home", "ms")]
+                ("keymain", "ms"), ("keyload", "ms"), ("end", "ms"), ("home", "ms")]
     for case in args.cases.split(","):
         runs = {p.name: [] for p in programs}
         for _ in range(args.runs):
             for program in programs:
-                runs[program.name].append(program.run(files[case], case, args.timeout))
+                result = program.run(files[case], case, args.timeout)
+                if case != "small":
+                    result["keyload"] = program.first_key(files[case], case, args.timeout)
+                runs[program.name].append(result)
         print("\n%s (%s, %.1f MB), medians of %d runs" %
               (case, os.path.basename(files[case]), os.path.getsize(files[case]) / 1e6, args.runs))
         print("%-14s" % "" + "".join("%12s" % ("%s %s" % (m, u)) for m, u in measures))

@@ -189,6 +189,9 @@ bool DocumentTailLoader::showsThisText(QObject* watched) const {
 }
 
 bool DocumentTailLoader::eventFilter(QObject* watched, QEvent* event) {
+    // Input reaches a window first and then the widget it is for: judged there.
+    if (!watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:

@@ -1,6 +1,5 @@
 #include "documents/QuorvelDocument.h"
 
-#include "documents/DocumentTailLoader.h"
 #include "documents/DocumentTypes.h"
 #include "documents/DocumentWriting.h"
 #include "documents/QuorvelDocumentController.h"

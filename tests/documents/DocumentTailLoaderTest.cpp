@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWidget>
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST(DocumentTailLoader, TheWholeTextIsThereWhenAskedForOrBeforeAKey) {
         bool finished = false;
         QObject::connect(DocumentTailLoader::of(document), &DocumentTailLoader::finished,
                          [&] { finished = true; });
-        QObject receiver;
+        QWidget receiver; // input is judged where it reaches a widget
         QKeyEvent key(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
         QCoreApplication::sendEvent(&receiver, &key);
         EXPECT_TRUE(finished);

@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -91,7 +92,7 @@ TEST(RtfParagraphs, ALongRichTextArrivesWholeBetweenEvents) {
 TEST(RtfParagraphs, TheWholeRichTextIsThereWhenAskedForOrBeforeAKey) {
     const QByteArray rtf = longrichtext::rtf(4000, 320);
     const std::unique_ptr<QTextDocument> atOnce = readAtOnce(rtf);
-    QObject receiver;
+    QWidget receiver; // input is judged where it reaches a widget
     const struct {
         const char* name;
         std::function<QByteArray(QTextDocument&)> ask;

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QWindow>
 
 #include <functional>
 
@@ -72,6 +73,34 @@ protected:
         EXPECT_TRUE(sample.open(QIODevice::ReadOnly));
         const QByteArray source = sample.readAll();
         return source.repeated(int(slicedTextLength * 3 / 2 / source.size()) + 1);
+    }
+    // The window shown and active with its text focused, so that input goes
+    // the way the platform's does: to the window, which passes it on.
+    static QWindow* shown(EditorController* controller) {
+        QWidget* window = controller->textView()->window();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        controller->textView()->setFocus();
+        return window->windowHandle();
+    }
+    static void type(EditorController* controller, const QString& characters) {
+        for (const QChar c : characters)
+            QTest::keyClick(shown(controller), c.toLatin1());
+    }
+    static void press(EditorController* controller, Qt::Key key,
+                      Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(shown(controller), key, modifiers);
+    }
+    static void click(EditorController* controller, QWidget* widget, QPoint at,
+                      Qt::KeyboardModifiers modifiers = {}, bool twice = false) {
+        QWindow* window = shown(controller);
+        const QPoint there = widget->mapTo(widget->window(), at);
+        if (twice)
+            QTest::mouseDClick(window, Qt::LeftButton, modifiers, there);
+        else
+            QTest::mouseClick(window, Qt::LeftButton, modifiers, there);
     }
     bool waitUntilLoaded() {
         QDeadlineTimer deadline(300'000);
@@ -125,10 +154,10 @@ TEST_F(LongTextLoadingTest, TheWindowFollowsTheTextComingIn) {
 TEST_F(LongTextLoadingTest, KeysTypedWhileLoadingEditWhereTheCaretIs) {
     const QByteArray bytes = source();
     EditorController* controller = open(bytes, QStringLiteral("long.txt"));
-    EditorTextView* view = controller->textView();
     QTextDocument* text = document->contents();
+    shown(controller);
     ASSERT_TRUE(DocumentTailLoader::isLoading(*text));
-    QTest::keyClicks(view, QStringLiteral("ab"));
+    type(controller, QStringLiteral("ab"));
     for (const auto& [key, modifiers] :
          std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
              {Qt::Key_Backspace, {}},
@@ -137,7 +166,7 @@ TEST_F(LongTextLoadingTest, KeysTypedWhileLoadingEditWhereTheCaretIs) {
              {Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier}, // and done again
              {Qt::Key_Delete, {}},
              {Qt::Key_X, {}}})
-        QTest::keyClick(view, key, modifiers);
+        press(controller, key, modifiers);
     EXPECT_TRUE(DocumentTailLoader::isLoading(*text)) << "an edit at the caret waits for nothing";
     EXPECT_TRUE(document->isDocumentEdited());
 
@@ -174,7 +203,7 @@ TEST_F(LongTextLoadingTest, ACaretAtTheEndOfWhatIsInStaysThere) {
     QTextCursor caret = view->textCursor();
     caret.setPosition(in);
     view->setTextCursor(caret);
-    QTest::keyClicks(view, QStringLiteral("Q"));
+    type(controller, QStringLiteral("Q"));
     ASSERT_TRUE(waitUntilLoaded());
 
     QString expected = documentRawText(QString::fromUtf8(bytes));
@@ -193,40 +222,32 @@ TEST_F(LongTextLoadingTest, OnlyWhatMayActOnTheWholeTextWaitsForTheRest) {
     const QByteArray bytes = source();
     EditorController* controller = open(bytes, QStringLiteral("long.txt"));
     EditorTextView* view = controller->textView();
+    shown(controller);
     ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(60, 30));
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(60, 30));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 60));
-    QTest::mouseClick(view->verticalScrollBar(), Qt::LeftButton, {}, QPoint(4, 80));
+    click(controller, view->viewport(), QPoint(60, 30));
+    click(controller, view->viewport(), QPoint(60, 30), {}, true);
+    click(controller, view->viewport(), QPoint(90, 60), Qt::ShiftModifier);
+    click(controller, view->verticalScrollBar(), QPoint(4, 80));
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Right, Qt::Key_End})
-        QTest::keyClick(view, key);
-    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
+        press(controller, key);
+    press(controller, Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
     EXPECT_GT(view->textCursor().position(), 0);
     EXPECT_FALSE(document->isDocumentEdited());
 
     const std::pair<const char*, std::function<void(EditorController*)>> finishing[] = {
-        {"Ctrl+End",
-         [](EditorController* c) {
-             QTest::keyClick(c->textView(), Qt::Key_End, Qt::ControlModifier);
-         }},
-        {"Ctrl+A",
-         [](EditorController* c) {
-             QTest::keyClick(c->textView(), Qt::Key_A, Qt::ControlModifier);
-         }},
+        {"Ctrl+End", [](EditorController* c) { press(c, Qt::Key_End, Qt::ControlModifier); }},
+        {"Ctrl+A", [](EditorController* c) { press(c, Qt::Key_A, Qt::ControlModifier); }},
         {"a click with Ctrl",
          [](EditorController* c) {
-             QTest::mouseClick(c->textView()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                               QPoint(60, 30));
+             click(c, c->textView()->viewport(), QPoint(60, 30), Qt::ControlModifier);
          }},
-        {"a click in the gutter",
-         [](EditorController* c) {
-             QTest::mouseClick(c->ruler(), Qt::LeftButton, {}, QPoint(4, 4));
-         }},
+        {"a click in the gutter", [](EditorController* c) { click(c, c->ruler(), QPoint(4, 4)); }},
     };
     for (const auto& [name, act] : finishing) {
         SCOPED_TRACE(name);
         controller = open(bytes, QStringLiteral("long.txt"));
+        shown(controller);
         ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
         act(controller);
         EXPECT_FALSE(DocumentTailLoader::isLoading(*document->contents()));
@@ -234,7 +255,7 @@ TEST_F(LongTextLoadingTest, OnlyWhatMayActOnTheWholeTextWaitsForTheRest) {
     }
     // The move to the end went to the end of the whole text.
     controller = open(bytes, QStringLiteral("long.txt"));
-    QTest::keyClick(controller->textView(), Qt::Key_End, Qt::ControlModifier);
+    press(controller, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(controller->textView()->textCursor().position(),
               document->contents()->characterCount() - 1);
 }
@@ -270,7 +291,7 @@ TEST_F(LongTextLoadingTest, ALongSourceTextGetsTheColoursOfAWholePass) {
     ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
     // Typed while it comes in: what is in so far, and the colours waiting for
     // the rest, are no longer those of the file.
-    QTest::keyClicks(controller->textView(), QStringLiteral("/*"));
+    type(controller, QStringLiteral("/*"));
     ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
     ASSERT_TRUE(waitUntilColoured(controller));
     EXPECT_TRUE(document->contents()->toRawText().startsWith(QStringLiteral("/*")));
@@ -319,6 +340,8 @@ TEST_F(LongTextLoadingTest, AKeyOrAPrintWhileARichTextComesIn) {
         QTextDocument atOnce;
         EditorController* controller = openRichText(atOnce);
         ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
+        // Straight to the text (showing the window takes longer than the
+        // rest of this text takes to come in).
         QTest::keyClick(controller->textView(), Qt::Key_Z);
         EXPECT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
         EXPECT_TRUE(document->isDocumentEdited());
