@@ -21,7 +21,13 @@ namespace {
 constexpr qint64 sliceNanoseconds = 16'000'000;
 constexpr qsizetype smallestSlice = 4 * 1024;
 constexpr qsizetype largestSlice = 4 * 1024 * 1024;
+bool slicesHeld = false;
+constexpr int heldSliceCheckMilliseconds = 20;
 } // namespace
+
+void DocumentTailLoader::holdSlices(bool held) {
+    slicesHeld = held;
+}
 
 DocumentTailLoader::DocumentTailLoader(QTextDocument& document,
                                        std::unique_ptr<DocumentTailSource> source)
@@ -97,6 +103,12 @@ void DocumentTailLoader::retire() {
 void DocumentTailLoader::timerEvent(QTimerEvent* event) {
     if (event->timerId() != timer_.timerId())
         return QObject::timerEvent(event);
+    if (slicesHeld != held_) {
+        held_ = slicesHeld;
+        timer_.start(held_ ? heldSliceCheckMilliseconds : 0, this);
+    }
+    if (held_)
+        return;
     QElapsedTimer clock;
     clock.start();
     appendMore(sliceUnits_);

@@ -54,6 +54,9 @@ public:
     // Drops what is still pending (the document's content is about to be
     // replaced).
     static void cancel(QTextDocument& document);
+    // For tests: while held, nothing comes in between events, so that only
+    // what asks for the whole text brings in the rest.
+    static void holdSlices(bool held);
 
     // A plain text: the whole text being read (what the document holds once
     // it is all in is documentRawText of it), and how much of it is in so
@@ -83,5 +86,6 @@ private:
     qsizetype sliceUnits_ = 64 * 1024;
     bool done_ = false;
     bool appending_ = false;
+    bool held_ = false; // holdSlices: the timer only looks whether it still is
     QBasicTimer timer_;
 };

@@ -25,6 +25,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Built-in passes over long stretches of text, one after the other.
@@ -88,6 +89,12 @@ void HighlightScheduler::textDidChange() {
     EditorTextView* view = liveTextView();
     if (!view)
         return;
+    // A pass of a long text is still being made: the edits since it began
+    // are coloured from it once it is done, not from nothing now.
+    if (builtInJob_) {
+        passAfterJob_ = true;
+        return;
+    }
     if (view->textLength() <= HighlightText::immediateLimit) {
         controller_.highlight();
         return;
@@ -134,6 +141,8 @@ void HighlightScheduler::highlight() {
         Q_EMIT coloured();
         return;
     }
+    // A pass still running was of the text before the edits read now.
+    cancelBuiltInJob();
     const std::optional<TextChange> edit = updatePassText(*view);
     const QString& text = passText_;
     language_ = resolveLanguage(selection, facts, text, &detectionCache_);
@@ -353,8 +362,16 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
             if (!self || job->cancelled || self->builtInJob_ != job)
                 return;
             self->builtInJob_.reset();
-            if (self->textGeneration_ == generation)
+            if (self->textGeneration_ == generation) {
                 self->finishBuiltInPass(std::move(pass), incremental, std::move(shown));
+            } else {
+                // Edited meanwhile: its colours are not the text's, but the
+                // next pass follows the edits since from it rather than
+                // scanning the whole text again.
+                self->lastBuiltInPass_ = std::move(pass);
+            }
+            if (std::exchange(self->passAfterJob_, false))
+                self->textDidChange();
         });
     });
 }
@@ -378,6 +395,7 @@ void HighlightScheduler::finishBuiltInPass(BuiltInPass pass, bool incremental,
 }
 
 void HighlightScheduler::cancelBuiltInJob() {
+    passAfterJob_ = false;
     if (builtInJob_) {
         builtInJob_->cancelled = true;
         builtInJob_.reset();

@@ -132,8 +132,11 @@ private:
     EditorController& controller_;
     std::shared_ptr<WorkItem> highlightJob_;
     std::shared_ptr<BackgroundJob> extendedSyntaxJob_;
-    // The built-in pass running on the highlight queue, if any.
+    // The built-in pass running on the highlight queue, if any. Typing
+    // meanwhile waits for it (passAfterJob_): its pass is the one the next
+    // follows, even when the text changed before it was done.
     std::shared_ptr<BackgroundJob> builtInJob_;
+    bool passAfterJob_ = false;
     // Counts the document's changes: a background pass applies only to the
     // text it coloured.
     quint64 textGeneration_ = 0;

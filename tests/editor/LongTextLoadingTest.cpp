@@ -37,6 +37,7 @@ protected:
         QuorvelDocument::setReadsLongTextsInSlices(true);
     }
     void TearDown() override {
+        DocumentTailLoader::holdSlices(false);
         QuorvelDocument::setReadsLongTextsInSlices(false);
         PlainDocumentWindowTest::TearDown();
     }
@@ -155,7 +156,9 @@ TEST_F(LongTextLoadingTest, KeysTypedWhileLoadingEditWhereTheCaretIs) {
     const QByteArray bytes = source();
     EditorController* controller = open(bytes, QStringLiteral("long.txt"));
     QTextDocument* text = document->contents();
-    shown(controller);
+    // Nothing comes in by itself meanwhile: only a key that waits for the
+    // rest would bring it in.
+    DocumentTailLoader::holdSlices(true);
     ASSERT_TRUE(DocumentTailLoader::isLoading(*text));
     type(controller, QStringLiteral("ab"));
     for (const auto& [key, modifiers] :
@@ -169,6 +172,7 @@ TEST_F(LongTextLoadingTest, KeysTypedWhileLoadingEditWhereTheCaretIs) {
         press(controller, key, modifiers);
     EXPECT_TRUE(DocumentTailLoader::isLoading(*text)) << "an edit at the caret waits for nothing";
     EXPECT_TRUE(document->isDocumentEdited());
+    DocumentTailLoader::holdSlices(false);
 
     // "a", a new line of the text's kind, then the first line with an "x"
     // for its "l".
@@ -222,7 +226,7 @@ TEST_F(LongTextLoadingTest, OnlyWhatMayActOnTheWholeTextWaitsForTheRest) {
     const QByteArray bytes = source();
     EditorController* controller = open(bytes, QStringLiteral("long.txt"));
     EditorTextView* view = controller->textView();
-    shown(controller);
+    DocumentTailLoader::holdSlices(true); // nothing comes in by itself meanwhile
     ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
     click(controller, view->viewport(), QPoint(60, 30));
     click(controller, view->viewport(), QPoint(60, 30), {}, true);
@@ -284,8 +288,9 @@ TEST_F(LongTextLoadingTest, ALongUncolouredTextIsPassedOverUntilItsLanguageChang
 }
 
 // A long source text is coloured as a whole pass would colour it once all of
-// it is in, also when it was typed in meanwhile; later a large paste is coloured on the worker
-// thread, and an edit made meanwhile gets the colours of its own text.
+// it is in, also when it was typed in meanwhile; later a large paste is
+// coloured on the worker thread, and an edit made meanwhile gets the colours
+// of its own text.
 TEST_F(LongTextLoadingTest, ALongSourceTextGetsTheColoursOfAWholePass) {
     EditorController* controller = open(longSource(), QStringLiteral("long.cpp"));
     ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
@@ -308,6 +313,27 @@ TEST_F(LongTextLoadingTest, ALongSourceTextGetsTheColoursOfAWholePass) {
     typing.setPosition(10);
     typing.insertText(QStringLiteral("/*"));
     ASSERT_TRUE(waitUntilColoured(controller));
+    EXPECT_EQ(controller->textView()->temporaryColors().runs(), freshRuns(controller));
+}
+
+// Typing on while a pass over a long text runs (its answer comes only after
+// the next edit): the pass after follows the edits from that pass rather
+// than scanning the whole text again. (Above about 2.8 M units, where edits
+// of a long text are followed at all.)
+TEST_F(LongTextLoadingTest, TypingOnWhileAPassRunsIsFollowedFromThatPass) {
+    QByteArray source = longSource();
+    source = source.repeated(int(3'000'000 / source.size()) + 1);
+    EditorController* controller = open(source, QStringLiteral("long.cpp"));
+    ASSERT_TRUE(waitUntilColoured(controller));
+    QTextCursor typing(document->contents());
+    typing.setPosition(500);
+    typing.insertText(QStringLiteral("/*"));
+    controller->highlight(); // as the pause in typing would
+    ASSERT_TRUE(controller->highlightScheduler()->hasBuiltInJob());
+    typing.setPosition(600);
+    typing.insertText(QStringLiteral("*/"));
+    ASSERT_TRUE(waitUntilColoured(controller));
+    EXPECT_TRUE(controller->highlightScheduler()->lastPassWasIncremental());
     EXPECT_EQ(controller->textView()->temporaryColors().runs(), freshRuns(controller));
 }
 
@@ -340,10 +366,10 @@ TEST_F(LongTextLoadingTest, AKeyOrAPrintWhileARichTextComesIn) {
         QTextDocument atOnce;
         EditorController* controller = openRichText(atOnce);
         ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
-        // Straight to the text (showing the window takes longer than the
-        // rest of this text takes to come in).
-        QTest::keyClick(controller->textView(), Qt::Key_Z);
+        DocumentTailLoader::holdSlices(true);
+        type(controller, QStringLiteral("z"));
         EXPECT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
+        DocumentTailLoader::holdSlices(false);
         EXPECT_TRUE(document->isDocumentEdited());
         ASSERT_TRUE(waitUntilLoaded());
         EXPECT_EQ(document->contents()->characterCount(), atOnce.characterCount() + 1);
