@@ -352,11 +352,7 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
         BuiltInPass pass = computeBuiltInPass(std::move(previous), edit, text, language, palette,
                                               base, &incremental);
         text = QString(); // the main thread's copy is edited next without copying it
-        // With room for the runs typing adds: growing millions of runs on
-        // the main thread would copy them all.
-        std::vector<TemporaryColors::Run> shown;
-        shown.reserve(pass.runs.size() + pass.runs.size() / 16 + 256);
-        shown.assign(pass.runs.begin(), pass.runs.end());
+        std::vector<TemporaryColors::Run> shown = runsToShow(pass.runs);
         MainQueue::post([self, job, generation, incremental, pass = std::move(pass),
                          shown = std::move(shown)]() mutable {
             if (!self || job->cancelled || self->builtInJob_ != job)
@@ -376,6 +372,16 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
     });
 }
 
+std::vector<TemporaryColors::Run>
+HighlightScheduler::runsToShow(const std::vector<TemporaryColors::Run>& runs) {
+    // With room for the runs typing adds: growing millions of runs at the
+    // first key would copy them all on the main thread.
+    std::vector<TemporaryColors::Run> shown;
+    shown.reserve(runs.size() + runs.size() / 16 + 256);
+    shown.assign(runs.begin(), runs.end());
+    return shown;
+}
+
 void HighlightScheduler::finishBuiltInPass(BuiltInPass pass, bool incremental,
                                            std::optional<std::vector<TemporaryColors::Run>> shown) {
     EditorTextView* view = liveTextView();
@@ -388,7 +394,7 @@ void HighlightScheduler::finishBuiltInPass(BuiltInPass pass, bool incremental,
         passText_ = QString();
         passTextValid_ = false;
     }
-    std::vector<TemporaryColors::Run> runs = shown ? std::move(*shown) : pass.runs;
+    std::vector<TemporaryColors::Run> runs = shown ? std::move(*shown) : runsToShow(pass.runs);
     lastBuiltInPass_ = std::move(pass);
     view->temporaryColors().setRuns(std::move(runs));
     Q_EMIT coloured();
@@ -432,6 +438,9 @@ void HighlightScheduler::colourTextAhead(const DocumentTailLoader& loader,
             return;
         QString passText = HighlightText::passText(documentRawText(text));
         text = QString();
+        // Edited in place from the first key on: with room to grow, so that
+        // the first one does not copy the whole text on the main thread.
+        passText.reserve(passText.size() + passText.size() / 16 + 256);
         bool incremental = false;
         BuiltInPass pass = computeBuiltInPass(std::nullopt, std::nullopt, passText, key.language,
                                               key.palette, key.base, &incremental);

@@ -325,6 +325,11 @@ TEST_F(LongTextLoadingTest, TypingOnWhileAPassRunsIsFollowedFromThatPass) {
     source = source.repeated(int(3'000'000 / source.size()) + 1);
     EditorController* controller = open(source, QStringLiteral("long.cpp"));
     ASSERT_TRUE(waitUntilColoured(controller));
+    // Coloured ahead of its coming in, with room for the runs typing adds:
+    // the first key must not copy them all.
+    const std::vector<TemporaryColors::Run>& runs =
+        controller->textView()->temporaryColors().runs();
+    EXPECT_GT(runs.capacity(), runs.size() + runs.size() / 32);
     QTextCursor typing(document->contents());
     typing.setPosition(500);
     typing.insertText(QStringLiteral("/*"));
