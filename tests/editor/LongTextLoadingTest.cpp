@@ -150,8 +150,9 @@ TEST_F(LongTextLoadingTest, TheWindowFollowsTheTextComingIn) {
 }
 
 // Keys typed into the text while it comes in edit it where the caret is and
-// leave it coming in; their undo steps outlive what comes in after them, down
-// to the unedited text, and saving writes the whole file with the edits.
+// leave it coming in; saving meanwhile writes the whole file with the edits,
+// and their undo steps outlive what came in after them, down to the unedited
+// text.
 TEST_F(LongTextLoadingTest, KeysTypedWhileLoadingEditWhereTheCaretIs) {
     const QByteArray bytes = source();
     EditorController* controller = open(bytes, QStringLiteral("long.txt"));
@@ -172,16 +173,16 @@ TEST_F(LongTextLoadingTest, KeysTypedWhileLoadingEditWhereTheCaretIs) {
         press(controller, key, modifiers);
     EXPECT_TRUE(DocumentTailLoader::isLoading(*text)) << "an edit at the caret waits for nothing";
     EXPECT_TRUE(document->isDocumentEdited());
-    DocumentTailLoader::holdSlices(false);
 
-    // "a", a new line of the text's kind, then the first line with an "x"
-    // for its "l".
+    // Saved meanwhile: "a", a new line of the text's kind, then the first
+    // line with an "x" for its "l", and all the rest.
     const QByteArray edited = "a\r\nx" + bytes.sliced(1);
-    ASSERT_TRUE(waitUntilLoaded());
     QByteArray saved;
     Error error;
     ASSERT_TRUE(document->dataOfType(DocumentTypes::PlainText, &saved, &error));
+    EXPECT_FALSE(DocumentTailLoader::isLoading(*text));
     EXPECT_TRUE(saved == edited) << saved.first(40).toStdString();
+    EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_EQ(controller->ruler()->starts(), LineTable::lineStarts(text->toRawText()));
     while (text->isUndoAvailable())
         text->undo();
