@@ -13,6 +13,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -123,6 +124,11 @@ void DocumentTailLoader::timerEvent(QTimerEvent* event) {
 
 namespace {
 
+bool matchesAny(const QKeyEvent& key, std::initializer_list<QKeySequence::StandardKey> keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&key](QKeySequence::StandardKey k) { return key.matches(k); });
+}
+
 // A key that only moves the caret or the selection, within what is in, or a
 // modifier key by itself (what it modifies comes with the next key).
 bool movesOnly(const QKeyEvent& key) {
@@ -136,11 +142,9 @@ bool movesOnly(const QKeyEvent& key) {
     default:
         break;
     }
-    for (const QKeySequence::StandardKey move :
-         {QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-          QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord})
-        if (key.matches(move))
-            return true;
+    if (matchesAny(key, {QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
+                         QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord}))
+        return true;
     if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;
     switch (key.key()) {
@@ -162,11 +166,10 @@ bool movesOnly(const QKeyEvent& key) {
 // deleting, a new line, a tab, undoing and redoing (only ever what was typed
 // in what is in), the clipboard.
 bool editsAtCaret(const QKeyEvent& key) {
-    for (const QKeySequence::StandardKey edit :
-         {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Copy,
-          QKeySequence::Paste, QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord})
-        if (key.matches(edit))
-            return true;
+    if (matchesAny(key, {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut,
+                         QKeySequence::Copy, QKeySequence::Paste, QKeySequence::DeleteStartOfWord,
+                         QKeySequence::DeleteEndOfWord}))
+        return true;
     if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;
     switch (key.key()) {

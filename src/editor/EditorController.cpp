@@ -440,10 +440,7 @@ void EditorController::updateStatus() {
     const int caret = std::min(cursor.selectionStart(), length);
     const int selectionLength = cursor.selectionEnd() - cursor.selectionStart();
     auto textBetween = [&](int from, int to) {
-        QTextCursor range(textView_->document());
-        range.setPosition(from);
-        range.setPosition(to, QTextCursor::KeepAnchor);
-        return range.selectedText();
+        return documentRawText(*textView_->document(), from, to);
     };
     int line = 1;
     int lineStart = 0;

@@ -28,6 +28,13 @@
 #include <utility>
 
 namespace {
+// The capacity for `size` elements of what the main thread edits in place
+// from the next key on (a long text's runs, its pass text): growing millions
+// of them at the first key would copy them all there.
+qsizetype withRoomToGrow(qsizetype size) {
+    return size + size / 16 + 256;
+}
+
 // Built-in passes over long stretches of text, one after the other.
 SerialQueue& highlightQueue() {
     static SerialQueue& queue = []() -> SerialQueue& {
@@ -198,11 +205,9 @@ bool HighlightScheduler::staysUncoloured(const EditorTextView& view, const QStri
         view.textLength() <= backgroundPassLength)
         return false;
     // ...nor has its language, which its start decides.
-    constexpr qsizetype headLength = 64 * 1024;
-    QTextCursor head(view.document());
-    head.setPosition(int(std::min<qsizetype>(view.textLength(), headLength)),
-                     QTextCursor::KeepAnchor);
-    const QString start = HighlightText::passText(head.selectedText());
+    constexpr int headLength = 64 * 1024;
+    const QString start = HighlightText::passText(
+        documentRawText(*view.document(), 0, std::min(view.textLength(), headLength)));
     if (start.size() < view.textLength() && !holdsDetectionHead(start))
         return false;
     return resolveLanguage(selection, facts, start, &detectionCache_) == language_;
@@ -250,12 +255,10 @@ std::optional<TextChange> HighlightScheduler::updatePassText(const EditorTextVie
         // A long stretch (a long text coming in) is read faster with the rest.
         if (change.position + change.removed <= passText_.size() && length == view.textLength() &&
             change.added <= backgroundPassLength) {
-            QTextCursor range(view.document());
-            range.setPosition(int(change.position));
-            range.setPosition(int(change.position + change.added), QTextCursor::KeepAnchor);
             // A document's raw text has no line feeds, so its pass text
             // (paragraph breaks as line feeds) stands for it one to one.
-            const QString added = HighlightText::passText(range.selectedText());
+            const QString added = HighlightText::passText(documentRawText(
+                *view.document(), int(change.position), int(change.position + change.added)));
             // The edit proper: the replaced text less what it shares at its ends.
             const QStringView before =
                 QStringView(passText_).sliced(change.position, change.removed);
@@ -374,10 +377,8 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
 
 std::vector<TemporaryColors::Run>
 HighlightScheduler::runsToShow(const std::vector<TemporaryColors::Run>& runs) {
-    // With room for the runs typing adds: growing millions of runs at the
-    // first key would copy them all on the main thread.
     std::vector<TemporaryColors::Run> shown;
-    shown.reserve(runs.size() + runs.size() / 16 + 256);
+    shown.reserve(withRoomToGrow(runs.size()));
     shown.assign(runs.begin(), runs.end());
     return shown;
 }
@@ -438,9 +439,8 @@ void HighlightScheduler::colourTextAhead(const DocumentTailLoader& loader,
             return;
         QString passText = HighlightText::passText(documentRawText(text));
         text = QString();
-        // Edited in place from the first key on: with room to grow, so that
-        // the first one does not copy the whole text on the main thread.
-        passText.reserve(passText.size() + passText.size() / 16 + 256);
+        // Edited in place from the first key on.
+        passText.reserve(withRoomToGrow(passText.size()));
         bool incremental = false;
         BuiltInPass pass = computeBuiltInPass(std::nullopt, std::nullopt, passText, key.language,
                                               key.palette, key.base, &incremental);

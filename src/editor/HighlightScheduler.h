@@ -177,11 +177,11 @@ private:
                                           const QString& text, const QString& language,
                                           const EditorPalette& palette,
                                           const std::optional<QColor>& base, bool* incremental);
-    // Puts the colours of `pass` on the text; `shown`, when given, is a copy
-    // of its runs made beforehand (on the worker).
     // A copy of `runs` for the view, with room for what typing adds.
     static std::vector<TemporaryColors::Run>
     runsToShow(const std::vector<TemporaryColors::Run>& runs);
+    // Puts the colours of `pass` on the text; `shown`, when given, is a copy
+    // of its runs made beforehand (on the worker).
     void finishBuiltInPass(BuiltInPass pass, bool incremental,
                            std::optional<std::vector<TemporaryColors::Run>> shown = {});
 

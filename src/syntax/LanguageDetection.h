@@ -51,14 +51,14 @@ bool contentRuleSearchFinishes(int number, const QString& text, RuleForm form, i
 // The language of the first content rule that matches, or "Plain Text".
 QString detectLanguageFromContent(const QString& text);
 
-// detectLanguageFromContent for a text edited between calls: it remembers the
-// previous call's head, and gives its language again without searching while the
-// head is unchanged (when the text still starts with the part that decided the
-// head, without even finding the head). Always what a fresh detection gives.
 // Whether `head`, the start of a longer text, holds all that content detection
 // reads of that text: then resolveLanguage gives the same for either.
 bool holdsDetectionHead(const QString& head);
 
+// detectLanguageFromContent for a text edited between calls: it remembers the
+// previous call's head, and gives its language again without searching while the
+// head is unchanged (when the text still starts with the part that decided the
+// head, without even finding the head). Always what a fresh detection gives.
 class ContentDetectionCache {
 public:
     QString detect(const QString& text);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "documents/DocumentTailLoader.h"
-
 #include <QObject>
 #include <QTextDocument>
 
@@ -12,7 +10,7 @@
 
 // Watches a document whose tail is coming in: every change must add blocks
 // (the text is only ever appended), and whether its modified state changed
-// other than while it was coming in is remembered.
+// at all is remembered (what comes in is never an edit).
 class TailWatch {
 public:
     TailWatch(QTextDocument& document, std::string name)
@@ -23,9 +21,7 @@ public:
             blocks_ = document.blockCount();
         });
         QObject::connect(&document, &QTextDocument::modificationChanged, &context_,
-                         [this, &document] {
-                             modified_ = modified_ || !DocumentTailLoader::isLoading(document);
-                         });
+                         [this] { modified_ = true; });
     }
     bool modified() const { return modified_; }
 
