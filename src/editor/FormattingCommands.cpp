@@ -159,8 +159,12 @@ void applyToParagraphs(QTextEdit* view, const BlockTransform& transform) {
     QTextCursor edit(doc);
     edit.beginEditBlock();
     for (QTextBlock block = doc->findBlock(start); block.isValid(); block = block.next()) {
+        // The kind of line break before the block is part of the text, not
+        // of its look: whatever the transform gives, the block keeps it.
+        QTextBlockFormat format = transform(block.blockFormat());
+        setPrecedingLineBreakKind(format, precedingLineBreakKind(block));
         edit.setPosition(block.position());
-        edit.setBlockFormat(transform(block.blockFormat()));
+        edit.setBlockFormat(format);
         if (block == last)
             break;
     }

@@ -43,6 +43,7 @@ using BlockTransform = std::function<QTextBlockFormat(const QTextBlockFormat&)>;
 void applyToSelection(QTextEdit* view, const CharTransform& transform);
 // The same over the paragraph formats of the blocks the selection touches;
 // with a caret the caret's paragraph (the format the next typed text gets).
+// Each block keeps the kind of line break recorded for it.
 void applyToParagraphs(QTextEdit* view, const BlockTransform& transform);
 
 // The attributes at the selection's first character, or the typing

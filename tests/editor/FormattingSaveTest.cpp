@@ -256,4 +256,149 @@ TEST_F(FormattingSaveTest, APlainTextFileKeepsOnlyTheCharacters) {
     EXPECT_EQ(file.readAll(), QByteArray("\xE2\x80\xA2 alpha\n\xE2\x80\xA2 beta\n"));
 }
 
+// A plain-text file as lines, each with the bytes of the break after it.
+struct FileLine {
+    QByteArray text;
+    QByteArray lineBreak;
+};
+
+// The bytes of `lines`, each after its marker in `markers` (if any).
+QByteArray bytesOf(const std::vector<FileLine>& lines,
+                   const std::vector<QByteArray>& markers = {}) {
+    QByteArray bytes;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        bytes +=
+            (i < markers.size() ? markers[i] : QByteArray()) + lines[i].text + lines[i].lineBreak;
+    return bytes;
+}
+
+TEST_F(FormattingSaveTest, NoCommandChangesTheLineBreaksOfAPlainTextFile) {
+    struct File {
+        const char* name;
+        std::vector<FileLine> lines;
+        int middle; // the line the one-line scopes act on
+    };
+    const std::vector<File> files{
+        {"crlf", {{"one", "\r\n"}, {"two", "\r\n"}, {"three", "\r\n"}, {"", ""}}, 1},
+        {"cr", {{"one", "\r"}, {"two", "\r"}, {"three", "\r"}, {"", ""}}, 1},
+        // An empty line, and U+2029, which is a break of its own kind.
+        {"mixed",
+         {{"one", "\r\n"},
+          {"", "\r"},
+          {"two", "\r\n"},
+          {"three", "\n"},
+          {"four", "\xE2\x80\xA9"},
+          {"five", ""}},
+         2},
+    };
+    const char* const commands[] = {
+        "changeFamily",      "changeSize",      "bold",    "italic",    "underline", "strike",
+        "changeBackground:", "clearFormatting", "left",    "center",    "right",     "justify",
+        "increaseIndent",    "outdent",         "bullets", "numbering",
+    };
+    enum class Scope { all, middleLine, middleLineAndBreak, caretInMiddleLine };
+    const std::pair<Scope, const char*> scopes[] = {
+        {Scope::all, "all"},
+        {Scope::middleLine, "middle line"},
+        {Scope::middleLineAndBreak, "middle line and its break"},
+        {Scope::caretInMiddleLine, "caret in the middle line"},
+    };
+
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        const QByteArray original = bytesOf(file.lines);
+        const QString path =
+            writeFile(QStringLiteral("endings/%1.txt").arg(QLatin1String(file.name)), original);
+        Document* opened = nullptr;
+        documents->openDocumentWithContentsOfURL(
+            QUrl::fromLocalFile(path), true, [&](Document* d, bool, const Error&) { opened = d; });
+        auto* document = qobject_cast<QuorvelDocument*>(opened);
+        ASSERT_TRUE(document);
+        ASSERT_EQ(document->fileType(), DocumentTypes::PlainText);
+        EditorController* editor = editorOf(document);
+        ASSERT_TRUE(editor);
+        QTextDocument* text = document->contents();
+        const QString originalText = documentPlainText(*text);
+        ASSERT_EQ(originalText.toUtf8(), original);
+
+        for (const auto& [scope, scopeName] : scopes) {
+            for (const char* action : commands) {
+                SCOPED_TRACE(std::string(action) + ", " + scopeName);
+                const QTextBlock middle = text->findBlockByNumber(file.middle);
+                ASSERT_EQ(middle.text(), QString::fromUtf8(file.lines[file.middle].text));
+                switch (scope) {
+                case Scope::all:
+                    select(editor, 0, text->characterCount() - 1);
+                    break;
+                case Scope::middleLine:
+                    select(editor, middle.position(), middle.position() + middle.length() - 1);
+                    break;
+                case Scope::middleLineAndBreak:
+                    select(editor, middle.position(), middle.next().position());
+                    break;
+                case Scope::caretInMiddleLine:
+                    select(editor, middle.position() + 1, middle.position() + 1);
+                    break;
+                }
+                const QString name = QString::fromLatin1(action);
+                if (name == u"changeFamily") {
+                    const int serif = editor->family()->findText(QStringLiteral("DejaVu Serif"));
+                    editor->family()->setCurrentIndex(serif > 0 ? serif
+                                                                : editor->family()->count() - 1);
+                } else if (name == u"changeSize") {
+                    editor->size()->setEditText(QStringLiteral("20"));
+                }
+                if (name == u"changeBackground:")
+                    pickHighlightColor(*editor, QColor(0x33, 0xCC, 0x66));
+                else
+                    command(editor, action);
+
+                // Only the list commands edit characters: a marker at the
+                // start of each line they act on, the breaks as they were.
+                std::vector<QByteArray> markers;
+                const bool numbered = name == u"numbering";
+                if (numbered || name == u"bullets") {
+                    std::vector<int> listed;
+                    if (scope == Scope::all) {
+                        // The empty line after a final break is not one of
+                        // the selection's paragraphs.
+                        const int lines = int(file.lines.size());
+                        const bool emptyTail = lines > 1 && file.lines.back().text.isEmpty();
+                        for (int i = 0; i < lines - (emptyTail ? 1 : 0); ++i)
+                            listed.push_back(i);
+                    } else {
+                        listed.push_back(file.middle);
+                    }
+                    markers.resize(file.lines.size());
+                    for (std::size_t i = 0; i < listed.size(); ++i)
+                        markers[listed[i]] = numbered ? QByteArray::number(int(i) + 1) + ". "
+                                                      : QByteArray("\xE2\x80\xA2 ");
+                }
+
+                const qsizetype alertsBefore = alerts->shown().size();
+                document->saveDocument();
+                for (qsizetype i = alertsBefore; i < alerts->shown().size(); ++i)
+                    ADD_FAILURE() << alerts->shown()[i].messageText.toStdString();
+                QFile saved(path);
+                ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+                EXPECT_EQ(saved.readAll(), bytesOf(file.lines, markers));
+
+                // Undone, the text has its breaks back for the next command.
+                while (text->isUndoAvailable())
+                    text->undo();
+                EXPECT_EQ(documentPlainText(*text), originalText);
+            }
+        }
+        document->saveDocument();
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), original);
+        EXPECT_TRUE(alerts->shown().empty());
+        bool closed = false;
+        editor->performClose([&](bool didClose) { closed = didClose; });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(closed);
+    }
+}
+
 } // namespace
