@@ -382,6 +382,15 @@ TEST_F(FormattingSaveTest, NoCommandChangesTheLineBreaksOfAPlainTextFile) {
                 QFile saved(path);
                 ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
                 EXPECT_EQ(saved.readAll(), bytesOf(file.lines, markers));
+                saved.close();
+                if (!markers.empty()) {
+                    // Again over what it left selected: the markers go.
+                    command(editor, action);
+                    document->saveDocument();
+                    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+                    EXPECT_EQ(saved.readAll(), original);
+                    saved.close();
+                }
 
                 // Undone, the text has its breaks back for the next command.
                 while (text->isUndoAvailable())
