@@ -1,7 +1,7 @@
 #pragma once
 
-#include "documents/DocumentResult.h"
 #include "documents/PropertyList.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "documents/DocumentResult.h"
 #include "documents/DocumentText.h"
 #include "documents/TextInsertion.h"
+#include "platform/Result.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -22,13 +22,13 @@ const std::vector<DocumentTextEncoding>& byteOrderMarkTable() {
 }
 
 Error unreadableTextError() {
-    return Error(Error::CocoaDomain, 261,
+    return Error(Error::CocoaDomain, CocoaError::ReadInapplicableStringEncoding,
                  QStringLiteral("Quorvel+ could not read this file as text."),
                  QStringLiteral("Open binary files in an app designed for their format."));
 }
 
 Error unrepresentableTextError() {
-    return Error(Error::CocoaDomain, 517,
+    return Error(Error::CocoaDomain, CocoaError::WriteInapplicableStringEncoding,
                  QStringLiteral("The original file encoding cannot represent one or more "
                                 "characters. Remove those characters or copy the text into a new "
                                 "UTF-8 document."));

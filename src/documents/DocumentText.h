@@ -1,8 +1,8 @@
 #pragma once
 
-#include "documents/DocumentResult.h"
 #include "documents/StringEncoding.h"
 #include "platform/Error.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

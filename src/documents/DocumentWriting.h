@@ -1,7 +1,7 @@
 #pragma once
 
 #include "documents/DocumentReading.h"
-#include "documents/DocumentResult.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QString>

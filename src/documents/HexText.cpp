@@ -11,7 +11,7 @@ Error hexTooLargeError() {
 
 Error hexNotConvertibleError() {
     return Error(
-        Error::CocoaDomain, 517,
+        Error::CocoaDomain, CocoaError::WriteInapplicableStringEncoding,
         QStringLiteral("Use complete pairs of hexadecimal digits and keep the file within 2 MiB."));
 }
 

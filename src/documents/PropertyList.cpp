@@ -37,7 +37,7 @@ QVariant leafVariant(const PropertyList& list, const PropertyList::Node& node) {
 
 Error propertyListCorruptError(const QString& cause) {
     return Error(
-        Error::CocoaDomain, 3840,
+        Error::CocoaDomain, CocoaError::PropertyListReadCorrupt,
         QStringLiteral("The data couldn’t be read because it isn’t in the correct format."), cause);
 }
 

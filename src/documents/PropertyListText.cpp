@@ -17,7 +17,7 @@ Result<QString> binaryPropertyListToText(QByteArrayView bytes) {
 Result<QByteArray> propertyListTextToBinary(QStringView text) {
     auto list = readXmlPropertyList(text);
     if (!list) {
-        Error error(Error::CocoaDomain, 517,
+        Error error(Error::CocoaDomain, CocoaError::WriteInapplicableStringEncoding,
                     QStringLiteral("Fix the property list syntax before saving."),
                     list.error().recoverySuggestion());
         error.setUnderlyingError(list.error());

@@ -13,4 +13,10 @@ QString identifier();
 std::optional<QString> legacyContainerDataFolder();
 // Per-user application data (~/.local/share).
 QString applicationSupportFolder();
+// The path of one of the program's helper programs (`name`, e.g.
+// "quorvel-syntax-worker"), found from the running executable's folder: the
+// installed place (<prefix>/bin/../libexec/quorvel/), beside the executable, or
+// the libexec/quorvel/ folder of a build tree that holds the executable a few
+// folders down (tests, benchmarks). The installed place when none exists.
+QString helperProgram(const QString& name);
 } // namespace Bundle

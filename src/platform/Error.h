@@ -14,6 +14,8 @@
 class Error {
 public:
     static inline const QString CocoaDomain = QStringLiteral("NSCocoaErrorDomain");
+    // Errors whose code is an errno value.
+    static inline const QString PosixDomain = QStringLiteral("NSPOSIXErrorDomain");
 
     Error() = default;
     Error(QString domain, int code, QString localizedDescription, QString recoverySuggestion = {});
@@ -53,16 +55,21 @@ enum Code : int {
     NoSuchFile = 4,
     ReadUnknown = 256,
     ReadNoPermission = 257,
+    ReadCorruptFile = 259,
     ReadNoSuchFile = 260,
+    ReadInapplicableStringEncoding = 261,
     ReadUnsupportedScheme = 262,
     ReadTooLarge = 263,
     WriteUnknown = 512,
     WriteNoPermission = 513,
     WriteInvalidFileName = 514,
     WriteFileExists = 516,
+    WriteInapplicableStringEncoding = 517,
     WriteUnsupportedScheme = 518,
     WriteOutOfSpace = 640,
     WriteVolumeReadOnly = 642,
     FeatureUnsupported = 3328,
+    PropertyListReadCorrupt = 3840,
+    CoderInvalidValue = 4866,
 };
 } // namespace CocoaError

@@ -70,7 +70,7 @@ RunConsole::RunConsole(QWidget* parent)
     status_ = new QLabel(QStringLiteral("Console"));
     stopButton_ = new QPushButton(QStringLiteral("Stop"));
     hideButton_ = new QPushButton(QStringLiteral("Hide"));
-    inputQueue_ = std::make_unique<SerialQueue>(QStringLiteral("Quorvel.RunInput"));
+    inputQueue_ = std::make_unique<SerialQueue>(QStringLiteral("ved.evorodazevi.Quorvel.run-input"));
 
     output_->setFont(outputFont());
     output_->document()->setDefaultFont(outputFont());

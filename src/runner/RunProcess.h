@@ -4,7 +4,7 @@
 #include "OutputFeed.h"
 #include "Utf8ChunkDecoder.h"
 
-#include "documents/DocumentResult.h"
+#include "platform/Result.h"
 
 #include <QString>
 

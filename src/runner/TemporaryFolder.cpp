@@ -18,7 +18,7 @@ Result<QString> create(const QString& parent) {
     const QString path = QDir(base).filePath(name);
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
         const int error = errno;
-        return Error(QStringLiteral("NSPOSIXErrorDomain"), error,
+        return Error(Error::PosixDomain, error,
                      QStringLiteral("The temporary folder “%1” could not be created.").arg(path),
                      QString::fromLocal8Bit(std::strerror(error)));
     }

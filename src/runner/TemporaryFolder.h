@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/DocumentResult.h"
+#include "platform/Result.h"
 
 #include <QString>
 

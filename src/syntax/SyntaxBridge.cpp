@@ -339,7 +339,7 @@ std::vector<ExtendedSpan> SyntaxBridge::spans(const QString& text, const QString
 }
 
 SerialQueue& syntaxQueue() {
-    return SerialQueue::named(QStringLiteral("roz.irizazuzide.rozive"));
+    return SerialQueue::named(QStringLiteral("ved.evorodazevi.Quorvel.syntax"));
 }
 
 QString syntaxResourceFolder() {

@@ -30,7 +30,7 @@ struct ExtendedSpan {
 inline constexpr const char* highlightLibraryResource = "highlight.min.js";
 inline constexpr const char* syntaxBridgeResource = "SyntaxBridge.js";
 
-// The serial queue of all script work ("roz.irizazuzide.rozive"), created on
+// The serial queue of all script work ("ved.evorodazevi.Quorvel.syntax"), created on
 // first use and kept for the life of the process.
 SerialQueue& syntaxQueue();
 

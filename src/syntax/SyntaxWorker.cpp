@@ -1,9 +1,8 @@
 #include "SyntaxWorker.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/Bundle.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -18,10 +17,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#ifndef QUORVEL_BUILD_SYNTAX_WORKER
-#define QUORVEL_BUILD_SYNTAX_WORKER ""
-#endif
 
 // The conversation on the socket, in the host's byte order:
 //   worker, once: one byte, 1 when its bridge loaded, 0 when not (then it ends);
@@ -350,20 +345,5 @@ int serveSyntaxCalls(const QString& resourceFolder, int socket) {
 }
 
 QString syntaxWorkerProgram() {
-    const QString name = QStringLiteral("quorvel-syntax-worker");
-    const QString executable =
-        QCoreApplication::instance()
-            ? QCoreApplication::applicationDirPath()
-            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
-    QStringList candidates{executable + QStringLiteral("/../libexec/quorvel/") + name,
-                           executable + u'/' + name};
-    const QString buildTree = QStringLiteral(QUORVEL_BUILD_SYNTAX_WORKER);
-    if (!buildTree.isEmpty())
-        candidates.append(buildTree);
-    for (const QString& candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return QDir::cleanPath(candidate);
-    }
-    return QDir::cleanPath(candidates.first());
+    return Bundle::helperProgram(QStringLiteral("quorvel-syntax-worker"));
 }

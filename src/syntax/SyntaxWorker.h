@@ -85,7 +85,6 @@ private:
 // Returns the process's exit status.
 int serveSyntaxCalls(const QString& resourceFolder, int socket);
 
-// The worker program: the first of <executable>/../libexec/quorvel/, the
-// executable's folder and the build tree that holds quorvel-syntax-worker (the
-// first one when none does).
+// The worker program (quorvel-syntax-worker), found as the program's other
+// helpers are (Bundle::helperProgram).
 QString syntaxWorkerProgram();

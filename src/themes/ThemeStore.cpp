@@ -84,10 +84,12 @@ std::optional<Error> saveCustomTheme(const EditorTheme& theme) {
     });
     const QByteArray data = encodeThemeList(themes);
     if (data.isEmpty())
-        return Error(Error::CocoaDomain, 4866, QStringLiteral("The theme could not be saved."));
+        return Error(Error::CocoaDomain, CocoaError::CoderInvalidValue,
+                     QStringLiteral("The theme could not be saved."));
     if (!keepUnreadableCustomThemesAside() ||
         !Defaults::standard().setObject(CustomThemesKey, data))
-        return Error(Error::CocoaDomain, 512, QStringLiteral("The theme could not be saved."),
+        return Error(Error::CocoaDomain, CocoaError::WriteUnknown,
+                     QStringLiteral("The theme could not be saved."),
                      QStringLiteral("The settings file %1 could not be written.")
                          .arg(Defaults::standard().filePath()));
     return std::nullopt;

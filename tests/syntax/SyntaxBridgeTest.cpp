@@ -527,7 +527,7 @@ TEST_F(SyntaxBridgeTest, ProcessContextUsesTheChosenFolderOnTheSyntaxQueue) {
     writeScripted();
     setSyntaxResourceFolder(folder.path());
     EXPECT_EQ(syntaxResourceFolder(), folder.path());
-    EXPECT_EQ(syntaxQueue().label(), QStringLiteral("roz.irizazuzide.rozive"));
+    EXPECT_EQ(syntaxQueue().label(), QStringLiteral("ved.evorodazevi.Quorvel.syntax"));
     EXPECT_EQ(extendedHighlightSpans(QStringLiteral("text"), QStringLiteral("count")),
               (std::vector<ExtendedSpan>{{1, 1, Role::number}}));
     // Called on the queue itself it runs there at once; the state is shared.

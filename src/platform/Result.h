@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-// The outcome of a document conversion: a value or the error to show.
+// The outcome of an operation that can fail: a value or the error to show.
 template <class T> class Result {
 public:
     Result(T value)
