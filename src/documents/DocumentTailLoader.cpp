@@ -2,18 +2,12 @@
 
 #include "documents/PlainTextTail.h"
 
-#include <QAbstractScrollArea>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QScrollBar>
+#include <QList>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QTimerEvent>
 
 #include <algorithm>
-#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -23,6 +17,11 @@ constexpr qint64 sliceNanoseconds = 16'000'000;
 constexpr qsizetype smallestSlice = 4 * 1024;
 constexpr qsizetype largestSlice = 4 * 1024 * 1024;
 bool slicesHeld = false;
+// Loaders not yet retired, in the order they started.
+QList<DocumentTailLoader*>& activeLoaders() {
+    static QList<DocumentTailLoader*> loaders;
+    return loaders;
+}
 constexpr int heldSliceCheckMilliseconds = 20;
 } // namespace
 
@@ -34,8 +33,13 @@ DocumentTailLoader::DocumentTailLoader(QTextDocument& document,
                                        std::unique_ptr<DocumentTailSource> source)
     : QObject(&document)
     , source_(std::move(source)) {
-    QCoreApplication::instance()->installEventFilter(this);
+    activeLoaders().append(this);
     timer_.start(0, this);
+}
+
+DocumentTailLoader::~DocumentTailLoader() {
+    // A document deleted while loading takes its loader along unretired.
+    activeLoaders().removeOne(this);
 }
 
 void DocumentTailLoader::start(QTextDocument& document, QString text, qsizetype from,
@@ -72,6 +76,13 @@ QTextDocument& DocumentTailLoader::document() const {
     return *static_cast<QTextDocument*>(parent());
 }
 
+QList<QTextDocument*> DocumentTailLoader::loadingDocuments() {
+    QList<QTextDocument*> documents;
+    for (DocumentTailLoader* loader : activeLoaders())
+        documents.append(&loader->document());
+    return documents;
+}
+
 bool DocumentTailLoader::isAppending(const QTextDocument& document) {
     const DocumentTailLoader* loader = of(document);
     return loader && loader->appending_;
@@ -97,7 +108,7 @@ void DocumentTailLoader::retire() {
     // What was to come is let go of now rather than when the loader is
     // deleted; an empty source answers until then.
     source_ = std::make_unique<PlainTextTail>(QString(), 0, QTextCharFormat());
-    QCoreApplication::instance()->removeEventFilter(this);
+    activeLoaders().removeOne(this);
     deleteLater();
 }
 
@@ -120,115 +131,4 @@ void DocumentTailLoader::timerEvent(QTimerEvent* event) {
         retire();
         Q_EMIT finished();
     }
-}
-
-namespace {
-
-bool matchesAny(const QKeyEvent& key, std::initializer_list<QKeySequence::StandardKey> keys) {
-    return std::any_of(keys.begin(), keys.end(),
-                       [&key](QKeySequence::StandardKey k) { return key.matches(k); });
-}
-
-// A key that only moves the caret or the selection, within what is in, or a
-// modifier key by itself (what it modifies comes with the next key).
-bool movesOnly(const QKeyEvent& key) {
-    switch (key.key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-        return true;
-    default:
-        break;
-    }
-    if (matchesAny(key, {QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-                         QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord}))
-        return true;
-    if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
-        return false;
-    switch (key.key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A key that edits the text where the caret is, and nowhere else: typing,
-// deleting, a new line, a tab, undoing and redoing (only ever what was typed
-// in what is in), the clipboard.
-bool editsAtCaret(const QKeyEvent& key) {
-    if (matchesAny(key, {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut,
-                         QKeySequence::Copy, QKeySequence::Paste, QKeySequence::DeleteStartOfWord,
-                         QKeySequence::DeleteEndOfWord}))
-        return true;
-    if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
-        return false;
-    switch (key.key()) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return true;
-    default:
-        return !key.text().isEmpty() && key.text().front().isPrint();
-    }
-}
-
-// A click of the main button (perhaps with Shift) in a text or list, placing
-// the caret or selecting, or on a scroll bar.
-bool placesOnly(QObject* watched, const QMouseEvent& click) {
-    if (click.button() != Qt::LeftButton || (click.modifiers() & ~Qt::ShiftModifier))
-        return false;
-    if (qobject_cast<QScrollBar*>(watched))
-        return true;
-    const auto* area = qobject_cast<QAbstractScrollArea*>(watched->parent());
-    return area && area->viewport() == watched;
-}
-
-} // namespace
-
-bool DocumentTailLoader::showsThisText(QObject* watched) const {
-    const auto* view = qobject_cast<QTextEdit*>(watched);
-    return view && view->document() == &document();
-}
-
-bool DocumentTailLoader::eventFilter(QObject* watched, QEvent* event) {
-    // Input reaches a window first and then the widget it is for: judged there.
-    if (!watched->isWidgetType())
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-        if (const auto& key = *static_cast<QKeyEvent*>(event);
-            !movesOnly(key) && !(editsAtCaret(key) && showsThisText(watched)))
-            finishNow();
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (!placesOnly(watched, *static_cast<QMouseEvent*>(event)))
-            finishNow();
-        break;
-    case QEvent::InputMethod:
-        if (!showsThisText(watched))
-            finishNow();
-        break;
-    case QEvent::Drop:
-    case QEvent::TouchBegin:
-        finishNow();
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }

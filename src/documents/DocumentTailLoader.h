@@ -3,6 +3,7 @@
 #include "documents/DocumentTailSource.h"
 
 #include <QBasicTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTextCharFormat>
@@ -20,16 +21,11 @@ class QTextDocument;
 //
 // Nothing ever sees a partial text as the whole: documentPlainText, the copies
 // for saving (copyDocumentText, the RTF writers) and any new read of the
-// document finish the loading first, and so does the user's first key, click,
-// drop or input-method event anywhere in the program that may edit or act on
-// the whole text (a search, a move to the end, a menu, a drop). What only
-// looks at the text or edits it where the caret is does not: scrolling,
-// clicks of the main button in a text or on a scroll bar, keys that move the
-// caret or the selection without Ctrl or Alt (arrows, pages, Home and End) or
-// by words, and keys typed into a view of the text (characters, deleting, new
-// lines, tabs, undo and redo, the clipboard) work on what is in so far. Those
-// edits are recorded for undo as usual; what comes in after them is not, and
-// leaves their undo steps as they were.
+// document finish the loading first. Which of the user's input may act on the
+// whole text, and so finishes it first, is the views' business (the editor's
+// TailLoadingInput). Edits made while the rest comes in are recorded for undo
+// as usual; what comes in after them is not, and leaves their undo steps as
+// they were.
 //
 // The loader is a child of its document and goes with it.
 class DocumentTailLoader : public QObject {
@@ -46,6 +42,8 @@ public:
     // The loader still appending to `document`, if any.
     static DocumentTailLoader* of(const QTextDocument& document);
     static bool isLoading(const QTextDocument& document) { return of(document) != nullptr; }
+    // Every document still loading.
+    static QList<QTextDocument*> loadingDocuments();
     // Whether more of the text is going into `document` right now: a caret
     // at the end of what was in moves along with it unless its view holds it.
     static bool isAppending(const QTextDocument& document);
@@ -71,13 +69,14 @@ Q_SIGNALS:
     void finished();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+
+public:
+    ~DocumentTailLoader() override;
 
 private:
     DocumentTailLoader(QTextDocument& document, std::unique_ptr<DocumentTailSource> source);
     QTextDocument& document() const;
-    bool showsThisText(QObject* watched) const;
     void appendMore(qsizetype units);
     void finishNow();
     void retire();

@@ -2,6 +2,7 @@
 
 #include "LineRuler.h"
 #include "PlainTextLayout.h"
+#include "TailLoadingInput.h"
 #include "TemporaryColors.h"
 #include "TextPaintDevice.h"
 
@@ -47,6 +48,7 @@ private:
 
 EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     : QTextEdit(parent) {
+    TailLoadingInput::install();
     setFrameShape(QFrame::NoFrame);
     if (document)
         setDocument(document);

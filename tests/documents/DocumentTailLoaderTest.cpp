@@ -78,8 +78,7 @@ TEST(DocumentTailLoader, TheTextArrivesWholeBetweenEvents) {
     }
 }
 
-// Whatever asks for the whole text gets it at once, and a key anywhere in the
-// program completes the text before it is handled.
+// Whatever asks for the whole text gets it at once.
 TEST(DocumentTailLoader, TheWholeTextIsThereWhenAskedForOrBeforeAKey) {
     const QString text = longText(cases[2].breaks, 7);
     {
@@ -92,20 +91,6 @@ TEST(DocumentTailLoader, TheWholeTextIsThereWhenAskedForOrBeforeAKey) {
         QTextDocument document;
         startDocumentPlainText(document, text);
         EXPECT_TRUE(copyDocumentText(document).plainText() == text);
-    }
-    {
-        QTextDocument document;
-        startDocumentPlainText(document, text);
-        bool finished = false;
-        QObject::connect(DocumentTailLoader::of(document), &DocumentTailLoader::finished,
-                         [&] { finished = true; });
-        QWidget receiver; // input is judged where it reaches a widget
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-        QCoreApplication::sendEvent(&receiver, &key);
-        EXPECT_TRUE(finished);
-        EXPECT_FALSE(DocumentTailLoader::isLoading(document));
-        EXPECT_EQ(document.characterCount() - 1, text.size() - text.count(u"\r\n"));
-        EXPECT_TRUE(documentPlainText(document) == text);
     }
 }
 

@@ -11,9 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -89,10 +86,9 @@ TEST(RtfParagraphs, ALongRichTextArrivesWholeBetweenEvents) {
 // Whatever copies the text, for saving or recovery, gets all of it:
 // the rest comes in first, as it does before the first key or click anywhere
 // in the program.
-TEST(RtfParagraphs, TheWholeRichTextIsThereWhenAskedForOrBeforeAKey) {
+TEST(RtfParagraphs, TheWholeRichTextIsThereWhenAskedFor) {
     const QByteArray rtf = longrichtext::rtf(4000, 320);
     const std::unique_ptr<QTextDocument> atOnce = readAtOnce(rtf);
-    QWidget receiver; // input is judged where it reaches a widget
     const struct {
         const char* name;
         std::function<QByteArray(QTextDocument&)> ask;
@@ -108,19 +104,6 @@ TEST(RtfParagraphs, TheWholeRichTextIsThereWhenAskedForOrBeforeAKey) {
         {"the plain text", [](QTextDocument& d) { return documentPlainText(d).toUtf8(); }},
         {"a copy of the text",
          [](QTextDocument& d) { return copyDocumentText(d).plainText().toUtf8(); }},
-        {"a key",
-         [&](QTextDocument& d) {
-             QKeyEvent key(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-             QCoreApplication::sendEvent(&receiver, &key);
-             return DocumentTailLoader::isLoading(d) ? QByteArray() : writeRtf(d);
-         }},
-        {"a click",
-         [&](QTextDocument& d) {
-             QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1),
-                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-             QCoreApplication::sendEvent(&receiver, &click);
-             return DocumentTailLoader::isLoading(d) ? QByteArray() : writeRtf(d);
-         }},
     };
     for (const auto& asker : askers) {
         QTextDocument document;
