@@ -50,6 +50,8 @@ public:
     // The item under the pointer at the last mouse press (invalid when there
     // was none).
     QModelIndex clickedItem() const { return clickedItem_; }
+    // Whether an item is being dragged from or over the outline.
+    bool isDragging() const { return state() == DraggingState; }
     // Selects `row` alone (none for −1) and scrolls it into view.
     void selectRow(int row);
     void selectItem(const QModelIndex& item);
