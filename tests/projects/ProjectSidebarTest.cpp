@@ -795,10 +795,14 @@ TEST_F(ProjectSidebarTest, ItemsMadeRemovedAndRenamedByOtherProgramsShowWithoutA
 TEST_F(ProjectSidebarTest, ABurstOfChangesRebuildsTheTreeOnce) {
     openWindow();
     expand(projects + u"/notes");
+    expand(projects + u"/app");
     int rebuilds = 0;
+    int sessionSaves = 0;
     QObject observer;
     QObject::connect(outline()->treeModel(), &QAbstractItemModel::modelReset, &observer,
                      [&] { ++rebuilds; });
+    Notifier::shared().observe(ProjectSidebar::SessionShouldSaveNotification, &observer,
+                               [&](const QVariant&) { ++sessionSaves; });
     // 500 files made as a program makes them, with the window answering meanwhile.
     const int files = 500;
     QElapsedTimer burst;
@@ -817,6 +821,10 @@ TEST_F(ProjectSidebarTest, ABurstOfChangesRebuildsTheTreeOnce) {
     EXPECT_GE(rebuilds, 1);
     EXPECT_LE(rebuilds, 2 + burstTime / ProjectSidebar::LongestChangeWait) << burstTime << " ms";
     EXPECT_TRUE(isExpanded(projects + u"/notes"));
+    EXPECT_TRUE(isExpanded(projects + u"/app"));
+    // The folders were expanded before: the session has nothing new to keep.
+    ASSERT_EQ(TabFrame::keyWindow(), pages.last().data());
+    EXPECT_EQ(sessionSaves, 0);
 }
 
 TEST_F(ProjectSidebarTest, ChangesThatLeaveTheRowsAsTheyAreRebuildNothing) {
