@@ -199,12 +199,17 @@ void ProjectOutlineView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ProjectOutlineView::startDrag(Qt::DropActions) {
-    const QModelIndex item = currentIndex();
-    if (!item.isValid() || !pasteboardWriter)
+    // The row the drag began on: the window may have selected another row
+    // (its document's) since the press. A rebuild since then leaves none.
+    const QModelIndex item = clickedItem_;
+    if (!item.isValid() || !(model_->flags(item) & Qt::ItemIsDragEnabled) || !pasteboardWriter)
         return;
     QMimeData* data = pasteboardWriter(item);
     if (!data)
         return;
+    // What moves is what is shown selected while it moves.
+    selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     const QRect bounds = visualRect(item);

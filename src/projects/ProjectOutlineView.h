@@ -18,6 +18,8 @@ class QMimeData;
 // them (children of collapsed folders have none). A secondary click selects
 // the row under the pointer and shows the menu that `contextMenu` builds for
 // it; items are moved by dragging them onto folders, as the drop hooks allow.
+// A drag carries the row the mouse was pressed on, whatever is selected by
+// the time the pointer has moved far enough to start it.
 class ProjectOutlineView : public QTreeView {
     Q_OBJECT
 public:
@@ -48,6 +50,8 @@ public:
     // The item under the pointer at the last mouse press (invalid when there
     // was none).
     QModelIndex clickedItem() const { return clickedItem_; }
+    // Whether an item is being dragged from or over the outline.
+    bool isDragging() const { return state() == DraggingState; }
     // Selects `row` alone (none for −1) and scrolls it into view.
     void selectRow(int row);
     void selectItem(const QModelIndex& item);

@@ -1,6 +1,7 @@
 #include "ProjectSidebar.h"
 
 #include "Entry.h"
+#include "ProjectFolderWatcher.h"
 #include "ProjectOutlineView.h"
 #include "ProjectRow.h"
 #include "ProjectTreeModel.h"
@@ -20,14 +21,18 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,11 +79,22 @@ ProjectSidebar::ProjectSidebar(QWidget* parent)
     connect(outline_, &QTreeView::expanded, this, [this](const QModelIndex& folder) {
         model_->listChildren(folder);
         expansionChanged();
+        if (expanding_ == 0)
+            updateWatchedFolders();
     });
     connect(model_, &ProjectTreeModel::childrenListed, this, [this] { childrenListed(); });
     // The user's choice wins over a reveal that still waits.
     connect(outline_, &QAbstractItemView::pressed, this, [this] { pendingReveal_.reset(); });
-    connect(outline_, &QTreeView::collapsed, this, [this] { expansionChanged(); });
+    connect(outline_, &QTreeView::collapsed, this, [this] {
+        expansionChanged();
+        if (expanding_ == 0)
+            updateWatchedFolders();
+    });
+    changeTimer_ = new QTimer(this);
+    changeTimer_->setSingleShot(true);
+    connect(changeTimer_, &QTimer::timeout, this, [this] { applyOutsideChanges(); });
+    connect(&ProjectFolderWatcher::shared(), &ProjectFolderWatcher::folderChanged, this,
+            [this](const QString& folder) { folderChanged(folder); });
 
     // Header: the title, free space, three buttons.
     auto* header = new QWidget;
@@ -201,7 +217,17 @@ void ProjectSidebar::reload() {
     if (const Entry* entry = selectedEntry())
         selected = entry->url();
     const QSet<QUrl> expanded = expandedFolderURLs();
+    // The row at the top stays there, wherever rows come or go above it.
+    std::optional<QUrl> topItem;
+    if (const Entry* top = model_->entry(outline_->indexAt(QPoint(0, 0))))
+        topItem = top->url();
+    const int scrolled = outline_->verticalScrollBar()->value();
 
+    // The folders are listed afresh: what changed in them is seen now. What
+    // is restored below was expanded already: no session save is asked for.
+    reloading_ = true;
+    ++expanding_;
+    changedFolders_.clear();
     std::vector<std::unique_ptr<Entry>> fresh;
     for (const QUrl& url : workspace_.roots())
         fresh.push_back(Entry::makeRoot(url));
@@ -214,6 +240,15 @@ void ProjectSidebar::reload() {
     restoreExpanded(expanded);
     if (selected)
         reveal(*selected);
+    if (const Entry* top = topItem ? entryForURL(*topItem) : nullptr; top && rowForEntry(top) >= 0)
+        outline_->scrollTo(model_->indexOf(top), QAbstractItemView::PositionAtTop);
+    else
+        outline_->verticalScrollBar()->setValue(scrolled);
+    --expanding_;
+    reloading_ = false;
+    updateWatchedFolders();
+    // Every listing is fresh.
+    hiddenListings_.clear();
 }
 
 void ProjectSidebar::restoreExpanded(const QSet<QUrl>& urls) {
@@ -221,12 +256,15 @@ void ProjectSidebar::restoreExpanded(const QSet<QUrl>& urls) {
     if (urls.isEmpty())
         return;
     // Children of a folder expanded here come right below it and are visited next.
+    ++expanding_;
     for (QModelIndex at = model_->index(0, 0); at.isValid(); at = outline_->indexBelow(at)) {
         const Entry* entry = model_->entry(at);
         if (entry && entry->isFolder() && !outline_->isExpanded(at) &&
             urls.contains(standardized(entry->url())))
             outline_->expand(at);
     }
+    --expanding_;
+    updateWatchedFolders();
     // Folders inside big ones are expanded when their listings arrive.
     if (model_->isListing())
         pendingExpanded_ = urls;
@@ -238,6 +276,104 @@ void ProjectSidebar::childrenListed() {
         restoreExpanded(QSet<QUrl>(pendingExpanded_));
     if (pendingReveal_)
         reveal(QUrl(*pendingReveal_));
+    // Changes that waited for the listing are looked at now.
+    if (!changedFolders_.isEmpty() && !model_->isListing() && !changeTimer_->isActive())
+        changeTimer_->start(0);
+}
+
+// Watching.
+
+QStringList ProjectSidebar::watchedFolderPaths() const {
+    QStringList paths(watchedFolders_.begin(), watchedFolders_.end());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+void ProjectSidebar::updateWatchedFolders() {
+    if (expanding_ > 0)
+        return;
+    QSet<QString> shown;
+    for (QModelIndex at = model_->index(0, 0); at.isValid(); at = outline_->indexBelow(at))
+        if (outline_->isExpanded(at))
+            if (const Entry* entry = model_->entry(at))
+                shown.insert(entry->path());
+    // A collapsed folder keeps its listing, which nothing looks at while it
+    // is hidden; shown again, it is looked at again at once.
+    bool hiddenShown = false;
+    for (const QString& folder : std::as_const(shownFolders_))
+        if (!shown.contains(folder))
+            hiddenListings_.insert(folder);
+    for (const QString& folder : std::as_const(shown))
+        if (!shownFolders_.contains(folder) && hiddenListings_.remove(folder)) {
+            changedFolders_.insert(folder);
+            hiddenShown = true;
+        }
+    shownFolders_ = shown;
+    QSet<QString> folders = shown;
+    for (const auto& root : roots())
+        folders.insert(root->path());
+    if (folders != watchedFolders_) {
+        watchedFolders_ = folders;
+        ProjectFolderWatcher::shared().setFolders(this, folders);
+    }
+    if (hiddenShown)
+        changeTimer_->start(0);
+}
+
+void ProjectSidebar::folderChanged(const QString& folder) {
+    if (!watchedFolders_.contains(folder))
+        return;
+    changedFolders_.insert(folder);
+    // A pause after each change, but no longer than the longest wait in all.
+    if (!changeTimer_->isActive())
+        firstChange_.start();
+    const qint64 left = LongestChangeWait - firstChange_.elapsed();
+    changeTimer_->start(int(std::clamp<qint64>(left, 0, ChangePause)));
+}
+
+void ProjectSidebar::applyOutsideChanges() {
+    // A sidebar not shown looks when it is shown again.
+    if (changedFolders_.isEmpty() || !isVisible())
+        return;
+    // Not under a pressed mouse button or a drag (the rows pressed or
+    // dragged would go), nor while a big folder is being listed.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || outline_->isDragging() ||
+        model_->isListing()) {
+        changeTimer_->start(ChangePause);
+        return;
+    }
+    const QSet<QString> changed = std::exchange(changedFolders_, {});
+    // Only folders shown expanded have rows to compare; a collapsed one is
+    // looked at when it is shown again.
+    for (QModelIndex at = model_->index(0, 0); at.isValid(); at = outline_->indexBelow(at)) {
+        if (!outline_->isExpanded(at))
+            continue;
+        const Entry* folder = model_->entry(at);
+        if (folder && folder->childrenLoaded() && changed.contains(folder->path()) &&
+            listingDiffers(*folder)) {
+            reload();
+            return;
+        }
+    }
+}
+
+bool ProjectSidebar::listingDiffers(const Entry& folder) {
+    // A big folder is listed again on a worker thread by the rebuild.
+    if (folder.children().size() > std::size_t(ProjectTreeModel::SynchronousListingLimit))
+        return true;
+    const std::unique_ptr<Entry> now = Entry::makeRoot(folder.url());
+    const std::vector<Entry>& items = now->loadChildren();
+    const std::vector<Entry>& rows = folder.children();
+    return !std::equal(items.begin(), items.end(), rows.begin(), rows.end(),
+                       [](const Entry& a, const Entry& b) {
+                           return a.isFolder() == b.isFolder() && a.name() == b.name();
+                       });
+}
+
+void ProjectSidebar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!changedFolders_.isEmpty() && !changeTimer_->isActive())
+        changeTimer_->start(0);
 }
 
 QSet<QUrl> ProjectSidebar::expandedFolderURLs() const {
@@ -344,6 +480,8 @@ Entry* ProjectSidebar::entryForURL(const QUrl& url) const {
 }
 
 void ProjectSidebar::expansionChanged() {
+    if (reloading_)
+        return;
     QWidget* window = hostWindow();
     if (window && TabFrame::keyWindow() == window)
         Notifier::shared().post(SessionShouldSaveNotification);

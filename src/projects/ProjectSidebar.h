@@ -2,6 +2,7 @@
 
 #include "themes/EditorPalette.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -21,15 +22,24 @@ class ProjectWorkspace;
 class QLabel;
 class QMenu;
 class QMimeData;
+class QTimer;
 class QToolButton;
 
 // The view at the left of every editor window: a header with the title
 // "Projects" and the New Folder, New File and Refresh buttons, the tree of the
 // shared workspace's project folders, and an "Add Folder…" button below it.
 // It rebuilds the tree whenever the workspace changes, keeping expanded
-// folders and the selection; offers context menus; moves items dragged onto
-// folders; adds folders dropped from a file manager; and runs the commands
-// of its buttons and menus. Errors are shown as alerts on its window.
+// folders, the selection and the scroll position; offers context menus; moves
+// items dragged onto folders; adds folders dropped from a file manager; and
+// runs the commands of its buttons and menus. Errors are shown as alerts on
+// its window.
+//
+// It sees what other programs do in the folders it shows: it watches its
+// roots and its expanded folders (no others: a folder's watch goes when it is
+// collapsed), gathers the changes of a burst, and after a pause looks at the
+// changed folders again; when what they hold differs from their rows, it
+// rebuilds the tree once. A sidebar that is not shown does this when it is
+// shown again.
 class ProjectSidebar : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +74,14 @@ public:
     QSet<QUrl> expandedFolderURLs() const;
     // Expands, from the top down, every folder whose URL is in `urls`.
     void restoreExpanded(const QSet<QUrl>& urls);
+    // The folders watched for changes by other programs: the roots and the
+    // expanded folders that have rows, sorted.
+    QStringList watchedFolderPaths() const;
+    // How long the tree waits after a change by another program for more
+    // (milliseconds), and at most after the first change of a burst.
+    static constexpr int ChangePause = 150;
+    static constexpr int LongestChangeWait = 1000;
+
     // The expanded folders' paths, sorted, as kept in ExpandedFoldersKey.
     QStringList expandedFolderPaths() const;
     void setExpandedFolderPaths(const QStringList& paths);
@@ -113,6 +131,7 @@ public:
     QWidget* hostWindow() const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -137,6 +156,16 @@ private:
     // A big folder's listing arrived: expansions and a reveal that waited
     // for it go on.
     void childrenListed();
+    // Watches the roots and the expanded folders with rows; a folder shown
+    // again with the listing it kept while hidden is looked at again.
+    void updateWatchedFolders();
+    // Another program changed `folder`: looked at after a pause.
+    void folderChanged(const QString& folder);
+    // Rebuilds the tree when a changed folder shown expanded holds other
+    // items than its rows.
+    void applyOutsideChanges();
+    // Whether the folder holds other items than `folder`'s rows show.
+    static bool listingDiffers(const Entry& folder);
     void presentError(const Error& error);
     void runNewItemDialog(const Entry* entry, bool isFolder);
     void renameItem(const Item& item, const QString& name);
@@ -151,6 +180,19 @@ private:
     // What waits for folders that are being listed.
     QSet<QUrl> pendingExpanded_;
     std::optional<QUrl> pendingReveal_;
+    // Watching: the folders watched, the expanded ones with rows, the ones
+    // changed since they were last looked at, and the ones whose listings are
+    // kept while they are hidden (a collapsed folder), not looked at since.
+    QSet<QString> watchedFolders_;
+    QSet<QString> shownFolders_;
+    QSet<QString> changedFolders_;
+    QSet<QString> hiddenListings_;
+    QTimer* changeTimer_ = nullptr;
+    QElapsedTimer firstChange_;
+    // Nonzero while several folders are expanded at once (the watches are
+    // updated after them); `reloading_` while the tree is rebuilt.
+    int expanding_ = 0;
+    bool reloading_ = false;
     QList<QToolButton*> headerButtons_;
     QToolButton* footerButton_ = nullptr;
 };

@@ -19,7 +19,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace {
@@ -190,6 +193,48 @@ TEST_F(ProjectSidebarWindowTest, TheKeyWindowRevealsItsFile) {
     auto* blank = qobject_cast<EditorController*>(untitled->windowControllers().value(0));
     activate(blank);
     EXPECT_EQ(blank->projectSidebar()->selectedEntry(), nullptr);
+}
+
+TEST_F(ProjectSidebarWindowTest, ADragCarriesThePressedRowWhenTheWindowSelectsItsFileMeanwhile) {
+    EditorController* main = openInNewFrame(projects + u"/app/main.c");
+    EditorController* hello = openInNewFrame(projects + u"/hello.txt");
+    ASSERT_TRUE(main && hello);
+    ASSERT_EQ(TabFrame::keyWindow(), hello->window());
+    ProjectSidebar* sidebar = main->projectSidebar();
+    ProjectOutlineView* outline = sidebar->outline();
+    ASSERT_EQ(selectedPath(main), projects + u"/app/main.c");
+    const QString pressed = projects + u"/app/README.md";
+    const QPoint at =
+        outline->visualRect(outline->treeModel()->indexOf(sidebar->entryForURL(url(pressed))))
+            .center();
+
+    // A press on README.md in the window that is not key: the press selects
+    // it, then the window becomes key and selects its own file again.
+    QTest::mousePress(outline->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(selectedPath(main), pressed);
+    activate(main);
+    ASSERT_EQ(selectedPath(main), projects + u"/app/main.c");
+
+    // The pointer moves on with the button held: the drag starts.
+    for (int step = 1; step <= 4 && !outline->findChild<QDrag*>(); ++step) {
+        const QPoint to = at + QPoint(0, step * QApplication::startDragDistance());
+        QMouseEvent move(QEvent::MouseMove, to, outline->viewport()->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(outline->viewport(), &move);
+    }
+    const QList<QDrag*> drags = outline->findChildren<QDrag*>();
+    ASSERT_EQ(drags.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(drags.first()->mimeData()->data(ProjectOutlineView::ItemType)),
+              pressed);
+    EXPECT_EQ(selectedPath(main), pressed);
+    QTest::mouseRelease(outline->viewport(), Qt::LeftButton, {}, at);
+
+    // Dropped onto the empty folder, the pressed file is the one that moves.
+    ASSERT_TRUE(sidebar->acceptDrop(outline, sidebar->entryForURL(url(projects + u"/empty"))));
+    EXPECT_TRUE(QFileInfo(projects + u"/empty/README.md").isFile());
+    EXPECT_FALSE(QFile::exists(pressed));
+    EXPECT_TRUE(QFileInfo(projects + u"/app/main.c").isFile());
+    EXPECT_EQ(main->document()->fileURL(), url(projects + u"/app/main.c"));
 }
 
 TEST_F(ProjectSidebarWindowTest, TheViewMenuHidesTheSidebarOfEveryWindowAndRemembersIt) {

@@ -11,6 +11,7 @@
 #include "platform/Trash.h"
 #include "platform/WindowController.h"
 #include "projects/Entry.h"
+#include "projects/ProjectFolderWatcher.h"
 #include "projects/ProjectOutlineView.h"
 #include "projects/ProjectRow.h"
 #include "projects/ProjectSidebar.h"
@@ -21,14 +22,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -281,7 +286,7 @@ TEST_F(ProjectSidebarTest, ReloadKeepsTheSelectionAndAFolderRemovedOutsideDisapp
     sidebar->reveal(url(projects + u"/notes/todo.txt"));
     ASSERT_TRUE(QDir(projects + u"/notes").removeRecursively());
     const QString base = QStringLiteral(".xdg-data/Quorvel+/Projects");
-    EXPECT_TRUE(rows().contains(base + u"/notes/todo.txt")); // not watched
+    EXPECT_TRUE(rows().contains(base + u"/notes/todo.txt")); // until the watch's pause ends
     sidebar->refresh();
     EXPECT_FALSE(rows().contains(base + u"/notes"));
     EXPECT_EQ(sidebar->selectedEntry(), nullptr);
@@ -713,6 +718,274 @@ TEST_F(ProjectSidebarTest, ABigFolderIsListedWithoutHoldingUpTheWindow) {
     EXPECT_TRUE(isExpanded(big + u"/sub"));
     EXPECT_EQ(model->rowCount(index(big)), files + 1);
     EXPECT_EQ(selectedPath(), big + u"/sub/inner.txt");
+}
+
+// Changes made by other programs.
+
+TEST_F(ProjectSidebarTest, ItemsMadeRemovedAndRenamedByOtherProgramsShowWithoutARefresh) {
+    openWindow();
+    sidebar->reveal(url(projects + u"/app/src/main.c"));
+    expand(projects + u"/notes");
+    const QString base = QStringLiteral(".xdg-data/Quorvel+/Projects");
+    struct Case {
+        const char* what;
+        std::function<bool()> act;
+        QStringList appear;
+        QStringList disappear;
+    };
+    const QString p = projects;
+    const Case cases[] = {
+        {"file created",
+         [p] { return QFile(p + u"/notes/new.txt").open(QIODevice::WriteOnly); },
+         {u"/notes/new.txt"_qs},
+         {}},
+        {"file removed",
+         [p] { return QFile::remove(p + u"/notes/todo.txt"); },
+         {},
+         {u"/notes/todo.txt"_qs}},
+        {"file restored",
+         [p] { return QFile(p + u"/notes/todo.txt").open(QIODevice::WriteOnly); },
+         {u"/notes/todo.txt"_qs},
+         {}},
+        {"file renamed",
+         [p] { return QFile::rename(p + u"/hello.txt", p + u"/hi.txt"); },
+         {u"/hi.txt"_qs},
+         {u"/hello.txt"_qs}},
+        {"file moved between folders",
+         [p] { return QFile::rename(p + u"/app/README.md", p + u"/notes/README.md"); },
+         {u"/notes/README.md"_qs},
+         {u"/app/README.md"_qs}},
+        {"folder made",
+         [p] { return QDir().mkdir(p + u"/notes/drafts"); },
+         {u"/notes/drafts"_qs},
+         {}},
+        {"folder removed",
+         [p] { return QDir(p + u"/notes/drafts").removeRecursively(); },
+         {},
+         {u"/notes/drafts"_qs}},
+        {"file made in a new root",
+         [this] {
+             const QString b = folder(QStringLiteral("B"));
+             return workspace().addRoot(url(b)) && QFile(b + u"/b.txt").open(QIODevice::WriteOnly);
+         },
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.act()) << c.what;
+        EXPECT_TRUE(waitUntil([&] {
+            const QStringList shown = rows();
+            for (const QString& path : c.appear)
+                if (!shown.contains(base + path))
+                    return false;
+            for (const QString& path : c.disappear)
+                if (shown.contains(base + path))
+                    return false;
+            return true;
+        })) << c.what
+            << ": " << rows().join(u' ').toStdString();
+    }
+    EXPECT_TRUE(waitUntil([&] { return rows().contains(u"B/b.txt"_qs); }));
+    // The folders stay expanded and the selection stays.
+    EXPECT_TRUE(isExpanded(projects + u"/app/src"));
+    EXPECT_TRUE(isExpanded(projects + u"/notes"));
+    EXPECT_EQ(selectedPath(), projects + u"/app/src/main.c");
+}
+
+TEST_F(ProjectSidebarTest, ABurstOfChangesRebuildsTheTreeOnce) {
+    openWindow();
+    expand(projects + u"/notes");
+    expand(projects + u"/app");
+    int rebuilds = 0;
+    int sessionSaves = 0;
+    QObject observer;
+    QObject::connect(outline()->treeModel(), &QAbstractItemModel::modelReset, &observer,
+                     [&] { ++rebuilds; });
+    Notifier::shared().observe(ProjectSidebar::SessionShouldSaveNotification, &observer,
+                               [&](const QVariant&) { ++sessionSaves; });
+    // 500 files made as a program makes them, with the window answering meanwhile.
+    const int files = 500;
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < files; ++i) {
+        write(projects + u"/notes/burst " + QString::number(i) + u".txt", {});
+        if (i % 10 == 9)
+            QTest::qWait(4);
+    }
+    const qint64 burstTime = burst.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return entry(projects + u"/notes")->children().size() == 501u; }))
+        << entry(projects + u"/notes")->children().size();
+    QTest::qWait(ProjectSidebar::LongestChangeWait);
+    // One rebuild, or one more for each longest wait the burst outlasted (a
+    // slow machine).
+    EXPECT_GE(rebuilds, 1);
+    EXPECT_LE(rebuilds, 2 + burstTime / ProjectSidebar::LongestChangeWait) << burstTime << " ms";
+    EXPECT_TRUE(isExpanded(projects + u"/notes"));
+    EXPECT_TRUE(isExpanded(projects + u"/app"));
+    // The folders were expanded before: the session has nothing new to keep.
+    ASSERT_EQ(TabFrame::keyWindow(), pages.last().data());
+    EXPECT_EQ(sessionSaves, 0);
+}
+
+TEST_F(ProjectSidebarTest, ChangesThatLeaveTheRowsAsTheyAreRebuildNothing) {
+    openWindow();
+    expand(projects + u"/notes");
+    int rebuilds = 0;
+    QStringList reported;
+    QObject observer;
+    QObject::connect(outline()->treeModel(), &QAbstractItemModel::modelReset, &observer,
+                     [&] { ++rebuilds; });
+    QObject::connect(&ProjectFolderWatcher::shared(), &ProjectFolderWatcher::folderChanged,
+                     &observer, [&](const QString& folder) { reported.append(folder); });
+    struct Case {
+        const char* what;
+        std::function<bool()> act;
+    };
+    const QString notes = projects + u"/notes";
+    const Case cases[] = {
+        {"permissions changed",
+         [notes] {
+             return QFile::setPermissions(notes + u"/todo.txt",
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+         }},
+        {"hidden file made",
+         [notes] { return QFile(notes + u"/.hidden").open(QIODevice::WriteOnly); }},
+        {"saved through a temporary file",
+         [notes] {
+             const QString temporary = notes + u"/todo.txt.k2x9Qa";
+             QFile file(temporary);
+             if (!file.open(QIODevice::WriteOnly) || file.write("new") != 3)
+                 return false;
+             file.close();
+             return std::rename(QFile::encodeName(temporary).constData(),
+                                QFile::encodeName(notes + u"/todo.txt").constData()) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        reported.clear();
+        ASSERT_TRUE(c.act()) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return reported.contains(notes); })) << c.what;
+        QTest::qWait(ProjectSidebar::ChangePause + 200);
+        EXPECT_EQ(rebuilds, 0) << c.what;
+    }
+    // The sidebar's own change rebuilds the tree once, not again when the
+    // watch reports it.
+    reported.clear();
+    ASSERT_FALSE(workspace().createItem(QStringLiteral("made.txt"), false, url(notes)).isEmpty());
+    EXPECT_EQ(rebuilds, 1);
+    ASSERT_TRUE(waitUntil([&] { return reported.contains(notes); }));
+    QTest::qWait(ProjectSidebar::ChangePause + 200);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_NE(entry(notes + u"/made.txt"), nullptr);
+}
+
+TEST_F(ProjectSidebarTest, ACollapsedFolderIsNotWatchedAndIsLookedAtAgainWhenExpanded) {
+    openWindow();
+    expand(projects + u"/app");
+    collapse(projects + u"/app");
+    int rebuilds = 0;
+    QObject observer;
+    QObject::connect(outline()->treeModel(), &QAbstractItemModel::modelReset, &observer,
+                     [&] { ++rebuilds; });
+    // Neither a folder never expanded nor one collapsed is watched.
+    write(projects + u"/notes/unseen.txt", "x");
+    write(projects + u"/app/later.txt", "x");
+    QTest::qWait(ProjectSidebar::ChangePause + 300);
+    EXPECT_EQ(rebuilds, 0);
+    // Expanded again, the kept listing of the collapsed one is brought up to date.
+    const QString base = QStringLiteral(".xdg-data/Quorvel+/Projects");
+    expand(projects + u"/app");
+    EXPECT_TRUE(waitUntil([&] { return rows().contains(base + u"/app/later.txt"); }))
+        << rows().join(u' ').toStdString();
+    EXPECT_EQ(rebuilds, 1);
+    expand(projects + u"/notes");
+    EXPECT_TRUE(rows().contains(base + u"/notes/unseen.txt"));
+    EXPECT_TRUE(isExpanded(projects + u"/app"));
+
+    // A collapsed root is watched but has no rows to change; shown again, it
+    // is brought up to date.
+    collapse(projects);
+    write(projects + u"/while collapsed.txt", "x");
+    QTest::qWait(ProjectSidebar::ChangePause + 300);
+    EXPECT_EQ(rebuilds, 1);
+    expand(projects);
+    EXPECT_TRUE(waitUntil([&] { return rows().contains(base + u"/while collapsed.txt"); }))
+        << rows().join(u' ').toStdString();
+    EXPECT_EQ(rebuilds, 2);
+}
+
+TEST_F(ProjectSidebarTest, TheWatchedFoldersAreTheRootsAndTheExpandedFolders) {
+    const QString b = folder(QStringLiteral("B"));
+    write(b + u"/lib/x.rs", "x");
+    openWindow();
+    ProjectFolderWatcher& watcher = ProjectFolderWatcher::shared();
+    EXPECT_EQ(sidebar->watchedFolderPaths(), (QStringList{projects}));
+    expand(projects + u"/app");
+    expand(projects + u"/app/src");
+    EXPECT_EQ(sidebar->watchedFolderPaths(),
+              (QStringList{projects, projects + u"/app", projects + u"/app/src"}));
+    EXPECT_EQ(watcher.watchedPaths(), sidebar->watchedFolderPaths());
+    // Collapsing drops the folder's watch and those of the folders inside it.
+    collapse(projects + u"/app");
+    EXPECT_EQ(sidebar->watchedFolderPaths(), (QStringList{projects}));
+    EXPECT_EQ(watcher.watchedPaths(), (QStringList{projects}));
+    // A root is watched, collapsed or not.
+    ASSERT_TRUE(workspace().addRoot(url(b)));
+    expand(b + u"/lib");
+    EXPECT_EQ(sidebar->watchedFolderPaths(), (QStringList{projects, b, b + u"/lib"}));
+    collapse(b);
+    EXPECT_EQ(sidebar->watchedFolderPaths(), (QStringList{projects, b}));
+
+    // Another window's sidebar adds its own folders; each folder is watched once.
+    ProjectSidebar* first = sidebar;
+    ProjectSidebar* second = openWindow();
+    expand(projects + u"/notes");
+    QStringList both{projects, b, projects + u"/notes"};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(second->watchedFolderPaths(), both);
+    EXPECT_EQ(watcher.watchedPaths(), both);
+    delete second;
+    sidebar = first;
+    EXPECT_EQ(watcher.watchedPaths(), first->watchedFolderPaths());
+}
+
+TEST_F(ProjectSidebarTest, ARebuildForOutsideChangesKeepsTheScrollPosition) {
+    for (int i = 10; i < 70; ++i)
+        write(projects + u"/notes/note " + QString::number(i) + u".txt", {});
+    openWindow();
+    expand(projects + u"/notes");
+    sidebar->reveal(url(projects + u"/notes/note 50.txt"));
+    outline()->scrollTo(index(projects + u"/notes/note 30.txt"), QAbstractItemView::PositionAtTop);
+    const QModelIndex top = outline()->indexAt(QPoint(0, 0));
+    ASSERT_EQ(outline()->treeModel()->entry(top)->name(), QStringLiteral("note 30.txt"));
+    ASSERT_GT(outline()->verticalScrollBar()->value(), 0);
+    // Rows come above the top one: it stays at the top.
+    write(projects + u"/notes/note 01.txt", {});
+    write(projects + u"/notes/note 02.txt", {});
+    ASSERT_TRUE(waitUntil([&] { return entry(projects + u"/notes/note 02.txt") != nullptr; }));
+    EXPECT_EQ(outline()->treeModel()->entry(outline()->indexAt(QPoint(0, 0)))->name(),
+              QStringLiteral("note 30.txt"));
+    EXPECT_EQ(selectedPath(), projects + u"/notes/note 50.txt");
+}
+
+TEST_F(ProjectSidebarTest, ASidebarNotShownCatchesUpWhenItIsShown) {
+    ProjectSidebar* first = openWindow();
+    ProjectSidebar* second = openWindow();
+    TabFrame* frame = TabFrame::frameOf(pages.first());
+    ASSERT_EQ(TabFrame::frameOf(pages.last()), frame);
+    ASSERT_FALSE(first->isVisible());
+    int firstRebuilds = 0;
+    QObject observer;
+    QObject::connect(first->outline()->treeModel(), &QAbstractItemModel::modelReset, &observer,
+                     [&] { ++firstRebuilds; });
+    write(projects + u"/made.txt", {});
+    ASSERT_TRUE(waitUntil([&] { return second->entryForURL(url(projects + u"/made.txt")); }));
+    QTest::qWait(ProjectSidebar::ChangePause + 100);
+    EXPECT_EQ(firstRebuilds, 0);
+    EXPECT_EQ(first->entryForURL(url(projects + u"/made.txt")), nullptr);
+    frame->setSelectedWindow(pages.first());
+    EXPECT_TRUE(waitUntil([&] { return first->entryForURL(url(projects + u"/made.txt")); }));
+    EXPECT_EQ(firstRebuilds, 1);
 }
 
 } // namespace
