@@ -62,7 +62,8 @@ public:
     // Appends text as a terminal shows it (escape sequences interpreted),
     // then keeps the output within its bound and scrolls to the end.
     void appendOutput(const QString& text);
-    // Recolours the console; output already shown keeps its colours.
+    // Recolours the console and the output already shown (ANSI colours as
+    // this palette shows them, plain text in its text colour).
     void applyPalette(const EditorPalette& palette);
     const EditorPalette& palette() const { return palette_; }
 

@@ -433,7 +433,7 @@ TEST_F(RunConsoleTest, AJobLeftBehindByAnEndedRunIsStoppedAtQuit) {
     EXPECT_TRUE(processGone(job));
 }
 
-TEST_F(RunConsoleTest, ThemeChangeRecoloursBackgroundsAndKeepsEarlierOutputColours) {
+TEST_F(RunConsoleTest, ThemeChangeRecoloursBackgroundsAndEarlierOutput) {
     const EditorTheme light = defaultTheme();
     EditorTheme dark = light;
     for (const EditorTheme& theme : builtInThemes())
@@ -456,7 +456,10 @@ TEST_F(RunConsoleTest, ThemeChangeRecoloursBackgroundsAndKeepsEarlierOutputColou
         document->firstBlock().begin().fragment().charFormat().foreground().color();
     const QColor second =
         document->firstBlock().next().begin().fragment().charFormat().foreground().color();
-    EXPECT_EQ(first, colorForRole(light.palette, Role::foreground));
+    // What was shown before the change takes the new theme's text colour too.
+    EXPECT_NE(colorForRole(light.palette, Role::foreground),
+              colorForRole(dark.palette, Role::foreground));
+    EXPECT_EQ(first, colorForRole(dark.palette, Role::foreground));
     EXPECT_EQ(second, colorForRole(dark.palette, Role::foreground));
 }
 
