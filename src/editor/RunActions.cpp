@@ -36,6 +36,16 @@ QString standardizedPath(const QString& path) {
 
 } // namespace
 
+// A document the save prompt names, and whether it had changes when last
+// seen: its edited state is followed while the prompt is up, so a document
+// closed meanwhile (and perhaps deleted already) still tells whether its
+// changes were saved or discarded.
+struct RunActions::Named {
+    QPointer<Document> document;
+    QString name;
+    std::shared_ptr<bool> edited;
+};
+
 RunActions::RunActions(EditorController& controller)
     : QObject(&controller)
     , controller_(controller) {
@@ -108,17 +118,22 @@ void RunActions::startRun(RunKind kind) {
 void RunActions::offerToSave(const QString& command, const QString& file, const QString& folder) {
     // The edited documents inside the folder, in the controller's order.
     const QString folderPrefix = standardizedPath(folder) + QLatin1Char('/');
-    QList<QPointer<Document>> edited;
+    std::vector<Named> edited;
     QStringList names;
+    // Lives while the prompt is up; it ends the following of the documents.
+    auto* watch = new QObject(this);
     for (Document* open : DocumentController::shared()->documents()) {
         if (!open->isDocumentEdited() || open->fileURL().isEmpty())
             continue;
         if (!standardizedPath(open->fileURL().toLocalFile()).startsWith(folderPrefix))
             continue;
-        edited.append(open);
+        auto state = std::make_shared<bool>(true);
+        connect(open, &Document::editedChanged, watch, [state](bool now) { *state = now; });
+        edited.push_back({open, open->displayName(), state});
         names.append(open->displayName());
     }
-    if (edited.isEmpty()) {
+    if (edited.empty()) {
+        delete watch;
         saveThenRun({}, command, file, folder);
         return;
     }
@@ -128,18 +143,36 @@ void RunActions::offerToSave(const QString& command, const QString& file, const 
     request.buttons = {QStringLiteral("Save and Run"), QStringLiteral("Cancel")};
     request.window = controller_.window();
     QPointer<RunActions> self(this);
-    Alerts::current().runAlert(request, [self, edited, command, file, folder](int button) {
-        if (self && button == 0)
-            self->saveThenRun(edited, command, file, folder);
-    });
+    QPointer<QObject> watching(watch);
+    Alerts::current().runAlert(request,
+                               [self, watching, edited, command, file, folder](int button) {
+                                   delete watching.data();
+                                   if (self && button == 0)
+                                       self->saveThenRun(edited, command, file, folder);
+                               });
 }
 
-void RunActions::saveThenRun(QList<QPointer<Document>> documents, const QString& command,
+void RunActions::saveThenRun(const std::vector<Named>& documents, const QString& command,
                              const QString& file, const QString& folder) {
+    const QList<Document*> open = DocumentController::shared()->documents();
+    for (const Named& named : documents) {
+        const bool closed = !named.document || !open.contains(named.document.data());
+        if (closed && *named.edited) {
+            AlertRequest request;
+            request.messageText =
+                QStringLiteral("“%1” was closed with unsaved changes.").arg(named.name);
+            request.informativeText =
+                QStringLiteral("Nothing was saved and the command did not run.");
+            request.window = controller_.window();
+            Alerts::current().runAlert(request, [](int) {});
+            return;
+        }
+    }
     // One after another; the first failure is shown and nothing runs.
-    for (const QPointer<Document>& document : documents) {
-        if (!document || document->fileURL().isEmpty() || document->fileType().isEmpty())
-            break;
+    for (const Named& named : documents) {
+        Document* document = named.document;
+        if (!document || !open.contains(document) || !document->isDocumentEdited())
+            continue;
         Error error;
         if (!document->saveToURL(document->fileURL(), document->fileType(), SaveOperation::Save,
                                  &error)) {

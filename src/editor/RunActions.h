@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <vector>
+
 class Document;
 class EditorController;
 
@@ -28,9 +30,14 @@ public:
         QStringLiteral("Save a source file before running it.");
 
 private:
+    struct Named;
     // Asks to save the edited documents inside `folder`, then runs.
     void offerToSave(const QString& command, const QString& file, const QString& folder);
-    void saveThenRun(QList<QPointer<Document>> documents, const QString& command,
+    // Saves the named documents that still have changes, then runs. A named
+    // document closed meanwhile is passed over when it had no changes left
+    // (saved as it closed); one closed with its changes discarded means
+    // nothing is saved and nothing runs.
+    void saveThenRun(const std::vector<Named>& documents, const QString& command,
                      const QString& file, const QString& folder);
 
     EditorController& controller_;

@@ -9,8 +9,54 @@
 #include <algorithm>
 
 namespace {
+
 constexpr int ContinuationState = 1;
 constexpr size_t MaximumCachedFormats = 64;
+
+// Each piece of output keeps its ANSI style in its format, so the colours can
+// be worked out again for another palette.
+constexpr int ForegroundProperty = QTextFormat::UserProperty + 1;
+constexpr int BackgroundProperty = QTextFormat::UserProperty + 2;
+constexpr int AttributesProperty = QTextFormat::UserProperty + 3;
+
+qulonglong packed(const AnsiColor& color) {
+    return qulonglong(color.kind) << 32 | qulonglong(color.index) << 24 | color.rgb;
+}
+
+AnsiColor unpacked(qulonglong value) {
+    AnsiColor color;
+    const auto kind = std::uint8_t(value >> 32 & 0xFF);
+    if (kind == std::uint8_t(AnsiColor::Kind::Indexed))
+        color = AnsiColor::indexed(int(value >> 24 & 0xFF));
+    else if (kind == std::uint8_t(AnsiColor::Kind::Rgb))
+        color = AnsiColor::fromRgb(std::uint32_t(value & 0xFFFFFF));
+    return color;
+}
+
+enum Attribute { Bold = 1, Faint = 2, Italic = 4, Underline = 8, Inverse = 16 };
+
+void storeStyle(QTextCharFormat& format, const AnsiStyle& style) {
+    format.setProperty(ForegroundProperty, packed(style.foreground));
+    format.setProperty(BackgroundProperty, packed(style.background));
+    format.setProperty(AttributesProperty, (style.bold ? Bold : 0) | (style.faint ? Faint : 0) |
+                                               (style.italic ? Italic : 0) |
+                                               (style.underline ? Underline : 0) |
+                                               (style.inverse ? Inverse : 0));
+}
+
+AnsiStyle storedStyle(const QTextCharFormat& format) {
+    AnsiStyle style;
+    style.foreground = unpacked(format.property(ForegroundProperty).toULongLong());
+    style.background = unpacked(format.property(BackgroundProperty).toULongLong());
+    const int attributes = format.intProperty(AttributesProperty);
+    style.bold = attributes & Bold;
+    style.faint = attributes & Faint;
+    style.italic = attributes & Italic;
+    style.underline = attributes & Underline;
+    style.inverse = attributes & Inverse;
+    return style;
+}
+
 } // namespace
 
 ConsoleOutput::ConsoleOutput(QTextDocument* document, int limit, int trimmedLength)
@@ -23,11 +69,49 @@ ConsoleOutput::ConsoleOutput(QTextDocument* document, int limit, int trimmedLeng
 void ConsoleOutput::setPalette(const EditorPalette& palette) {
     palette_ = palette;
     formats_.clear();
+    restyle();
+}
+
+void ConsoleOutput::restyle() {
+    // The ranges first: changing formats merges fragments under an iterator.
+    struct Range {
+        int start;
+        int end;
+        QTextCharFormat format;
+    };
+    std::vector<Range> ranges;
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat shown = fragment.charFormat();
+            const QTextCharFormat wanted = format(storedStyle(shown));
+            if (shown == wanted)
+                continue;
+            const int start = fragment.position();
+            const int end = start + fragment.length();
+            // A row's end joins the next row's start when both change alike.
+            if (!ranges.empty() && ranges.back().end + 1 >= start && ranges.back().format == wanted)
+                ranges.back().end = end;
+            else
+                ranges.push_back({start, end, wanted});
+        }
+    }
+    if (ranges.empty())
+        return;
+    QTextCursor cursor(document_);
+    cursor.beginEditBlock();
+    for (const Range& range : ranges) {
+        cursor.setPosition(range.start);
+        cursor.setPosition(range.end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(range.format);
+    }
+    cursor.endEditBlock();
 }
 
 void ConsoleOutput::setFont(const QFont& font) {
     font_ = font;
     formats_.clear();
+    restyle();
 }
 
 bool ConsoleOutput::isContinuation(const QTextBlock& block) {
@@ -40,6 +124,7 @@ QTextCharFormat ConsoleOutput::format(const AnsiStyle& style) {
             return format;
     const AnsiColors::Resolved colors = AnsiColors::resolve(style, palette_);
     QTextCharFormat format;
+    storeStyle(format, style);
     format.setFont(font_);
     format.setForeground(colors.foreground);
     if (colors.background.isValid())

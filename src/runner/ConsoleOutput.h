@@ -14,17 +14,18 @@ class QTextBlock;
 class QTextDocument;
 
 // The console's output text: shows the batches of an OutputFeed in a text
-// document, with the colours of the palette current when each piece is
-// appended, and keeps the document within its bound (past `limit` UTF-16
-// units it is cut back to its last `trimmedLength`). A batch may be shown
-// in slices so a long one never holds up the event loop. A row continued
-// after a soft break is a block of its own marked as a continuation; it
-// joins its line again in plainText(). Main thread only.
+// document, in the colours their ANSI styles have on the current palette (a
+// new palette recolours what is shown already), and keeps the document
+// within its bound (past `limit` UTF-16 units it is cut back to its last
+// `trimmedLength`). A batch may be shown in slices so a long one never holds
+// up the event loop. A row continued after a soft break is a block of its
+// own marked as a continuation; it joins its line again in plainText().
+// Main thread only.
 class ConsoleOutput {
 public:
     ConsoleOutput(QTextDocument* document, int limit, int trimmedLength);
 
-    // Colours and font for the output appended from now on.
+    // Colours and font of the output, shown and to come.
     void setPalette(const EditorPalette& palette);
     void setFont(const QFont& font);
 
@@ -48,6 +49,8 @@ public:
 
 private:
     QTextCharFormat format(const AnsiStyle& style);
+    // Gives every piece shown the format its style has now.
+    void restyle();
     void insert(QStringView text, const QTextCharFormat& format, int at);
     void trim();
 

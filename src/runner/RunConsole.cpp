@@ -103,10 +103,13 @@ RunConsole::RunConsole(QWidget* parent)
 }
 
 RunConsole::~RunConsole() {
-    // The run ends on its own: it drains, reaps and removes its folder.
-    if (process_) {
-        process_->closeInput();
-        process_->stop();
+    // The runs end on their own: they drain, remove their folders and are
+    // reaped. Jobs that ended runs left behind go with the console too.
+    for (const std::weak_ptr<RunProcess>& weak : runs_) {
+        if (const std::shared_ptr<RunProcess> run = weak.lock(); run && !run->isReaped()) {
+            run->closeInput();
+            run->stop();
+        }
     }
     inputQueue_.reset();
 }
@@ -144,6 +147,8 @@ std::optional<Error> RunConsole::runCommand(const QString& command, const QStrin
     run_->feed = std::move(feed);
     run_->endStatus.reset();
     process_ = started.value();
+    std::erase_if(runs_, [](const std::weak_ptr<RunProcess>& run) { return run.expired(); });
+    runs_.push_back(process_);
     if (onRunningChanged)
         onRunningChanged(true);
     input_->setEnabled(true);

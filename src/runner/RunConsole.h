@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ConsoleOutput;
 class OutputView;
@@ -28,9 +29,11 @@ class SerialQueue;
 //
 // One console runs at most one child at a time. The child is
 // "/bin/zsh -f -c <command> quorvel <file> <temporary folder>" (or /bin/sh
-// when zsh is missing) in the run folder, leading its own process group, so
-// Stop reaches everything it started. Destroying the console stops its child;
-// the run still drains, reaps and removes its temporary folder on its own.
+// when zsh is missing) in the run folder, leading its own process group,
+// under a guard that Stop asks to end everything the run started, whether in
+// the group or not (see RunProcess). Destroying the console stops its child
+// and what its ended runs left behind; the run still drains, reaps and
+// removes its temporary folder on its own.
 class RunConsole : public QWidget {
     Q_OBJECT
 public:
@@ -51,8 +54,9 @@ public:
                                     const QString& folder);
     // Whether a run is going on (from a successful start until finishRun).
     bool isRunning() const;
-    // SIGTERM to the child's process group, SIGKILL one second later if it
-    // still runs. The console changes when the child has ended.
+    // SIGTERM to the child's process group and to everything else the run
+    // started, SIGKILL one second later to what is left. The console changes
+    // when the child has ended.
     void stop();
     // "Hide": calls onHide. The child keeps running.
     void hideConsole();
@@ -62,7 +66,8 @@ public:
     // Appends text as a terminal shows it (escape sequences interpreted),
     // then keeps the output within its bound and scrolls to the end.
     void appendOutput(const QString& text);
-    // Recolours the console; output already shown keeps its colours.
+    // Recolours the console and the output already shown (ANSI colours as
+    // this palette shows them, plain text in its text colour).
     void applyPalette(const EditorPalette& palette);
     const EditorPalette& palette() const { return palette_; }
 
@@ -107,6 +112,8 @@ private:
     QPushButton* stopButton_ = nullptr;
     QPushButton* hideButton_ = nullptr;
     std::shared_ptr<RunProcess> process_;
+    // Every run of this console whose guard may still be there.
+    std::vector<std::weak_ptr<RunProcess>> runs_;
     std::unique_ptr<SerialQueue> inputQueue_;
     std::unique_ptr<ConsoleOutput> transcript_;
     std::unique_ptr<Run> run_;

@@ -1,8 +1,10 @@
 #include "RunProcess.h"
 
 #include "ChildSetup.h"
+#include "RunGuard.h"
 #include "TemporaryFolder.h"
 
+#include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 
 #include <QCoreApplication>
@@ -17,12 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -32,6 +34,8 @@
 namespace {
 
 constexpr int KillDelayMilliseconds = 1000;
+// How long the guard may take to report that the shell started.
+constexpr int StartMilliseconds = 10000;
 constexpr size_t ReadSize = 256 * 1024;
 
 std::mutex registryMutex;
@@ -50,61 +54,6 @@ std::vector<std::shared_ptr<RunProcess>> liveRuns() {
     return runs;
 }
 
-// The live (not zombie) processes of a process group, from /proc.
-std::vector<pid_t> groupMembers(pid_t group) {
-    std::vector<pid_t> members;
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return members;
-    while (dirent* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
-            continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        QFile stat(QString::fromLatin1(path));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.read(1024);
-        // "pid (name) state ppid pgrp ...": the name may hold anything.
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z")
-            members.push_back(pid_t(pid));
-    }
-    ::closedir(proc);
-    return members;
-}
-
-// Groups of runs that ended while processes they started lived on in them
-// (a job started in the background that let go of the output). Quitting
-// ends them too.
-std::mutex lingeringMutex;
-std::vector<pid_t>& lingeringGroups() {
-    static std::vector<pid_t> groups;
-    return groups;
-}
-
-// Signals what is left of the lingering groups; returns whether any was.
-bool signalLingeringGroups(int signal) {
-    std::lock_guard lock(lingeringMutex);
-    bool any = false;
-    std::erase_if(lingeringGroups(), [&](pid_t group) {
-        const std::vector<pid_t> members = groupMembers(group);
-        // A member with the group's own id would be a new process that took
-        // the number after the group emptied: not ours.
-        if (members.empty() || std::find(members.begin(), members.end(), group) != members.end())
-            return true;
-        ::kill(-group, signal);
-        any = true;
-        return false;
-    });
-    return any;
-}
-
 void closeFd(int& fd) {
     if (fd >= 0)
         ::close(fd);
@@ -112,7 +61,7 @@ void closeFd(int& fd) {
 }
 
 Error launchError(const QString& description, int error) {
-    return Error(QStringLiteral("NSPOSIXErrorDomain"), error, description,
+    return Error(Error::PosixDomain, error, description,
                  QString::fromLocal8Bit(std::strerror(error)));
 }
 
@@ -134,7 +83,58 @@ void discardPendingBrokenPipeSignal() {
     }
 }
 
+enum class Heard { Report, Closed, Woken, TimedOut };
+
+// One report of the guard from `socket`, waiting at most `milliseconds` (-1:
+// without limit) and giving up when `wake` (when there is one) is readable.
+Heard hearFromGuard(int socket, int wake, int milliseconds, RunGuard::Report& report) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    auto* bytes = reinterpret_cast<char*>(&report);
+    size_t got = 0;
+    while (got < sizeof report) {
+        int timeout = -1;
+        if (milliseconds >= 0)
+            timeout = int(std::max<long long>(std::chrono::ceil<std::chrono::milliseconds>(
+                                                  deadline - std::chrono::steady_clock::now())
+                                                  .count(),
+                                              0));
+        pollfd fds[2] = {{socket, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = ::poll(fds, wake >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return Heard::Closed;
+        if (ready == 0)
+            return Heard::TimedOut;
+        if (wake >= 0 && fds[1].revents)
+            return Heard::Woken;
+        const ssize_t count = ::recv(socket, bytes + got, sizeof report - got, MSG_DONTWAIT);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (count <= 0)
+            return Heard::Closed;
+        got += size_t(count);
+    }
+    return Heard::Report;
+}
+
+// Waits, without reaping, until the child `pid` has ended; its status (the
+// exit code or the signal's number), or -1.
+int waitForExit(pid_t pid) {
+    siginfo_t info{};
+    int waited;
+    do {
+        waited = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
+    } while (waited != 0 && errno == EINTR);
+    return waited == 0 ? info.si_status : -1;
+}
+
 } // namespace
+
+QString RunProcess::guardProgram() {
+    return Bundle::helperProgram(QString::fromLatin1(RunGuard::ProgramName));
+}
 
 Result<std::shared_ptr<RunProcess>> RunProcess::start(const QString& command, const QString& file,
                                                       const QString& folder,
@@ -154,18 +154,25 @@ Result<std::shared_ptr<RunProcess>> RunProcess::start(const QString& command, co
         return error;
     };
     if (const QFileInfo info(folder); !info.isDir())
-        return fail(Error(QStringLiteral("NSCocoaErrorDomain"), 4,
+        return fail(Error(Error::CocoaDomain, CocoaError::NoSuchFile,
                           (info.exists() ? QStringLiteral("“%1” is not a folder.")
                                          : QStringLiteral("The folder “%1” does not exist."))
                               .arg(folder),
                           QStringLiteral("The command runs in this folder.")));
+    const QString guard = options.guard.isEmpty() ? guardProgram() : options.guard;
+    if (const QFileInfo info(guard); !info.isFile() || !info.isExecutable())
+        return fail(Error(Error::CocoaDomain, CocoaError::NoSuchFile,
+                          QStringLiteral("The command could not be started."),
+                          QStringLiteral("The helper program “%1” is missing.").arg(guard)));
 
     int output[2] = {-1, -1};
     int input[2] = {-1, -1};
-    if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(input, O_CLOEXEC) != 0) {
+    int control[2] = {-1, -1};
+    if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(input, O_CLOEXEC) != 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) {
         const int error = errno;
-        closeFd(output[0]);
-        closeFd(output[1]);
+        for (int* fd : {&output[0], &output[1], &input[0], &input[1]})
+            closeFd(*fd);
         return fail(launchError(QStringLiteral("The command could not be started."), error));
     }
     // Writes to the child's input never block: a full pipe is waited for
@@ -178,11 +185,14 @@ Result<std::shared_ptr<RunProcess>> RunProcess::start(const QString& command, co
     posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, control[1], RunGuard::SocketDescriptor);
     const QByteArray encodedFolder = QFile::encodeName(folder);
     posix_spawn_file_actions_addchdir_np(&actions, encodedFolder.constData());
 
-    // Its own process group, no blocked signals and every signal's default
-    // action (the editor's ignored or handled signals are not the child's).
+    // The guard leads a process group of its own (signals meant for the
+    // editor's group, such as a terminal's Ctrl+C, are not the run's), with
+    // no blocked signals and every signal's default action; the shell it
+    // starts inherits them.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
@@ -197,8 +207,8 @@ Result<std::shared_ptr<RunProcess>> RunProcess::start(const QString& command, co
     sigdelset(&all, SIGSTOP);
     posix_spawnattr_setsigdefault(&attributes, &all);
 
-    const QByteArray executable = QFile::encodeName(child.executable);
-    std::vector<QByteArray> arguments{executable};
+    const QByteArray guardPath = QFile::encodeName(guard);
+    std::vector<QByteArray> arguments{guardPath, QFile::encodeName(child.executable)};
     for (const QString& argument : child.arguments)
         arguments.push_back(argument.toUtf8());
     std::vector<char*> argv;
@@ -211,25 +221,49 @@ Result<std::shared_ptr<RunProcess>> RunProcess::start(const QString& command, co
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    pid_t pid = -1;
+    pid_t guardPid = -1;
     const int spawned = wake < 0 ? errno
-                                 : ::posix_spawn(&pid, executable.constData(), &actions,
+                                 : ::posix_spawn(&guardPid, guardPath.constData(), &actions,
                                                  &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(input[0]);
     ::close(output[1]);
-    if (spawned != 0) {
+    ::close(control[1]);
+    int startError = spawned;
+    pid_t shellPid = -1;
+    if (spawned == 0) {
+        // The guard reports the shell's start, or why it failed.
+        RunGuard::Report report;
+        const Heard heard = hearFromGuard(control[0], -1, StartMilliseconds, report);
+        if (heard == Heard::Report && report.kind == RunGuard::Report::Started) {
+            shellPid = pid_t(report.value);
+        } else {
+            startError = heard == Heard::Report && report.kind == RunGuard::Report::StartFailed
+                             ? report.value
+                             : (heard == Heard::TimedOut ? ETIMEDOUT : EIO);
+            // The guard is this process's child, not reaped yet: its number
+            // is still its own.
+            if (heard != Heard::Report)
+                ::kill(guardPid, SIGKILL);
+            while (::waitpid(guardPid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    if (startError != 0) {
         ::close(input[1]);
         ::close(output[0]);
+        ::close(control[0]);
         if (wake >= 0)
             ::close(wake);
         return fail(launchError(
-            QStringLiteral("The command could not be started in “%1”.").arg(folder), spawned));
+            QStringLiteral("The command could not be started in “%1”.").arg(folder), startError));
     }
 
     std::shared_ptr<RunProcess> run(new RunProcess);
-    run->pid_ = pid;
+    run->guardPid_ = guardPid;
+    run->shellPid_ = shellPid;
+    run->controlFd_ = control[0];
     run->outputFd_ = output[0];
     run->inputFd_ = input[1];
     run->wakeFd_ = wake;
@@ -240,8 +274,8 @@ Result<std::shared_ptr<RunProcess>> RunProcess::start(const QString& command, co
     try {
         std::thread([run] { run->readOutput(); }).detach();
     } catch (const std::system_error& error) {
-        // No thread to read the child: it goes (the destructor kills and
-        // reaps it) and so does its folder.
+        // No thread to read the child: it goes (the destructor has the guard
+        // end everything) and so does its folder.
         run.reset();
         return fail(
             launchError(QStringLiteral("The command could not be started."), error.code().value()));
@@ -256,10 +290,13 @@ Result<std::shared_ptr<RunProcess>> RunProcess::start(const QString& command, co
 }
 
 RunProcess::~RunProcess() {
-    // Only an abandoned run (its stop's timer dropped at exit) gets here
-    // unreaped: what is left of its group goes with it.
-    signalGroup(SIGKILL);
-    reap();
+    // Only an abandoned run gets here unreaped: what is left of it goes, and
+    // the closing socket tells a guard that missed this to end it all too.
+    if (!isReaped()) {
+        sendToGuard(RunGuard::Kill);
+        reap();
+    }
+    closeFd(controlFd_);
     closeFd(outputFd_);
     closeFd(inputFd_);
     closeFd(wakeFd_);
@@ -276,6 +313,7 @@ void RunProcess::readOutput() {
             });
         }
     };
+    bool abandoned = false;
     for (;;) {
         pollfd fds[2] = {{outputFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         const int ready = ::poll(fds, 2, -1);
@@ -284,8 +322,10 @@ void RunProcess::readOutput() {
                 continue;
             break;
         }
-        if (fds[1].revents)
-            break; // abandoned at quit
+        if (fds[1].revents) {
+            abandoned = true; // at quit
+            break;
+        }
         const ssize_t count = ::read(outputFd_, buffer.data(), buffer.size());
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
@@ -295,58 +335,82 @@ void RunProcess::readOutput() {
     }
     deliver(decoder_.finish());
 
+    // The shell's status, and whether processes it left still run.
     int status = -1;
-    siginfo_t info{};
-    int waited;
-    do {
-        waited = ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT);
-    } while (waited != 0 && errno == EINTR);
-    if (waited == 0)
-        status = info.si_status; // the exit code, or the signal's number
+    bool lingering = false;
+    bool guardEnded = false;
+    if (!abandoned) {
+        RunGuard::Report report;
+        const Heard heard = hearFromGuard(controlFd_, wakeFd_, -1, report);
+        if (heard == Heard::Report && report.kind == RunGuard::Report::Ended) {
+            status = report.value;
+            lingering = report.lingering != 0;
+        } else if (heard == Heard::Closed) {
+            // The guard ended without a word (it was killed): its own status.
+            status = waitForExit(guardPid_);
+            guardEnded = true;
+        } else {
+            abandoned = true;
+        }
+        // Nothing left: the guard ends right after its report.
+        if (!abandoned && !lingering && !guardEnded) {
+            waitForExit(guardPid_);
+            guardEnded = true;
+        }
+    }
     TemporaryFolder::remove(temporaryFolder_);
     {
         std::lock_guard lock(mutex_);
         readerFinished_ = true;
+        guardEnded_ = guardEnded;
     }
-    readerDone_.notify_all();
+    settled_.notify_all();
     std::shared_ptr<RunProcess> self = shared_from_this();
     MainQueue::post([self, status] { self->endedOnMainThread(status); });
+    if (lingering)
+        waitForGuardToEnd();
+}
+
+void RunProcess::waitForGuardToEnd() {
+    // The run is over; its guard stays until what the run left has ended
+    // (its end closes the socket) or it is told to end it.
+    RunGuard::Report ignored;
+    Heard heard;
+    do {
+        heard = hearFromGuard(controlFd_, wakeFd_, -1, ignored);
+    } while (heard == Heard::Report);
+    if (heard != Heard::Closed)
+        return; // abandoned at quit
+    waitForExit(guardPid_);
+    {
+        std::lock_guard lock(mutex_);
+        guardEnded_ = true;
+    }
+    settled_.notify_all();
+    std::shared_ptr<RunProcess> self = shared_from_this();
+    MainQueue::post([self] { self->reap(); });
 }
 
 void RunProcess::endedOnMainThread(int status) {
-    {
-        std::lock_guard lock(mutex_);
-        // A stop waits to reap until its SIGKILL has reached what is left
-        // of the group.
-        if (killScheduled_)
-            reapAfterKill_ = true;
-    }
-    if (!reapAfterKill_)
-        reap();
+    reap();
     if (handlers_.ended)
         handlers_.ended(status);
 }
 
-void RunProcess::signalGroup(int signal) {
-    std::lock_guard lock(mutex_);
-    if (!reaped_ && pid_ > 0)
-        ::kill(-pid_, signal);
+void RunProcess::sendToGuard(char command) {
+    if (controlFd_ >= 0) [[maybe_unused]]
+        const ssize_t sent = ::send(controlFd_, &command, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void RunProcess::reap() {
     std::lock_guard lock(mutex_);
-    if (reaped_ || pid_ <= 0)
+    if (reaped_ || guardPid_ <= 0)
         return;
-    int status = 0;
     pid_t done;
     do {
-        done = ::waitpid(pid_, &status, 0);
+        done = ::waitpid(guardPid_, nullptr, guardEnded_ ? 0 : WNOHANG);
     } while (done < 0 && errno == EINTR);
-    reaped_ = true;
-    if (!groupMembers(pid_).empty()) {
-        std::lock_guard lingering(lingeringMutex);
-        lingeringGroups().push_back(pid_);
-    }
+    reaped_ = done == guardPid_ || (done < 0 && errno == ECHILD);
 }
 
 bool RunProcess::isReaped() const {
@@ -361,25 +425,22 @@ void RunProcess::stop() {
             return;
         killScheduled_ = true;
     }
-    signalGroup(SIGTERM);
+    sendToGuard(RunGuard::Terminate);
     if (!QCoreApplication::instance()) {
         // No event loop to wait in: what would get the SIGKILL gets it now.
-        signalGroup(SIGKILL);
+        sendToGuard(RunGuard::Kill);
         std::lock_guard lock(mutex_);
         killScheduled_ = false;
         return;
     }
     std::shared_ptr<RunProcess> self = shared_from_this();
     QTimer::singleShot(KillDelayMilliseconds, QCoreApplication::instance(), [self] {
-        bool reap = false;
         {
             std::lock_guard lock(self->mutex_);
             self->killScheduled_ = false;
-            reap = self->reapAfterKill_;
         }
-        self->signalGroup(SIGKILL);
-        if (reap)
-            self->reap();
+        if (!self->isReaped())
+            self->sendToGuard(RunGuard::Kill);
     });
 }
 
@@ -411,10 +472,10 @@ void RunProcess::closeInput() {
     inputClosed_ = true;
 }
 
-bool RunProcess::waitForReader(int milliseconds) {
+bool RunProcess::waitUntilSettled(int milliseconds) {
     std::unique_lock lock(mutex_);
-    return readerDone_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                [this] { return readerFinished_; });
+    return settled_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                             [this] { return readerFinished_ && guardEnded_; });
 }
 
 void RunProcess::cancelReader() {
@@ -424,10 +485,11 @@ void RunProcess::cancelReader() {
 }
 
 void RunProcess::stopAll() {
-    const std::vector<std::shared_ptr<RunProcess>> runs = liveRuns();
+    std::vector<std::shared_ptr<RunProcess>> runs = liveRuns();
+    std::erase_if(runs, [](const std::shared_ptr<RunProcess>& run) { return run->isReaped(); });
     for (const auto& run : runs) {
         run->closeInput();
-        run->signalGroup(SIGTERM);
+        run->sendToGuard(RunGuard::Terminate);
     }
     auto waitAll = [&runs](int milliseconds) {
         const auto deadline =
@@ -436,52 +498,29 @@ void RunProcess::stopAll() {
         for (const auto& run : runs) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            all = run->waitForReader(int(std::max<long long>(left.count(), 0))) && all;
+            all = run->waitUntilSettled(int(std::max<long long>(left.count(), 0))) && all;
         }
         return all;
     };
     if (!waitAll(KillDelayMilliseconds)) {
         for (const auto& run : runs)
-            run->signalGroup(SIGKILL);
-        // A process that left the group may still hold the output open.
+            run->sendToGuard(RunGuard::Kill);
+        // Something the guard cannot end yet, or a process outside its reach
+        // that holds the output.
         if (!waitAll(2000)) {
             for (const auto& run : runs)
                 run->cancelReader();
             waitAll(2000);
         }
     }
-    for (const auto& run : runs) {
-        // Whatever of the group survived its leader's end goes too.
-        run->signalGroup(SIGKILL);
+    for (const auto& run : runs)
         run->reap();
-    }
-    // Until the lingering groups are empty or the time is up.
-    auto waitForLingering = [](int milliseconds) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard lock(lingeringMutex);
-                if (std::all_of(lingeringGroups().begin(), lingeringGroups().end(),
-                                [](pid_t group) { return groupMembers(group).empty(); }))
-                    return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    };
-    if (signalLingeringGroups(SIGTERM)) {
-        waitForLingering(KillDelayMilliseconds);
-        if (signalLingeringGroups(SIGKILL))
-            waitForLingering(2000);
-    }
-    std::lock_guard lock(lingeringMutex);
-    lingeringGroups().clear();
 }
 
 int RunProcess::liveCount() {
     int count = 0;
     for (const auto& run : liveRuns())
         if (!run->isReaped())
-            ++count;
+            count++;
     return count;
 }

@@ -16,14 +16,18 @@
 #include <memory>
 #include <mutex>
 
-// One run of a shell command as a child process. The child leads its own
-// process group, reads the input pipe and writes standard output and
-// standard error into one output pipe. A thread of the run reads that pipe
-// until its end, decodes it as UTF-8 into the run's OutputFeed, waits for
-// the child to exit and removes the temporary folder; the main thread then
-// learns the end and reaps the child. The child is left unreaped (a zombie
-// keeps its process group's number from being reused) until then, so the
-// group can be signalled safely for as long as the run lasts.
+// One run of a shell command. The shell runs under a guard process
+// (quorvel-run-guard, see RunGuard); it leads its own process group, reads
+// the input pipe and writes standard output and standard error into one
+// output pipe, and the guard ends everything the run started when the run is
+// stopped and when the editor is gone, even killed. A thread of the run
+// reads the output pipe until its end, decodes it as UTF-8 into the run's
+// OutputFeed, learns the shell's status from the guard and removes the
+// temporary folder; the main thread then learns the end. The guard stays
+// while processes that the run left behind go on (a job that let go of the
+// output), and is reaped once it has ended them or they ended. The editor
+// never signals a process itself: it only talks to its own child, the guard,
+// over a socket.
 class RunProcess : public std::enable_shared_from_this<RunProcess> {
 public:
     struct Handlers {
@@ -38,6 +42,7 @@ public:
     struct Options {
         QString temporaryParent; // the system's temporary directory when empty
         QString shell;           // /bin/zsh when empty
+        QString guard;           // guardProgram() when empty
     };
 
     // Creates the temporary folder and starts the child in `folder`. The
@@ -50,15 +55,16 @@ public:
     RunProcess(const RunProcess&) = delete;
     RunProcess& operator=(const RunProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
+    // The shell's pid.
+    pid_t pid() const { return shellPid_; }
     bool usesFallbackShell() const { return fallback_; }
     const QString& temporaryFolder() const { return temporaryFolder_; }
 
-    // Main thread. SIGTERM to the child's group, SIGKILL one second later
-    // unless the run has ended by then and nothing of its group is left. Does
-    // nothing once the child is reaped.
+    // Main thread. SIGTERM to the shell's group and to every other process the
+    // run started, SIGKILL to what is left of them one second later unless
+    // the guard has ended by then. Does nothing once the guard is reaped.
     void stop();
-    // Whether the main thread has reaped the child.
+    // Whether the guard has been reaped (the run and all it started ended).
     bool isReaped() const;
 
     // On the input queue: writes `bytes` to the child's input without ever
@@ -68,24 +74,36 @@ public:
     // Later and waiting writes give up; the pipe closes with the run.
     void closeInput();
 
-    // Quit: stops every live run and waits until each has ended, reaped and
-    // removed its temporary folder (SIGKILL after one second, and a reader
-    // held up by an escaped process is abandoned after a few more). Jobs that
-    // an ended run left in its process group are stopped the same way.
+    // Quit: stops every run not yet reaped, those still going and those whose
+    // guards wait for what they left behind, and waits until each has ended,
+    // removed its temporary folder and been reaped (SIGKILL after one second;
+    // a reader held up for longer is abandoned after a few more, its guard
+    // then ends everything when the editor's end of the socket closes).
     static void stopAll();
     // Runs not yet reaped, for tests.
     static int liveCount();
 
+    // The guard program: the first of <executable>/../libexec/quorvel/, the
+    // executable's folder and the build tree that holds quorvel-run-guard (the
+    // first one when none does).
+    static QString guardProgram();
+
 private:
     RunProcess() = default;
     void readOutput();
-    void signalGroup(int signal);
+    void waitForGuardToEnd();
+    void sendToGuard(char command);
+    // Reaps the guard: waiting when it is known to have ended, else only if
+    // it has.
     void reap();
-    bool waitForReader(int milliseconds);
+    // Whether the run has ended and its guard too, within `milliseconds`.
+    bool waitUntilSettled(int milliseconds);
     void cancelReader();
     void endedOnMainThread(int status);
 
-    pid_t pid_ = -1;
+    pid_t guardPid_ = -1;
+    pid_t shellPid_ = -1;
+    int controlFd_ = -1;
     int outputFd_ = -1;
     int inputFd_ = -1;
     int wakeFd_ = -1;
@@ -97,10 +115,10 @@ private:
     AnsiParser parser_;        // reader thread only
 
     mutable std::mutex mutex_;
-    std::condition_variable readerDone_;
+    std::condition_variable settled_;
     bool readerFinished_ = false;
+    bool guardEnded_ = false;
     bool reaped_ = false;
     bool killScheduled_ = false;
-    bool reapAfterKill_ = false;
     std::atomic<bool> inputClosed_{false};
 };

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -93,20 +94,36 @@ TEST_F(EditorConsoleTest, HidingTheConsoleLeavesTheCommandRunning) {
 }
 
 TEST_F(EditorConsoleTest, ClosingTheWindowLeavesNoProcessNorTemporaryFolder) {
-    // The command ignores SIGTERM and has a job of its own in the group.
+    // The command ignores SIGTERM, has a job of its own in the group and one
+    // that left for a session of its own, which ignores SIGTERM too.
     start(QStringLiteral("trap '' TERM; (trap '' TERM; sleep 60) & echo \"job=$!\"; "
+                         "setsid sh -c 'trap \"\" TERM; echo \"escaped=$$\"; "
+                         "while :; do sleep 0.1; done' & "
                          "while :; do sleep 0.1; done"));
     RunConsole* console = controller->console();
-    ASSERT_TRUE(waitUntil([&] { return console->outputText().contains(QStringLiteral("job=")); },
-                          Patience));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return console->outputText().contains(QStringLiteral("job=")) &&
+                   console->outputText().contains(QStringLiteral("escaped="));
+        },
+        Patience));
     const int job =
         console->outputText().section(QStringLiteral("job="), 1).section(u'\n', 0, 0).toInt();
+    const int escaped =
+        console->outputText().section(QStringLiteral("escaped="), 1).section(u'\n', 0, 0).toInt();
+    ASSERT_GT(escaped, 0);
+    const QList<QByteArray> fields = processStatFields(QString::number(escaped));
+    ASSERT_GT(fields.size(), 3);
+    EXPECT_EQ(fields[3].toInt(), escaped); // it leads a session of its own
     controller->closeWindow();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(controller->console(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return RunProcess::liveCount() == 0; }, Patience));
-    EXPECT_TRUE(waitUntil([&] { return processGone(pid) && processGone(job); }, Patience));
+    EXPECT_TRUE(waitUntil(
+        [&] { return processGone(pid) && processGone(job) && processGone(escaped); }, Patience));
     EXPECT_FALSE(QFileInfo::exists(temporary));
+    if (!processGone(escaped))
+        ::kill(escaped, SIGKILL);
 }
 
 TEST_F(EditorConsoleTest, ThemeReachesTheConsole) {

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
 
@@ -145,6 +147,88 @@ TEST_F(RunActionsTest, EditedDocumentsInTheFolderAreNamedAndSavedFirst) {
     EXPECT_EQ(contentsOf(data), QByteArray("new old\n"));
     EXPECT_TRUE(window->console()->outputText().contains(QStringLiteral("new old")));
     EXPECT_TRUE(otherWindow->document()->isDocumentEdited());
+}
+
+TEST_F(RunActionsTest, ADocumentClosedWhileTheSavePromptIsOpen) {
+    // The first named document is closed while "Save changes before running?"
+    // is up, its own question answered with `closeAnswer`; `deleted`: its
+    // deletion happens before the prompt's answer arrives, as with a real
+    // window-modal prompt.
+    struct Case {
+        const char* closeAnswer;
+        bool deleted;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"Save", true, true},
+        {"Save", false, true},
+        {"Don't Save", true, false},
+        {"Don't Save", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString label = QStringLiteral("%1%2").arg(QString::fromLatin1(c.closeAnswer),
+                                                         c.deleted ? u" deleted" : u"");
+        SCOPED_TRACE(label.toStdString());
+        const QString folder = QStringLiteral("closed%1").arg(&c - cases);
+        const QString main = file(folder + QStringLiteral("/main.sh"),
+                                  "cd \"$(dirname \"$1\")\"; cat a.txt b.txt c.txt\n");
+        QStringList paths;
+        QList<EditorController*> windows;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            paths.append(file(folder + u'/' + QString::fromLatin1(name), "old\n"));
+            windows.append(open(paths.last()));
+            ASSERT_NE(windows.last(), nullptr);
+            QTextCursor cursor(windows.last()->text());
+            cursor.insertText(QString::fromLatin1(name).left(1) + QStringLiteral(" new "));
+        }
+        EditorController* window = open(main);
+        ASSERT_NE(window, nullptr);
+        QPointer<Document> first = windows[0]->document();
+        const qsizetype shownBefore = alerts->shown().size();
+
+        alerts->answer(QStringLiteral("Save and Run"), [&](QWidget*) {
+            alerts->answer(QString::fromLatin1(c.closeAnswer));
+            first->performClose();
+            if (c.deleted)
+                settle();
+        });
+        window->perform(QStringLiteral("runFile"), nullptr);
+        ASSERT_GE(alerts->shown().size(), shownBefore + 2);
+        EXPECT_EQ(alerts->shown()[shownBefore].messageText,
+                  QStringLiteral("Save changes before running?"));
+        EXPECT_EQ(alerts->shown()[shownBefore].informativeText,
+                  QStringLiteral("a.txt, b.txt, c.txt"));
+        EXPECT_TRUE(c.deleted ? first.isNull() : !controller->documents().contains(first.data()));
+
+        if (c.runs) {
+            ASSERT_TRUE(window->console()->isRunning());
+            ASSERT_TRUE(waitForEnd(window));
+            EXPECT_EQ(contentsOf(paths[0]), QByteArray("a new old\n"));
+            EXPECT_EQ(contentsOf(paths[1]), QByteArray("b new old\n"));
+            EXPECT_EQ(contentsOf(paths[2]), QByteArray("c new old\n"));
+            EXPECT_EQ(window->console()->outputText(),
+                      QStringLiteral("a new old\nb new old\nc new old\n"));
+            EXPECT_EQ(alerts->shown().size(), shownBefore + 2);
+        } else {
+            // Nothing runs and nothing else is saved; the alert says why.
+            QTest::qWait(200);
+            EXPECT_FALSE(window->console()->isRunning());
+            EXPECT_TRUE(window->console()->outputText().isEmpty());
+            EXPECT_EQ(contentsOf(paths[0]), QByteArray("old\n"));
+            EXPECT_EQ(contentsOf(paths[1]), QByteArray("old\n"));
+            EXPECT_EQ(contentsOf(paths[2]), QByteArray("old\n"));
+            EXPECT_TRUE(windows[1]->document()->isDocumentEdited());
+            EXPECT_EQ(alerts->shown().size(), shownBefore + 3);
+            EXPECT_EQ(alerts->shown().last().messageText,
+                      QStringLiteral("“a.txt” was closed with unsaved changes."));
+            EXPECT_EQ(alerts->shown().last().informativeText,
+                      QStringLiteral("Nothing was saved and the command did not run."));
+        }
+        EXPECT_EQ(alerts->unansweredCount(), 0);
+        for (EditorController* open : {windows[1], windows[2], window})
+            open->document()->close();
+        settle();
+    }
 }
 
 TEST_F(RunActionsTest, UntitledDocumentsAreRefusedAndARunningCommandOnlyShowsTheConsole) {

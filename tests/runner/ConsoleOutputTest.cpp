@@ -146,6 +146,88 @@ TEST(ConsoleOutputTest, ColoursComeFromTheStyleOnThePaletteOfTheMoment) {
     EXPECT_EQ(formats[2].background().color(), AnsiColors::indexedColor(21));
 }
 
+TEST(ConsoleOutputTest, OutputShownBeforeAThemeChangeTakesTheNewThemesColours) {
+    const EditorPalette light = defaultTheme().palette;
+    EditorPalette dark = light;
+    for (const EditorTheme& theme : builtInThemes())
+        if (!theme.isLight)
+            dark = theme.palette;
+    ASSERT_NE(dark, light);
+    RunConsole console;
+    console.applyPalette(light);
+    // Plain text, red, a 256-colour background with bold, inverse and faint
+    // text, and a long line shown in rows.
+    const QString longLine(OutputFeed::LineLength + 20, u'w');
+    console.appendOutput(QStringLiteral("plain ") + esc("[31mred") + esc("[0m ") +
+                         esc("[1;48;5;21mbold") + esc("[0;7minverse") + esc("[0;2;34mfaint") +
+                         esc("[0m\n") + esc("[32m") + longLine + esc("[0m\nend"));
+    const QString text = console.outputText();
+    const int blocks = console.output()->document()->blockCount();
+
+    AnsiStyle red;
+    red.foreground = AnsiColor::indexed(1);
+    AnsiStyle bold;
+    bold.background = AnsiColor::indexed(21);
+    bold.bold = true;
+    AnsiStyle inverse;
+    inverse.inverse = true;
+    AnsiStyle faint;
+    faint.faint = true;
+    faint.foreground = AnsiColor::indexed(4);
+    AnsiStyle green;
+    green.foreground = AnsiColor::indexed(2);
+    // The style of each piece of text, in order.
+    const std::vector<std::pair<QString, AnsiStyle>> pieces{
+        {QStringLiteral("plain "), AnsiStyle{}},
+        {QStringLiteral("red"), red},
+        {QStringLiteral(" "), AnsiStyle{}},
+        {QStringLiteral("bold"), bold},
+        {QStringLiteral("inverse"), inverse},
+        {QStringLiteral("faint"), faint},
+        {longLine.left(OutputFeed::LineLength), green},
+        {longLine.mid(OutputFeed::LineLength), green},
+        {QStringLiteral("end"), AnsiStyle{}},
+    };
+    auto expectColours = [&](const EditorPalette& palette, const char* when) {
+        QTextDocument* document = console.output()->document();
+        size_t piece = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it, ++piece) {
+                ASSERT_LT(piece, pieces.size()) << when;
+                const QTextFragment fragment = it.fragment();
+                const auto& [pieceText, style] = pieces[piece];
+                EXPECT_EQ(fragment.text(), pieceText) << when;
+                const AnsiColors::Resolved colors = AnsiColors::resolve(style, palette);
+                const QTextCharFormat format = fragment.charFormat();
+                EXPECT_EQ(format.foreground().color(), colors.foreground)
+                    << when << ' ' << pieceText.left(10).toStdString();
+                if (colors.background.isValid())
+                    EXPECT_EQ(format.background().color(), colors.background) << when;
+                else
+                    EXPECT_EQ(format.background().style(), Qt::NoBrush) << when;
+                EXPECT_EQ(format.fontWeight(), style.bold ? QFont::Bold : QFont::Normal) << when;
+            }
+        EXPECT_EQ(piece, pieces.size()) << when;
+    };
+    expectColours(light, "light");
+    console.applyPalette(dark);
+    expectColours(dark, "dark");
+    console.applyPalette(light);
+    expectColours(light, "light again");
+    // Only the colours changed.
+    EXPECT_EQ(console.outputText(), text);
+    EXPECT_EQ(console.output()->document()->blockCount(), blocks);
+
+    // Output appended after the change continues the same line.
+    console.appendOutput(esc("[31m") + QStringLiteral("!"));
+    console.applyPalette(dark);
+    const QTextBlock last = console.output()->document()->lastBlock();
+    QColor lastColor;
+    for (auto it = last.begin(); !it.atEnd(); ++it)
+        lastColor = it.fragment().charFormat().foreground().color();
+    EXPECT_EQ(lastColor, AnsiColors::resolve(red, dark).foreground);
+}
+
 TEST(AnsiColorsTest, ColoursAreMadeReadableOnTheTheme) {
     const QColor dark(0x1E, 0x1E, 0x2E);
     const QColor light(0xFF, 0xFF, 0xFF);

@@ -38,6 +38,10 @@ protected:
     void TearDown() override {
         console_.reset();
         RunConsole::stopAllRuns();
+        // What a failed test left running goes now.
+        for (pid_t pid : escaped_)
+            if (!processGone(pid))
+                ::kill(pid, SIGKILL);
         QuorvelTest::TearDown();
     }
 
@@ -62,10 +66,26 @@ protected:
         return pid_t(text.mid(at + key.size() + 1).section(u'\n', 0, 0).toInt());
     }
 
+    // The pid printed as "escaped=<n>" by a process that left the shell's
+    // session; checks that it did.
+    pid_t escapedPid() {
+        const pid_t pid = printedPid(QStringLiteral("escaped"));
+        if (pid > 0)
+            escaped_.push_back(pid);
+        const QList<QByteArray> fields = processStatFields(QString::number(pid));
+        EXPECT_GT(fields.size(), 3);
+        // It leads a session of its own.
+        if (fields.size() > 3) {
+            EXPECT_EQ(fields[3].toInt(), pid);
+        }
+        return pid;
+    }
+
     QTemporaryDir folder_;
     QTemporaryDir temporaryParent_;
     std::unique_ptr<RunConsole> console_;
     std::vector<bool> runningChanges_;
+    std::vector<pid_t> escaped_;
 };
 
 TEST_F(RunConsoleTest, StartsIdleWithItsControls) {
@@ -193,6 +213,33 @@ TEST_F(RunConsoleTest, ABackgroundJobHoldingTheOutputKeepsTheRunGoingUntilStoppe
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(status(), QStringLiteral("Exited · status 0"));
     EXPECT_TRUE(waitUntil([&] { return processGone(job); }, Patience));
+}
+
+TEST_F(RunConsoleTest, StopEndsProcessesThatLeftTheSession) {
+    const std::pair<const char*, QString> cases[] = {
+        {"setsid",
+         QStringLiteral("setsid sh -c 'echo \"escaped=$$\"; exec sleep 60 >/dev/null 2>&1' & "
+                        "wait")},
+        {"setsid, ignoring SIGTERM and holding the output",
+         QStringLiteral("setsid sh -c 'trap \"\" TERM; echo \"escaped=$$\"; "
+                        "while :; do sleep 0.1; done' & wait")},
+        {"a daemon whose parent is gone",
+         QStringLiteral("(setsid sh -c 'echo \"escaped=$$\"; exec sleep 60 >/dev/null 2>&1' &); "
+                        "sleep 60")},
+    };
+    for (const auto& [name, command] : cases) {
+        SCOPED_TRACE(name);
+        run(command);
+        ASSERT_TRUE(waitForOutput(QStringLiteral("escaped=")));
+        const pid_t escaped = escapedPid();
+        ASSERT_GT(escaped, 0);
+        EXPECT_TRUE(console_->isRunning());
+        console_->stop();
+        ASSERT_TRUE(waitForEnd());
+        // The shell's own status.
+        EXPECT_EQ(status(), QStringLiteral("Exited · status 15"));
+        EXPECT_TRUE(waitUntil([&] { return processGone(escaped); }, 5000));
+    }
 }
 
 TEST_F(RunConsoleTest, OutputIsDecodedAcrossReadsAndInvalidBytesShowAsReplacements) {
@@ -393,6 +440,41 @@ TEST_F(RunConsoleTest, DestroyingTheConsoleStopsItsChildAndCleansUp) {
     EXPECT_FALSE(QFileInfo::exists(temporary));
 }
 
+TEST_F(RunConsoleTest, DestroyingTheConsoleEndsProcessesThatLeftTheSession) {
+    run(QStringLiteral("trap '' TERM; echo \"pid=$$\"; "
+                       "setsid sh -c 'trap \"\" TERM; echo \"escaped=$$\"; "
+                       "while :; do sleep 0.1; done' & wait"));
+    ASSERT_TRUE(waitForOutput(QStringLiteral("escaped=")));
+    const pid_t pid = printedPid(QStringLiteral("pid"));
+    const pid_t escaped = escapedPid();
+    ASSERT_GT(escaped, 0);
+    console_.reset();
+    EXPECT_TRUE(waitUntil([&] { return RunProcess::liveCount() == 0; }, Patience));
+    EXPECT_TRUE(waitUntil([&] { return processGone(pid) && processGone(escaped); }, 5000));
+}
+
+TEST_F(RunConsoleTest, DestroyingTheConsoleEndsJobsItsEndedRunsLeftBehind) {
+    // The jobs let go of the output: each run ends at once, its job lives on.
+    std::vector<pid_t> jobs;
+    for (int i = 0; i < 2; ++i) {
+        run(QStringLiteral("(trap '' TERM; sleep 60) >/dev/null 2>&1 & echo \"job=$!\""));
+        ASSERT_TRUE(waitForEnd());
+        jobs.push_back(printedPid(QStringLiteral("job")));
+        ASSERT_GT(jobs.back(), 0);
+        escaped_.push_back(jobs.back());
+        EXPECT_EQ(status(), QStringLiteral("Exited · status 0"));
+    }
+    for (pid_t job : jobs)
+        EXPECT_FALSE(processGone(job));
+    console_.reset();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(jobs.begin(), jobs.end(),
+                               [](pid_t job) { return processGone(job); });
+        },
+        5000));
+}
+
 TEST_F(RunConsoleTest, StopAllRunsLeavesNoProcessNorFolder) {
     auto second = std::make_unique<RunConsole>();
     run(QStringLiteral("trap '' TERM; echo \"pid=$$\"; echo \"2=$2\"; "
@@ -433,7 +515,7 @@ TEST_F(RunConsoleTest, AJobLeftBehindByAnEndedRunIsStoppedAtQuit) {
     EXPECT_TRUE(processGone(job));
 }
 
-TEST_F(RunConsoleTest, ThemeChangeRecoloursBackgroundsAndKeepsEarlierOutputColours) {
+TEST_F(RunConsoleTest, ThemeChangeRecoloursBackgroundsAndEarlierOutput) {
     const EditorTheme light = defaultTheme();
     EditorTheme dark = light;
     for (const EditorTheme& theme : builtInThemes())
@@ -456,7 +538,10 @@ TEST_F(RunConsoleTest, ThemeChangeRecoloursBackgroundsAndKeepsEarlierOutputColou
         document->firstBlock().begin().fragment().charFormat().foreground().color();
     const QColor second =
         document->firstBlock().next().begin().fragment().charFormat().foreground().color();
-    EXPECT_EQ(first, colorForRole(light.palette, Role::foreground));
+    // What was shown before the change takes the new theme's text colour too.
+    EXPECT_NE(colorForRole(light.palette, Role::foreground),
+              colorForRole(dark.palette, Role::foreground));
+    EXPECT_EQ(first, colorForRole(dark.palette, Role::foreground));
     EXPECT_EQ(second, colorForRole(dark.palette, Role::foreground));
 }
 
