@@ -1,6 +1,9 @@
 #include "RecoveryStore.h"
 #include "SessionRecords.h"
 
+#include "platform/Document.h"
+#include "platform/OwnedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -15,8 +18,8 @@ namespace {
 
 const QByteArray Magic = QByteArrayLiteral("QVRC 1\n");
 const QString Suffix = QStringLiteral(".recovery");
-// A record file larger than this is not one of ours.
-constexpr qint64 MaximumRecordSize = qint64(1) << 31;
+// Room for the magic line and the fields beside the text.
+constexpr qint64 MaximumFieldsSize = 1024 * 1024;
 
 const QString UrlKey = QStringLiteral("url");
 const QString TypeKey = QStringLiteral("type");
@@ -153,18 +156,24 @@ void RecoveryStore::remove(const QString& id, const QString& inFolder) {
         QFile::remove(inFolder + u'/' + id + Suffix);
 }
 
+qint64 RecoveryStore::maximumRecordSize() {
+    return Document::maximumReadSize() + MaximumFieldsSize;
+}
+
 std::vector<RecoveryRecord> RecoveryStore::records(const QString& inFolder) {
     std::vector<RecoveryRecord> found;
     const QDir dir(inFolder);
-    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files,
-                                                   QDir::Time | QDir::Reversed)) {
-        const QString id = info.completeBaseName();
-        if (!validId(id) || info.size() > MaximumRecordSize)
+    const qint64 limit = maximumRecordSize();
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::System,
+                       QDir::Time | QDir::Reversed)) {
+        const QString id = name.chopped(Suffix.size());
+        if (!validId(id))
             continue;
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> bytes = OwnedFile::read(dir.filePath(name), limit);
+        if (!bytes)
             continue;
-        if (std::optional<RecoveryRecord> record = decode(file.readAll())) {
+        if (std::optional<RecoveryRecord> record = decode(*bytes)) {
             record->id = id;
             found.push_back(std::move(*record));
         }

@@ -8,16 +8,25 @@
 #include "documents/QuorvelDocumentController.h"
 #include "documents/RtfWriter.h"
 #include "documents/StringEncoding.h"
+#include "platform/Document.h"
 #include "platform/ScriptedAlerts.h"
 #include "platform/TabFrame.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +82,107 @@ TEST(RecoveryStoreTest, RecordsSurviveTheRoundTripAndDamagedOnesAreRefused) {
     };
     for (const QByteArray& bad : damaged)
         EXPECT_FALSE(RecoveryStore::decode(bad)) << bad.left(40).constData();
+}
+
+class RecoveryFolderTest : public QuorvelTest {
+protected:
+    void TearDown() override {
+        Document::setMaximumReadSize(0);
+        QuorvelTest::TearDown();
+    }
+};
+
+// The records in `folder`, or nothing when reading them did not end within
+// five seconds; `fifo`, when given, is then opened for writing so that a
+// reader waiting on it goes on.
+std::optional<std::vector<RecoveryRecord>> recordsWithin(const QString& folder,
+                                                         const QString& fifo) {
+    auto promise = std::make_shared<std::promise<std::vector<RecoveryRecord>>>();
+    std::future<std::vector<RecoveryRecord>> result = promise->get_future();
+    std::thread reader([promise, folder] { promise->set_value(RecoveryStore::records(folder)); });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        reader.join();
+        return std::nullopt;
+    }
+    reader.join();
+    return result.get();
+}
+
+TEST_F(RecoveryFolderTest, OnlyRegularRecordsOfTheUserNoLargerThanADocumentAreRead) {
+    const QString folder = testHome() + QStringLiteral("/records");
+    const QString outside = testHome() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    RecoveryRecord good = sampleRecord();
+    good.id = QStringLiteral("aaaa-good");
+    ASSERT_TRUE(RecoveryStore::write(good, folder));
+    // Whole, well-formed records that are not what they should be.
+    RecoveryRecord stray = sampleRecord();
+    stray.id = QStringLiteral("bbbb-stray");
+    const QString fifo = outside + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString elsewhere = outside + QStringLiteral("/elsewhere.recovery");
+    ASSERT_TRUE(RecoveryStore::write(stray, outside));
+    ASSERT_TRUE(QFile::rename(outside + u'/' + stray.id + QStringLiteral(".recovery"), elsewhere));
+    Document::setMaximumReadSize(1024 * 1024);
+    const qint64 huge = 64 * 1024 * 1024; // more than the largest document that opens
+
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& path)> make;
+    };
+    const Case cases[] = {
+        {"a symbolic link to a FIFO", [&](const QString& path) { return QFile::link(fifo, path); }},
+        {"a FIFO",
+         [&](const QString& path) {
+             return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+         }},
+        {"a symbolic link to a record",
+         [&](const QString& path) { return QFile::link(elsewhere, path); }},
+        {"a sparse record larger than any document",
+         [&](const QString& path) {
+             RecoveryRecord big = stray;
+             QByteArray bytes = RecoveryStore::encode(big);
+             const QByteArray length = "\"length\":" + QByteArray::number(big.contents.size());
+             bytes.replace(length, QByteArray("\"length\":" + QByteArray::number(huge)));
+             bytes.chop(big.contents.size());
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                    file.resize(bytes.size() + huge);
+         }},
+        {"a record of another user",
+         [&](const QString& path) {
+             if (::geteuid() != 0)
+                 return false; // only root can give a file away
+             QFile::copy(elsewhere, path);
+             return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+         }},
+        {"a folder", [&](const QString& path) { return QDir().mkpath(path); }},
+        {"a symbolic link to a folder",
+         [&](const QString& path) { return QFile::link(outside, path); }},
+    };
+    const QString path = folder + QStringLiteral("/bbbb-stray.recovery");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.make(path)) {
+            ADD_FAILURE() << "could not make the record";
+            continue;
+        }
+        const std::optional<std::vector<RecoveryRecord>> found = recordsWithin(folder, fifo);
+        EXPECT_TRUE(found) << "reading the records never ended";
+        if (found) {
+            QStringList ids;
+            for (const RecoveryRecord& record : *found)
+                ids.append(record.id);
+            EXPECT_EQ(ids, QStringList{good.id});
+        }
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
 }
 
 class DocumentRecoveryTest : public QuorvelTest {
