@@ -11,6 +11,7 @@
 #include "platform/TabFrame.h"
 #include "platform/WindowController.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextDocument>
@@ -92,6 +93,8 @@ DocumentRecovery::Snapshot DocumentRecovery::snapshot(const QuorvelDocument& doc
     RecoveryRecord& record = taken.record;
     record.id = id;
     record.fileURL = document.fileURL();
+    if (record.fileURL.isLocalFile())
+        record.fileIdentity = document.fileIdentity();
     record.fileType = document.fileType();
     record.displayName = document.displayName();
     record.readingMode = document.readingMode();
@@ -203,8 +206,8 @@ QuorvelDocument* DocumentRecovery::restore(const RecoveryRecord& record) {
     if (!documents_)
         return nullptr;
     QuorvelDocument* document = nullptr;
-    if (!record.fileURL.isEmpty() && QFileInfo(record.fileURL.toLocalFile()).isReadable())
-        document = documents_->openDocumentWithMode(record.fileURL, record.readingMode);
+    if (const std::optional<QUrl> file = restorableFile(record))
+        document = documents_->openDocumentWithMode(*file, record.readingMode);
     if (!document) {
         Error error;
         std::unique_ptr<Document> made =
@@ -236,6 +239,22 @@ QuorvelDocument* DocumentRecovery::restore(const RecoveryRecord& record) {
     return document;
 }
 
+std::optional<QUrl> DocumentRecovery::restorableFile(const RecoveryRecord& record) {
+    if (!record.fileURL.isLocalFile() || !record.fileIdentity)
+        return std::nullopt;
+    const QString path = QDir::cleanPath(record.fileURL.toLocalFile());
+    if (!QDir::isAbsolutePath(path) || FileIdentity::ofFile(path) != record.fileIdentity ||
+        !QFileInfo(path).isReadable())
+        return std::nullopt;
+    return QUrl::fromLocalFile(path);
+}
+
+QString DocumentRecovery::shownPath(const RecoveryRecord& record) {
+    const QString path = QDir::cleanPath(record.fileURL.toLocalFile());
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? path : resolved;
+}
+
 void DocumentRecovery::offerRecoveredDocuments(std::function<void()> completion) {
     auto records = std::make_shared<std::vector<RecoveryRecord>>(RecoveryStore::records(folder_));
     // Records of documents this run already keeps are its own.
@@ -252,18 +271,30 @@ void DocumentRecovery::offerNext(std::shared_ptr<std::vector<RecoveryRecord>> re
         return;
     }
     const RecoveryRecord& record = (*records)[index];
+    const bool hasFile = !record.fileURL.isEmpty();
+    const QString path = hasFile ? shownPath(record) : QString();
+    // A file's record is named after where its path leads, not what it says.
+    const QString name = hasFile ? QFileInfo(path).fileName() : record.displayName;
     AlertRequest request;
     request.messageText =
-        QStringLiteral("Quorvel+ kept unsaved changes to \u201C%1\u201D.").arg(record.displayName);
+        QStringLiteral("Quorvel+ kept unsaved changes to \u201C%1\u201D.").arg(name);
     const QString when = QLocale().toString(record.saved.toLocalTime(), QLocale::ShortFormat);
-    request.informativeText =
-        record.fileURL.isEmpty()
-            ? QStringLiteral("They are from %1, when Quorvel+ ended without saving them. "
-                             "Restore them into a new document, or discard them?")
-                  .arg(when)
-            : QStringLiteral("They are from %1, when Quorvel+ ended without saving them to "
-                             "%2. Restore them into the document, or discard them?")
-                  .arg(when, record.fileURL.toLocalFile());
+    if (!hasFile)
+        request.informativeText =
+            QStringLiteral("They are from %1, when Quorvel+ ended without saving them. "
+                           "Restore them into a new document, or discard them?")
+                .arg(when);
+    else if (restorableFile(record))
+        request.informativeText =
+            QStringLiteral("They are from %1, when Quorvel+ ended without saving them to "
+                           "%2. Restore them into the document, or discard them?")
+                .arg(when, path);
+    else
+        request.informativeText =
+            QStringLiteral("They are from %1, when Quorvel+ ended without saving them to "
+                           "%2, which may no longer be the file they were made for. Restore "
+                           "them into a new document, or discard them?")
+                .arg(when, path);
     request.buttons = {QStringLiteral("Restore"), QStringLiteral("Discard")};
     if (QWidget* key = TabFrame::keyWindow())
         request.window = key;

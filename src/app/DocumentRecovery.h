@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -60,10 +61,17 @@ public:
     // Asks about every record left in the folder by an earlier run, one after
     // another; `completion` runs when all were answered.
     void offerRecoveredDocuments(std::function<void()> completion = {});
-    // Puts a record's text into a document: the file it came from when that
-    // still opens (or is open already), else a new untitled document. The
-    // document is edited afterwards and keeps the record until it is saved.
+    // Puts a record's text into a document: the file it came from when the
+    // record's path (made plain: no "." or ".." in it) still names the file
+    // the record was made for, else a new untitled document. The document is
+    // edited afterwards and keeps the record until it is saved.
     QuorvelDocument* restore(const RecoveryRecord& record);
+    // The file a record's text goes back into: its path made plain, when that
+    // still names the file the record was made for (a record without the
+    // file's identity names none).
+    static std::optional<QUrl> restorableFile(const RecoveryRecord& record);
+    // The path of a record's file as shown: where its path leads.
+    static QString shownPath(const RecoveryRecord& record);
 
     QString folder() const { return folder_; }
 

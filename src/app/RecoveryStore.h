@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/DocumentText.h"
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,6 +16,9 @@
 struct RecoveryRecord {
     QString id;   // names the record's file; stays the same for the document
     QUrl fileURL; // empty for an untitled document
+    // Which file fileURL named when the document last read or wrote it: the
+    // text goes back into that file only while the path still names it.
+    std::optional<FileIdentity> fileIdentity;
     QString fileType;    // the document's type name
     QString displayName; // what the document was called
     DocumentOpeningMode readingMode;

@@ -214,6 +214,38 @@ protected:
         return qobject_cast<QuorvelDocument*>(delegate->documents()->documents().value(i));
     }
     static std::vector<RecoveryRecord> stored() { return RecoveryStore::records(); }
+    // Ends the running program as a crash would, its windows with it.
+    void endWithoutQuestions() {
+        delegate->recovery()->setWriteDelay(60000);
+        delegate->terminateWithoutQuestions();
+        delegate.reset();
+        for (TabFrame* frame : TabFrame::tabFrames())
+            delete frame;
+        settle();
+    }
+    void quit() {
+        delegate.reset();
+        for (TabFrame* frame : TabFrame::tabFrames())
+            delete frame;
+        settle();
+    }
+    // Writes `record` into the folder, naming in it the identity of the file
+    // at `identityOf` (the file a running program would have read).
+    static void writeRecord(const RecoveryRecord& record, const QString& identityOf = {}) {
+        QByteArray bytes = RecoveryStore::encode(record);
+        if (!identityOf.isEmpty()) {
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(identityOf).constData(), &status), 0);
+            const QByteArray fields = "\"device\":\"" + QByteArray::number(quint64(status.st_dev)) +
+                                      "\",\"inode\":\"" +
+                                      QByteArray::number(quint64(status.st_ino)) + "\",";
+            bytes.insert(bytes.indexOf('{') + 1, fields);
+        }
+        QDir().mkpath(RecoveryStore::folder());
+        QFile file(RecoveryStore::folder() + u'/' + record.id + QStringLiteral(".recovery"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
 
     ScriptedAlerts alerts;
     std::unique_ptr<AppDelegate> delegate;
@@ -351,6 +383,74 @@ TEST_F(DocumentRecoveryTest, DiscardRemovesTheRecordAndOpensNothing) {
     // Only the untitled document of a launch without a session.
     EXPECT_EQ(app.documents()->documents().size(), 1);
     EXPECT_FALSE(app.documents()->documents()[0]->isDocumentEdited());
+}
+
+TEST_F(DocumentRecoveryTest, TextGoesBackIntoAFileOnlyWhileItsPathNamesTheFileItWasKeptFor) {
+    const QByteArray secret = "root:$6$secret:19000::::::\n";
+    const QString target = writeFile(QStringLiteral("etc/shadow"), secret);
+    const QString up = testHome() + QStringLiteral("/docs/notes/../../etc/shadow");
+    const QString other = writeFile(QStringLiteral("other/plan.txt"), "plan\n");
+    const QString link = testHome() + QStringLiteral("/plan-link.txt");
+    ASSERT_TRUE(QFile::link(other, link));
+    const QString replaced = writeFile(QStringLiteral("replaced.txt"), "first\n");
+    const QString stand = writeFile(QStringLiteral("stand-in.txt"), "stand-in\n");
+
+    struct Case {
+        const char* what;
+        QString recordPath; // the path the record names
+        QString identityOf; // whose identity it stores (none: a record without one)
+        std::function<void()> afterwards;
+        QString shownPath;   // the path the prompt shows
+        QString restoredURL; // the document's file, empty for a new untitled document
+    };
+    const Case cases[] = {
+        {"an old record without the identity, its path going up", up, {}, {}, target, {}},
+        {"a record whose path goes up to another file", up, other, {}, target, {}},
+        {"a record whose file was replaced since", replaced, stand, {}, replaced, {}},
+        {"a record of the file itself, its path going up", up, target, {}, target, target},
+        {"a record of a symbolic link", link, other, {}, other, link},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecoveryRecord record = sampleRecord();
+        record.fileURL = QUrl::fromLocalFile(c.recordPath);
+        record.displayName = QStringLiteral("notes.txt");
+        record.contents = "restored text\n";
+        record.readingMode = DocumentOpeningMode::automatic();
+        writeRecord(record, c.identityOf);
+        alerts.answer(QStringLiteral("Restore"));
+        const qsizetype before = alerts.shown().size();
+        AppDelegate& app = launch();
+        ASSERT_TRUE(waitUntil([&] { return alerts.shown().size() == before + 1; }));
+        settle();
+        const AlertRequest& asked = alerts.shown().last();
+        EXPECT_TRUE(asked.informativeText.contains(c.shownPath))
+            << asked.informativeText.toStdString();
+        EXPECT_FALSE(asked.informativeText.contains(QStringLiteral("/..")))
+            << asked.informativeText.toStdString();
+        EXPECT_TRUE(
+            asked.messageText.contains(u'\u201C' + QFileInfo(c.shownPath).fileName() + u'\u201D'))
+            << asked.messageText.toStdString();
+        QuorvelDocument* restored = nullptr;
+        for (Document* document : app.documents()->documents())
+            if (document->isDocumentEdited())
+                restored = qobject_cast<QuorvelDocument*>(document);
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(restored->contents()->toPlainText(), QStringLiteral("restored text\n"));
+        EXPECT_EQ(restored->fileURL(),
+                  c.restoredURL.isEmpty() ? QUrl() : QUrl::fromLocalFile(c.restoredURL));
+        EXPECT_EQ(contentsOf(target), secret);
+        // Nothing of the program has the file open unless it was the record's.
+        if (c.restoredURL.isEmpty()) {
+            for (Document* document : app.documents()->documents())
+                EXPECT_NE(QFileInfo(document->fileURL().toLocalFile()).canonicalFilePath(),
+                          QFileInfo(c.shownPath).canonicalFilePath());
+        }
+        quit();
+        QDir(RecoveryStore::folder()).removeRecursively();
+        if (c.afterwards)
+            c.afterwards();
+    }
 }
 
 } // namespace
