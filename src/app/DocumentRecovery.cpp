@@ -7,6 +7,7 @@
 #include "documents/QuorvelDocumentController.h"
 #include "documents/RtfWriter.h"
 #include "platform/Alerts.h"
+#include "platform/InPlaceSaveJournal.h"
 #include "platform/SerialQueue.h"
 #include "platform/TabFrame.h"
 #include "platform/WindowController.h"
@@ -47,9 +48,13 @@ DocumentRecovery::DocumentRecovery(QuorvelDocumentController* documents, QString
     for (Document* document : documents->documents())
         if (auto* quorvel = qobject_cast<QuorvelDocument*>(document))
             watch(quorvel);
+    // Saves into a file in place note what they do beside the records.
+    InPlaceSaveJournal::setFolder(folder_);
 }
 
 DocumentRecovery::~DocumentRecovery() {
+    if (InPlaceSaveJournal::folder() == folder_)
+        InPlaceSaveJournal::setFolder({});
     // Records stay on disk: a document still open when the program ends was
     // neither saved nor closed.
     waitForWrites();
@@ -256,6 +261,105 @@ QString DocumentRecovery::shownPath(const RecoveryRecord& record) {
 }
 
 void DocumentRecovery::offerRecoveredDocuments(std::function<void()> completion) {
+    auto saves = std::make_shared<std::vector<InPlaceSaveJournal::Leftover>>(
+        InPlaceSaveJournal::leftovers(folder_));
+    QPointer<DocumentRecovery> self(this);
+    offerInterruptedSaves(saves, 0, [self, completion = std::move(completion)]() mutable {
+        if (self)
+            self->offerRecords(std::move(completion));
+    });
+}
+
+void DocumentRecovery::offerInterruptedSaves(
+    std::shared_ptr<std::vector<InPlaceSaveJournal::Leftover>> saves, std::size_t index,
+    std::function<void()> completion) {
+    using InPlaceSaveJournal::State;
+    // Saves that left the file whole (old or new bytes) only need tidying up.
+    State state = State::NoCopy;
+    for (; index < saves->size(); ++index) {
+        state = InPlaceSaveJournal::examine((*saves)[index].save);
+        if (state == State::Interrupted || state == State::FileReplaced)
+            break;
+        InPlaceSaveJournal::dismiss((*saves)[index]);
+    }
+    if (index >= saves->size()) {
+        if (completion)
+            completion();
+        return;
+    }
+    const InPlaceSaveJournal::Leftover& leftover = (*saves)[index];
+    const QString path = leftover.save.path;
+    AlertRequest request;
+    request.messageText = QStringLiteral("Quorvel+ was interrupted while saving \u201C%1\u201D.")
+                              .arg(QFileInfo(path).fileName());
+    if (state == State::FileReplaced) {
+        request.style = AlertStyle::Informational;
+        request.informativeText =
+            QStringLiteral("%1 is no longer the file that was being saved. Its contents from "
+                           "before that save are kept in %2.")
+                .arg(path, leftover.save.copyPath);
+    } else {
+        request.informativeText =
+            QStringLiteral("%1 may hold part of the new text and part of the old. Restore its "
+                           "contents from before that save, or keep it as it is?")
+                .arg(path);
+        request.buttons = {QStringLiteral("Restore Old Contents"), QStringLiteral("Keep As Is")};
+    }
+    if (QWidget* key = TabFrame::keyWindow())
+        request.window = key;
+    QPointer<DocumentRecovery> self(this);
+    auto next = [self, saves, index, completion]() {
+        if (self)
+            self->offerInterruptedSaves(saves, index + 1, completion);
+    };
+    Alerts::current().runAlert(request, [self, saves, index, state, next](int button) {
+        if (!self)
+            return;
+        const InPlaceSaveJournal::Leftover& answered = (*saves)[index];
+        if (state == State::FileReplaced) {
+            // The copy stays where the alert said.
+            InPlaceSaveJournal::dismiss(answered, true);
+            next();
+            return;
+        }
+        if (button != 0) {
+            InPlaceSaveJournal::dismiss(answered);
+            next();
+            return;
+        }
+        const std::optional<QString> failed = InPlaceSaveJournal::restoreOldContents(answered);
+        if (!failed) {
+            self->reloadUneditedDocuments(answered.save.file);
+            next();
+            return;
+        }
+        // The copy and its note stay: the next launch asks again.
+        AlertRequest error;
+        error.style = AlertStyle::Critical;
+        error.messageText =
+            QStringLiteral("The old contents of \u201C%1\u201D couldn\u2019t be restored.")
+                .arg(QFileInfo(answered.save.path).fileName());
+        error.informativeText =
+            *failed + u' ' + QStringLiteral("They are kept in %1.").arg(answered.save.copyPath);
+        if (QWidget* key = TabFrame::keyWindow())
+            error.window = key;
+        Alerts::current().runAlert(error, [next](int) { next(); });
+    });
+}
+
+void DocumentRecovery::reloadUneditedDocuments(const FileIdentity& file) {
+    if (!documents_)
+        return;
+    for (Document* document : documents_->documents()) {
+        if (document->isDocumentEdited() || !document->fileURL().isLocalFile() ||
+            FileIdentity::ofFile(document->fileURL().toLocalFile()) != file)
+            continue;
+        Error error;
+        document->revertToContentsOfURL(document->fileURL(), document->fileType(), &error);
+    }
+}
+
+void DocumentRecovery::offerRecords(std::function<void()> completion) {
     auto records = std::make_shared<std::vector<RecoveryRecord>>(RecoveryStore::records(folder_));
     // Records of documents this run already keeps are its own.
     std::erase_if(*records,

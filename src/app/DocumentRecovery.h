@@ -3,6 +3,7 @@
 #include "RecoveryStore.h"
 
 #include "documents/DocumentReading.h"
+#include "platform/InPlaceSaveJournal.h"
 
 #include <QHash>
 #include <QObject>
@@ -58,8 +59,10 @@ public:
     // Waits until the writes and removals queued so far are done.
     void waitForWrites();
 
-    // Asks about every record left in the folder by an earlier run, one after
-    // another; `completion` runs when all were answered.
+    // Asks about what an earlier run left in the folder, one after another:
+    // first each save into a file that was cut short (InPlaceSaveJournal:
+    // put the file's old contents back, or keep it as it is), then each
+    // record of unsaved text. `completion` runs when all were answered.
     void offerRecoveredDocuments(std::function<void()> completion = {});
     // Puts a record's text into a document: the file it came from when the
     // record's path (made plain: no "." or ".." in it) still names the file
@@ -84,8 +87,13 @@ private:
     void enqueueWrite(Snapshot snapshot);
     void discard(QuorvelDocument* document);
     Watch* findWatch(const QString& id) const;
+    void offerRecords(std::function<void()> completion);
+    // Documents of `file` without edits read it again (its old contents came back).
+    void reloadUneditedDocuments(const FileIdentity& file);
     void offerNext(std::shared_ptr<std::vector<RecoveryRecord>> records, std::size_t index,
                    std::function<void()> completion);
+    void offerInterruptedSaves(std::shared_ptr<std::vector<InPlaceSaveJournal::Leftover>> saves,
+                               std::size_t index, std::function<void()> completion);
 
     QPointer<QuorvelDocumentController> documents_;
     QString folder_;

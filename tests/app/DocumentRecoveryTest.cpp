@@ -1,3 +1,4 @@
+#include "support/InterruptedSave.h"
 #include "support/TestEnvironment.h"
 
 #include "app/AppDelegate.h"
@@ -450,6 +451,81 @@ TEST_F(DocumentRecoveryTest, TextGoesBackIntoAFileOnlyWhileItsPathNamesTheFileIt
         QDir(RecoveryStore::folder()).removeRecursively();
         if (c.afterwards)
             c.afterwards();
+    }
+}
+
+TEST_F(DocumentRecoveryTest, ASaveIntoALinkedFileCutShortIsOfferedBackAtTheNextLaunch) {
+    const QByteArray old = QByteArray("an old line\n").repeated(600); // 7 KB
+    QString typed = QStringLiteral("a new line, somewhat longer\n").repeated(3000);
+    const QByteArray saved = typed.toUtf8() + old;
+    for (const QString& answer :
+         {QStringLiteral("Restore Old Contents"), QStringLiteral("Keep As Is")}) {
+        SCOPED_TRACE(answer.toStdString());
+        const QString path = writeFile(QStringLiteral("linked/a.txt"), old);
+        const QString other = testHome() + QStringLiteral("/linked/b.txt");
+        QFile::remove(other);
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
+                  0);
+        launch({path});
+        QuorvelDocument* edited = document(0);
+        ASSERT_TRUE(edited);
+        QTextCursor(edited->contents()).insertText(typed);
+        // Saving it is killed half-way through writing the file: the file
+        // holds the start of the new text and the rest of the old.
+        ASSERT_TRUE(killedWhileSavingInPlace(path, saved, 16 * 1024));
+        const QByteArray mixed = contentsOf(path);
+        ASSERT_EQ(mixed.size(), old.size() > 16 * 1024 ? old.size() : 16 * 1024);
+        endWithoutQuestions();
+
+        alerts.answer(answer);
+        alerts.answer(QStringLiteral("Restore"));
+        const qsizetype before = alerts.shown().size();
+        AppDelegate& app = launch();
+        ASSERT_TRUE(waitUntil([&] { return alerts.shown().size() == before + 2; }));
+        settle();
+        const AlertRequest& interrupted = alerts.shown()[before];
+        EXPECT_TRUE(interrupted.messageText.contains(QStringLiteral("\u201Ca.txt\u201D")))
+            << interrupted.messageText.toStdString();
+        EXPECT_TRUE(interrupted.informativeText.contains(path))
+            << interrupted.informativeText.toStdString();
+        EXPECT_EQ(interrupted.buttons, (QStringList{QStringLiteral("Restore Old Contents"),
+                                                    QStringLiteral("Keep As Is")}));
+        // Then the unsaved text, as after any crash.
+        EXPECT_TRUE(alerts.shown()[before + 1].messageText.contains(QStringLiteral("a.txt")));
+
+        const QByteArray expected = answer == u"Keep As Is" ? mixed : old;
+        EXPECT_EQ(contentsOf(path), expected);
+        EXPECT_EQ(contentsOf(other), expected);
+        struct stat a {
+        }, b{};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &a), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        // Nothing of the save is left: no copy beside the file, no note.
+        EXPECT_EQ(
+            QDir(testHome() + QStringLiteral("/linked")).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        EXPECT_TRUE(QDir(RecoveryStore::folder())
+                        .entryList({QStringLiteral("*.saving")}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
+        // The document shows the unsaved text, still to be saved.
+        QuorvelDocument* reopened = document(0);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->fileURL(), QUrl::fromLocalFile(path));
+        EXPECT_EQ(reopened->contents()->toPlainText(), QString::fromUtf8(saved));
+        EXPECT_TRUE(reopened->isDocumentEdited());
+        EXPECT_EQ(app.documents()->documents().size(), 1);
+
+        // Nothing is asked at the launch after.
+        app.documents()->documents()[0]->updateChangeCount(Document::ChangeKind::Cleared);
+        app.recovery()->waitForWrites();
+        quit();
+        const qsizetype later = alerts.shown().size();
+        launch();
+        settle();
+        EXPECT_EQ(alerts.shown().size(), later);
+        quit();
+        QDir(RecoveryStore::folder()).removeRecursively();
     }
 }
 
