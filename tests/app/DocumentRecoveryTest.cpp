@@ -70,6 +70,18 @@ TEST(RecoveryStoreTest, RecordsSurviveTheRoundTripAndDamagedOnesAreRefused) {
     EXPECT_EQ(decoded->textEncoding.bom, hex.textEncoding.bom);
     EXPECT_TRUE(decoded->fileURL.isEmpty());
 
+    // The file's identity, all 64 bits of it; a damaged one reads as none.
+    RecoveryRecord identified = record;
+    identified.fileIdentity = FileIdentity{0xfd01, 0xfedcba9876543210};
+    decoded = RecoveryStore::decode(RecoveryStore::encode(identified));
+    ASSERT_TRUE(decoded);
+    decoded->id = record.id;
+    EXPECT_EQ(*decoded, identified);
+    decoded = RecoveryStore::decode(
+        RecoveryStore::encode(identified).replace("\"inode\":\"", "\"inode\":\"x"));
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(decoded->fileIdentity);
+
     const qsizetype headerEnd = bytes.indexOf('\n', 7);
     const QByteArray header = bytes.left(headerEnd);
     const QByteArray damaged[] = {
