@@ -541,4 +541,59 @@ TEST_F(DocumentRecoveryTest, ASaveIntoALinkedFileCutShortIsOfferedBackAtTheNextL
     }
 }
 
+TEST_F(DocumentRecoveryTest, ASaveCutShortIsAskedAboutOnlyWhileTheFileHoldsNeitherOldNorNewBytes) {
+    const QByteArray old = QByteArray("an old line\n").repeated(600);
+    const QByteArray saved = QByteArray("a new line, somewhat longer\n").repeated(3000);
+    const QString path = testHome() + QStringLiteral("/linked/a.txt");
+    struct Case {
+        const char* what;
+        std::function<void()> afterwards; // what became of the file since
+        bool asked;                       // an alert tells about it
+        bool copyKept;                    // the copy of the old bytes stays
+        QByteArray expected;              // the file afterwards (empty: as it was)
+    };
+    const Case cases[] = {
+        {"the file was replaced by another of its name",
+         [&] {
+             QFile::remove(path);
+             writeFile(QStringLiteral("linked/a.txt"), "another file\n");
+         },
+         true, true, "another file\n"},
+        {"the write had not begun", [&] { writeFile(QStringLiteral("linked/a.txt"), old); }, false,
+         false, old},
+        {"only the tidying up was left", [&] { writeFile(QStringLiteral("linked/a.txt"), saved); },
+         false, false, saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(QStringLiteral("linked/a.txt"), old);
+        launch();
+        ASSERT_TRUE(killedWhileSavingInPlace(path, saved, 16 * 1024));
+        quit();
+        QStringList copies =
+            QDir(testHome() + QStringLiteral("/linked"))
+                .entryList({QStringLiteral(".a.txt.saving-*")}, QDir::Hidden | QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        c.afterwards();
+
+        const qsizetype before = alerts.shown().size();
+        launch();
+        settle();
+        if (c.asked) {
+            ASSERT_TRUE(waitUntil([&] { return alerts.shown().size() == before + 1; }));
+            EXPECT_TRUE(alerts.shown().last().informativeText.contains(copies[0]))
+                << alerts.shown().last().informativeText.toStdString();
+        } else {
+            EXPECT_EQ(alerts.shown().size(), before);
+        }
+        EXPECT_EQ(contentsOf(path), c.expected);
+        EXPECT_EQ(QFile::exists(testHome() + QStringLiteral("/linked/") + copies[0]), c.copyKept);
+        EXPECT_TRUE(QDir(RecoveryStore::folder())
+                        .entryList({QStringLiteral("*.saving")}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
+        quit();
+        QDir(testHome() + QStringLiteral("/linked")).removeRecursively();
+    }
+}
+
 } // namespace
