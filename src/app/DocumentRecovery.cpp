@@ -7,10 +7,12 @@
 #include "documents/QuorvelDocumentController.h"
 #include "documents/RtfWriter.h"
 #include "platform/Alerts.h"
+#include "platform/InPlaceSaveJournal.h"
 #include "platform/SerialQueue.h"
 #include "platform/TabFrame.h"
 #include "platform/WindowController.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextDocument>
@@ -46,9 +48,13 @@ DocumentRecovery::DocumentRecovery(QuorvelDocumentController* documents, QString
     for (Document* document : documents->documents())
         if (auto* quorvel = qobject_cast<QuorvelDocument*>(document))
             watch(quorvel);
+    // Saves into a file in place note what they do beside the records.
+    InPlaceSaveJournal::setFolder(folder_);
 }
 
 DocumentRecovery::~DocumentRecovery() {
+    if (InPlaceSaveJournal::folder() == folder_)
+        InPlaceSaveJournal::setFolder({});
     // Records stay on disk: a document still open when the program ends was
     // neither saved nor closed.
     waitForWrites();
@@ -92,6 +98,8 @@ DocumentRecovery::Snapshot DocumentRecovery::snapshot(const QuorvelDocument& doc
     RecoveryRecord& record = taken.record;
     record.id = id;
     record.fileURL = document.fileURL();
+    if (record.fileURL.isLocalFile())
+        record.fileIdentity = document.fileIdentity();
     record.fileType = document.fileType();
     record.displayName = document.displayName();
     record.readingMode = document.readingMode();
@@ -203,8 +211,8 @@ QuorvelDocument* DocumentRecovery::restore(const RecoveryRecord& record) {
     if (!documents_)
         return nullptr;
     QuorvelDocument* document = nullptr;
-    if (!record.fileURL.isEmpty() && QFileInfo(record.fileURL.toLocalFile()).isReadable())
-        document = documents_->openDocumentWithMode(record.fileURL, record.readingMode);
+    if (const std::optional<QUrl> file = restorableFile(record))
+        document = documents_->openDocumentWithMode(*file, record.readingMode);
     if (!document) {
         Error error;
         std::unique_ptr<Document> made =
@@ -236,7 +244,122 @@ QuorvelDocument* DocumentRecovery::restore(const RecoveryRecord& record) {
     return document;
 }
 
+std::optional<QUrl> DocumentRecovery::restorableFile(const RecoveryRecord& record) {
+    if (!record.fileURL.isLocalFile() || !record.fileIdentity)
+        return std::nullopt;
+    const QString path = QDir::cleanPath(record.fileURL.toLocalFile());
+    if (!QDir::isAbsolutePath(path) || FileIdentity::ofFile(path) != record.fileIdentity ||
+        !QFileInfo(path).isReadable())
+        return std::nullopt;
+    return QUrl::fromLocalFile(path);
+}
+
+QString DocumentRecovery::shownPath(const RecoveryRecord& record) {
+    const QString path = QDir::cleanPath(record.fileURL.toLocalFile());
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? path : resolved;
+}
+
 void DocumentRecovery::offerRecoveredDocuments(std::function<void()> completion) {
+    auto saves = std::make_shared<std::vector<InPlaceSaveJournal::Leftover>>(
+        InPlaceSaveJournal::leftovers(folder_));
+    QPointer<DocumentRecovery> self(this);
+    offerInterruptedSaves(saves, 0, [self, completion = std::move(completion)]() mutable {
+        if (self)
+            self->offerRecords(std::move(completion));
+    });
+}
+
+void DocumentRecovery::offerInterruptedSaves(
+    std::shared_ptr<std::vector<InPlaceSaveJournal::Leftover>> saves, std::size_t index,
+    std::function<void()> completion) {
+    using InPlaceSaveJournal::State;
+    // Saves that left the file whole (old or new bytes) only need tidying up.
+    State state = State::NoCopy;
+    for (; index < saves->size(); ++index) {
+        state = InPlaceSaveJournal::examine((*saves)[index].save);
+        if (state == State::Interrupted || state == State::FileReplaced)
+            break;
+        InPlaceSaveJournal::dismiss((*saves)[index]);
+    }
+    if (index >= saves->size()) {
+        if (completion)
+            completion();
+        return;
+    }
+    const InPlaceSaveJournal::Leftover& leftover = (*saves)[index];
+    const QString path = leftover.save.path;
+    AlertRequest request;
+    request.messageText = QStringLiteral("Quorvel+ was interrupted while saving \u201C%1\u201D.")
+                              .arg(QFileInfo(path).fileName());
+    if (state == State::FileReplaced) {
+        request.style = AlertStyle::Informational;
+        request.informativeText =
+            QStringLiteral("%1 is no longer the file that was being saved. Its contents from "
+                           "before that save are kept in %2.")
+                .arg(path, leftover.save.copyPath);
+    } else {
+        request.informativeText =
+            QStringLiteral("%1 may hold part of the new text and part of the old. Restore its "
+                           "contents from before that save, or keep it as it is?")
+                .arg(path);
+        request.buttons = {QStringLiteral("Restore Old Contents"), QStringLiteral("Keep As Is")};
+    }
+    if (QWidget* key = TabFrame::keyWindow())
+        request.window = key;
+    QPointer<DocumentRecovery> self(this);
+    auto next = [self, saves, index, completion]() {
+        if (self)
+            self->offerInterruptedSaves(saves, index + 1, completion);
+    };
+    Alerts::current().runAlert(request, [self, saves, index, state, next](int button) {
+        if (!self)
+            return;
+        const InPlaceSaveJournal::Leftover& answered = (*saves)[index];
+        if (state == State::FileReplaced) {
+            // The copy stays where the alert said.
+            InPlaceSaveJournal::dismiss(answered, true);
+            next();
+            return;
+        }
+        if (button != 0) {
+            InPlaceSaveJournal::dismiss(answered);
+            next();
+            return;
+        }
+        const std::optional<QString> failed = InPlaceSaveJournal::restoreOldContents(answered);
+        if (!failed) {
+            self->reloadUneditedDocuments(answered.save.file);
+            next();
+            return;
+        }
+        // The copy and its note stay: the next launch asks again.
+        AlertRequest error;
+        error.style = AlertStyle::Critical;
+        error.messageText =
+            QStringLiteral("The old contents of \u201C%1\u201D couldn\u2019t be restored.")
+                .arg(QFileInfo(answered.save.path).fileName());
+        error.informativeText =
+            *failed + u' ' + QStringLiteral("They are kept in %1.").arg(answered.save.copyPath);
+        if (QWidget* key = TabFrame::keyWindow())
+            error.window = key;
+        Alerts::current().runAlert(error, [next](int) { next(); });
+    });
+}
+
+void DocumentRecovery::reloadUneditedDocuments(const FileIdentity& file) {
+    if (!documents_)
+        return;
+    for (Document* document : documents_->documents()) {
+        if (document->isDocumentEdited() || !document->fileURL().isLocalFile() ||
+            FileIdentity::ofFile(document->fileURL().toLocalFile()) != file)
+            continue;
+        Error error;
+        document->revertToContentsOfURL(document->fileURL(), document->fileType(), &error);
+    }
+}
+
+void DocumentRecovery::offerRecords(std::function<void()> completion) {
     auto records = std::make_shared<std::vector<RecoveryRecord>>(RecoveryStore::records(folder_));
     // Records of documents this run already keeps are its own.
     std::erase_if(*records,
@@ -252,18 +375,30 @@ void DocumentRecovery::offerNext(std::shared_ptr<std::vector<RecoveryRecord>> re
         return;
     }
     const RecoveryRecord& record = (*records)[index];
+    const bool hasFile = !record.fileURL.isEmpty();
+    const QString path = hasFile ? shownPath(record) : QString();
+    // A file's record is named after where its path leads, not what it says.
+    const QString name = hasFile ? QFileInfo(path).fileName() : record.displayName;
     AlertRequest request;
     request.messageText =
-        QStringLiteral("Quorvel+ kept unsaved changes to \u201C%1\u201D.").arg(record.displayName);
+        QStringLiteral("Quorvel+ kept unsaved changes to \u201C%1\u201D.").arg(name);
     const QString when = QLocale().toString(record.saved.toLocalTime(), QLocale::ShortFormat);
-    request.informativeText =
-        record.fileURL.isEmpty()
-            ? QStringLiteral("They are from %1, when Quorvel+ ended without saving them. "
-                             "Restore them into a new document, or discard them?")
-                  .arg(when)
-            : QStringLiteral("They are from %1, when Quorvel+ ended without saving them to "
-                             "%2. Restore them into the document, or discard them?")
-                  .arg(when, record.fileURL.toLocalFile());
+    if (!hasFile)
+        request.informativeText =
+            QStringLiteral("They are from %1, when Quorvel+ ended without saving them. "
+                           "Restore them into a new document, or discard them?")
+                .arg(when);
+    else if (restorableFile(record))
+        request.informativeText =
+            QStringLiteral("They are from %1, when Quorvel+ ended without saving them to "
+                           "%2. Restore them into the document, or discard them?")
+                .arg(when, path);
+    else
+        request.informativeText =
+            QStringLiteral("They are from %1, when Quorvel+ ended without saving them to "
+                           "%2, which may no longer be the file they were made for. Restore "
+                           "them into a new document, or discard them?")
+                .arg(when, path);
     request.buttons = {QStringLiteral("Restore"), QStringLiteral("Discard")};
     if (QWidget* key = TabFrame::keyWindow())
         request.window = key;

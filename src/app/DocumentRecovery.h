@@ -3,11 +3,13 @@
 #include "RecoveryStore.h"
 
 #include "documents/DocumentReading.h"
+#include "platform/InPlaceSaveJournal.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -57,13 +59,22 @@ public:
     // Waits until the writes and removals queued so far are done.
     void waitForWrites();
 
-    // Asks about every record left in the folder by an earlier run, one after
-    // another; `completion` runs when all were answered.
+    // Asks about what an earlier run left in the folder, one after another:
+    // first each save into a file that was cut short (InPlaceSaveJournal:
+    // put the file's old contents back, or keep it as it is), then each
+    // record of unsaved text. `completion` runs when all were answered.
     void offerRecoveredDocuments(std::function<void()> completion = {});
-    // Puts a record's text into a document: the file it came from when that
-    // still opens (or is open already), else a new untitled document. The
-    // document is edited afterwards and keeps the record until it is saved.
+    // Puts a record's text into a document: the file it came from when the
+    // record's path (made plain: no "." or ".." in it) still names the file
+    // the record was made for, else a new untitled document. The document is
+    // edited afterwards and keeps the record until it is saved.
     QuorvelDocument* restore(const RecoveryRecord& record);
+    // The file a record's text goes back into: its path made plain, when that
+    // still names the file the record was made for (a record without the
+    // file's identity names none).
+    static std::optional<QUrl> restorableFile(const RecoveryRecord& record);
+    // The path of a record's file as shown: where its path leads.
+    static QString shownPath(const RecoveryRecord& record);
 
     QString folder() const { return folder_; }
 
@@ -76,8 +87,13 @@ private:
     void enqueueWrite(Snapshot snapshot);
     void discard(QuorvelDocument* document);
     Watch* findWatch(const QString& id) const;
+    void offerRecords(std::function<void()> completion);
+    // Documents of `file` without edits read it again (its old contents came back).
+    void reloadUneditedDocuments(const FileIdentity& file);
     void offerNext(std::shared_ptr<std::vector<RecoveryRecord>> records, std::size_t index,
                    std::function<void()> completion);
+    void offerInterruptedSaves(std::shared_ptr<std::vector<InPlaceSaveJournal::Leftover>> saves,
+                               std::size_t index, std::function<void()> completion);
 
     QPointer<QuorvelDocumentController> documents_;
     QString folder_;

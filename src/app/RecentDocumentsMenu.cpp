@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
+#include "platform/PlainToolTip.h"
 #include "platform/RecentFiles.h"
 
 #include <QFileInfo>
@@ -69,7 +70,7 @@ void RecentDocumentsMenu::rebuild() {
             title += QStringLiteral(" \u2014 ") + QFileInfo(path).path();
         // A file name's "&" is shown, not taken for a mnemonic.
         QAction* item = menu_->addAction(title.replace(u'&', QStringLiteral("&&")));
-        item->setToolTip(path);
+        item->setToolTip(plainToolTip(path));
         connect(item, &QAction::triggered, this, [this, path] {
             if (documents_)
                 documents_->openURLs({QUrl::fromLocalFile(path)});

@@ -1,6 +1,9 @@
 #include "RecoveryStore.h"
 #include "SessionRecords.h"
 
+#include "platform/Document.h"
+#include "platform/OwnedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -15,10 +18,12 @@ namespace {
 
 const QByteArray Magic = QByteArrayLiteral("QVRC 1\n");
 const QString Suffix = QStringLiteral(".recovery");
-// A record file larger than this is not one of ours.
-constexpr qint64 MaximumRecordSize = qint64(1) << 31;
+// Room for the magic line and the fields beside the text.
+constexpr qint64 MaximumFieldsSize = 1024 * 1024;
 
 const QString UrlKey = QStringLiteral("url");
+const QString DeviceKey = QStringLiteral("device");
+const QString InodeKey = QStringLiteral("inode");
 const QString TypeKey = QStringLiteral("type");
 const QString NameKey = QStringLiteral("name");
 const QString ModeKey = QStringLiteral("mode");
@@ -34,6 +39,22 @@ bool validId(const QString& id) {
     return std::all_of(id.begin(), id.end(), [](QChar c) {
         return (c.isLetterOrNumber() && c.unicode() < 128) || c == u'-';
     });
+}
+
+std::optional<quint64> decimal(const QJsonValue& value) {
+    if (!value.isString())
+        return std::nullopt;
+    bool ok = false;
+    const quint64 number = value.toString().toULongLong(&ok);
+    return ok ? std::optional<quint64>(number) : std::nullopt;
+}
+
+std::optional<FileIdentity> identity(const QJsonValue& device, const QJsonValue& inode) {
+    const std::optional<quint64> dev = decimal(device);
+    const std::optional<quint64> ino = decimal(inode);
+    if (!dev || !ino)
+        return std::nullopt;
+    return FileIdentity{*dev, *ino};
 }
 
 QString modeName(const DocumentOpeningMode& mode) {
@@ -68,6 +89,11 @@ QByteArray RecoveryStore::encode(const RecoveryRecord& record) {
     };
     if (std::optional<StringEncoding::Id> encoding = record.readingMode.requestedEncoding())
         header.insert(ModeEncodingKey, double(*encoding));
+    // Decimal strings: inode numbers may need all 64 bits.
+    if (record.fileIdentity) {
+        header.insert(DeviceKey, QString::number(record.fileIdentity->device));
+        header.insert(InodeKey, QString::number(record.fileIdentity->inode));
+    }
     return Magic + QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n' + record.contents;
 }
 
@@ -106,6 +132,8 @@ std::optional<RecoveryRecord> RecoveryStore::decode(const QByteArray& bytes) {
         if (!parsed || !parsed->isLocalFile())
             return std::nullopt;
         record.fileURL = *parsed;
+        // Records written before the identity was kept have none.
+        record.fileIdentity = identity(header.value(DeviceKey), header.value(InodeKey));
     }
     record.fileType = type.toString();
     record.displayName = name.toString();
@@ -153,18 +181,24 @@ void RecoveryStore::remove(const QString& id, const QString& inFolder) {
         QFile::remove(inFolder + u'/' + id + Suffix);
 }
 
+qint64 RecoveryStore::maximumRecordSize() {
+    return Document::maximumReadSize() + MaximumFieldsSize;
+}
+
 std::vector<RecoveryRecord> RecoveryStore::records(const QString& inFolder) {
     std::vector<RecoveryRecord> found;
     const QDir dir(inFolder);
-    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files,
-                                                   QDir::Time | QDir::Reversed)) {
-        const QString id = info.completeBaseName();
-        if (!validId(id) || info.size() > MaximumRecordSize)
+    const qint64 limit = maximumRecordSize();
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*") + Suffix}, QDir::Files | QDir::System,
+                       QDir::Time | QDir::Reversed)) {
+        const QString id = name.chopped(Suffix.size());
+        if (!validId(id))
             continue;
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> bytes = OwnedFile::read(dir.filePath(name), limit);
+        if (!bytes)
             continue;
-        if (std::optional<RecoveryRecord> record = decode(file.readAll())) {
+        if (std::optional<RecoveryRecord> record = decode(*bytes)) {
             record->id = id;
             found.push_back(std::move(*record));
         }

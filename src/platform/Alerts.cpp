@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -39,8 +40,13 @@ void Alerts::presentError(const Error& error, QWidget* window, std::function<voi
 void DialogAlerts::runAlert(const AlertRequest& request, std::function<void(int)> completion) {
     auto* box = new QMessageBox(request.window);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Alerts name files, folders, projects and themes: whatever a name holds
+    // is shown as it is, never taken for markup.
+    box->setTextFormat(Qt::PlainText);
     box->setText(request.messageText);
     box->setInformativeText(request.informativeText);
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     switch (request.style) {
     case AlertStyle::Informational:
         box->setIcon(QMessageBox::Information);

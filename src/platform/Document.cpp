@@ -173,6 +173,7 @@ void Document::noteFileState(const QString& path) {
     const QFileInfo info(path);
     fileModificationDate_ = info.exists() ? info.lastModified() : QDateTime();
     fileSize_ = info.exists() ? info.size() : -1;
+    fileIdentity_ = FileIdentity::ofFile(path);
 }
 
 bool Document::fileChangedOnDisk() const {
@@ -673,10 +674,12 @@ bool Document::revertToContentsOfURL(const QUrl& url, const QString& type, Error
     const QString path = url.toLocalFile();
     const QDateTime date = fileModificationDate_;
     const qint64 size = fileSize_;
+    const std::optional<FileIdentity> identity = fileIdentity_;
     noteFileState(path);
     if (!readFromURL(url, type, error)) {
         fileModificationDate_ = date;
         fileSize_ = size;
+        fileIdentity_ = identity;
         return false;
     }
     updateChangeCount(ChangeKind::Cleared);

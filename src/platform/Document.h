@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Error.h"
+#include "FileIdentity.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -53,6 +54,9 @@ public:
 
     // The modification time of the file when it was last read or written here.
     QDateTime fileModificationDate() const { return fileModificationDate_; }
+    // Which file the document's path named when it was last read or written
+    // here; nothing for an untitled document.
+    std::optional<FileIdentity> fileIdentity() const { return fileIdentity_; }
 
     // Reading. readFromURL loads the file's bytes, refusing folders, special
     // files, unreadable and too large files with a clear error, then calls
@@ -157,6 +161,7 @@ private:
     bool edited_ = false;
     QDateTime fileModificationDate_;
     qint64 fileSize_ = -1;
+    std::optional<FileIdentity> fileIdentity_;
     mutable int untitledNumber_ = 0;
     QList<WindowController*> windowControllers_;
     bool closing_ = false;

@@ -1,5 +1,9 @@
 #include "FileReplacement.h"
 
+#include "InPlaceSaveJournal.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -72,21 +77,28 @@ std::optional<QByteArray> readWhole(int fd) {
     }
 }
 
-// A new private file holding `bytes`, in `folder`; its path, or nothing.
+// A new private file in `folder` holding `bytes`; its path, or nothing. The
+// save's note (when notes are kept), which names the copy, is written before
+// the copy is filled: wherever the program is killed, a copy that holds
+// anything is named by a note.
 std::optional<QString> writeCopy(const QString& folder, const QString& name,
-                                 const QByteArray& bytes) {
+                                 const QByteArray& bytes, InPlaceSave& save,
+                                 std::unique_ptr<InPlaceSaveJournal::Note>& note) {
     QByteArray pattern =
         QFile::encodeName(folder + u"/." + name + QStringLiteral(".saving-XXXXXX"));
     const int fd = mkstemp(pattern.data());
     if (fd < 0)
         return std::nullopt;
+    save.copyPath = QFile::decodeName(pattern);
+    note = InPlaceSaveJournal::begin(save);
     const int code = writeWhole(fd, bytes);
     close(fd);
     if (code != 0) {
         unlink(pattern.constData());
+        note.reset();
         return std::nullopt;
     }
-    return QFile::decodeName(pattern);
+    return save.copyPath;
 }
 
 } // namespace
@@ -125,11 +137,23 @@ std::optional<Failure> writeInPlace(const QString& path, const QByteArray& data)
         close(fd);
         return failure(code);
     }
-    // The copy on disk outlives a crash during the write.
+    // The copy on disk outlives a crash during the write, and the note names
+    // it and tells the old bytes from the new for the next launch.
     const QFileInfo info(path);
-    std::optional<QString> copy = writeCopy(info.absolutePath(), info.fileName(), *old);
+    InPlaceSave save;
+    save.path = QDir::cleanPath(info.absoluteFilePath());
+    save.file = FileIdentity::of(before);
+    save.oldSize = old->size();
+    save.newSize = data.size();
+    save.started = QDateTime::currentDateTimeUtc();
+    if (!InPlaceSaveJournal::folder().isEmpty()) {
+        save.oldDigest = QCryptographicHash::hash(*old, QCryptographicHash::Sha256);
+        save.newDigest = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    }
+    std::unique_ptr<InPlaceSaveJournal::Note> note;
+    std::optional<QString> copy = writeCopy(info.absolutePath(), info.fileName(), *old, save, note);
     if (!copy)
-        copy = writeCopy(QDir::tempPath(), info.fileName(), *old);
+        copy = writeCopy(QDir::tempPath(), info.fileName(), *old, save, note);
     if (!copy) {
         close(fd);
         return Failure{EIO, QStringLiteral("No copy of the file could be kept while saving.")};

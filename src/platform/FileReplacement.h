@@ -34,7 +34,10 @@ void adoptIdentity(int fd, const struct stat& original);
 // that length. The old bytes are first copied to a private file (beside it,
 // or in the temporary folder when its folder is not writable); on failure
 // they are written back, and the copy is removed once the file holds either
-// the new or the old bytes again. Nothing on success.
+// the new or the old bytes again. While the file may hold neither, a note in
+// the InPlaceSaveJournal folder names the copy, so that a program killed
+// meanwhile leaves the next launch what it needs to put the old bytes back.
+// Nothing on success.
 std::optional<Failure> writeInPlace(const QString& path, const QByteArray& data);
 
 } // namespace FileReplacement

@@ -1,6 +1,7 @@
 #include "TabFrame.h"
 
 #include "Notifier.h"
+#include "PlainToolTip.h"
 #include "Responder.h"
 #include "WindowController.h"
 #include "WindowNotifications.h"
@@ -501,8 +502,9 @@ void TabFrame::updateTab(QWidget* page) {
         return;
     const bool edited = page->isWindowModified();
     tabs_->setTabText(index, (edited ? EditedMark : QString()) + plainTitle(page));
-    tabs_->setTabToolTip(index, page->windowFilePath().isEmpty() ? plainTitle(page)
-                                                                 : page->windowFilePath());
+    tabs_->setTabToolTip(
+        index,
+        plainToolTip(page->windowFilePath().isEmpty() ? plainTitle(page) : page->windowFilePath()));
 }
 
 void TabFrame::syncTitle() {

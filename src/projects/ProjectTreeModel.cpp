@@ -1,5 +1,7 @@
 #include "ProjectTreeModel.h"
 
+#include "platform/PlainToolTip.h"
+
 #include <QFile>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -164,7 +166,7 @@ QVariant ProjectTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         return item->name();
     case Qt::ToolTipRole:
-        return item->path();
+        return plainToolTip(item->path());
     default:
         return {};
     }

@@ -68,6 +68,7 @@ RunConsole::RunConsole(QWidget* parent)
     output_ = new OutputView;
     input_ = new QLineEdit;
     status_ = new QLabel(QStringLiteral("Console"));
+    status_->setTextFormat(Qt::PlainText); // it names the run's folder
     stopButton_ = new QPushButton(QStringLiteral("Stop"));
     hideButton_ = new QPushButton(QStringLiteral("Hide"));
     inputQueue_ = std::make_unique<SerialQueue>(QStringLiteral("ved.evorodazevi.Quorvel.run-input"));
