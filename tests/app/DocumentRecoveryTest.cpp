@@ -21,6 +21,7 @@
 #include <QTextDocument>
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -555,8 +556,12 @@ TEST_F(DocumentRecoveryTest, ASaveCutShortIsAskedAboutOnlyWhileTheFileHoldsNeith
     const Case cases[] = {
         {"the file was replaced by another of its name",
          [&] {
-             QFile::remove(path);
-             writeFile(QStringLiteral("linked/a.txt"), "another file\n");
+             // As programs that save by renaming do: the new file exists before
+             // the old one goes, so it cannot reuse the old one's inode.
+             writeFile(QStringLiteral("linked/a.txt.new"), "another file\n");
+             ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
          },
          true, true, "another file\n"},
         {"the write had not begun", [&] { writeFile(QStringLiteral("linked/a.txt"), old); }, false,
