@@ -40,21 +40,6 @@
 namespace {
 AppDelegate* sharedDelegate = nullptr;
 
-const QStringList& delegateActions() {
-    static const QStringList list{
-        QStringLiteral("orderFrontStandardAboutPanel:"),
-        QStringLiteral("hide:"),
-        QStringLiteral("terminate:"),
-        QStringLiteral("performMiniaturize:"),
-        QStringLiteral("performZoom:"),
-        QStringLiteral("arrangeInFront:"),
-        QStringLiteral("newDocument:"),
-        QStringLiteral("openDocument:"),
-        QStringLiteral("showPreferences"),
-    };
-    return list;
-}
-
 QWidget* activeFrame() {
     QWidget* w = QApplication::activeWindow();
     return w ? w->window() : nullptr;
@@ -533,40 +518,53 @@ void AppDelegate::restoreTabGroup(const SavedTabGroup& group) {
     TabFrame::bringToFrontAndKey(target);
 }
 
-bool AppDelegate::respondsTo(const QString& action) const {
-    return delegateActions().contains(action);
+bool AppDelegate::respondsTo(CommandId command) const {
+    return CommandTable::row(command).owner == CommandOwner::Application;
 }
 
-bool AppDelegate::validate(const QString& action, QAction*) const {
-    if (action == u"terminate:")
+bool AppDelegate::validate(CommandId command, QAction*) const {
+    switch (command) {
+    case CommandId::Quit:
         return !quitting_;
-    if (action == u"performMiniaturize:" || action == u"performZoom:")
+    case CommandId::Minimize:
+    case CommandId::Zoom:
         return activeFrame() != nullptr;
-    if (action == u"arrangeInFront:")
+    case CommandId::BringAllToFront:
         return !Frame::frames().isEmpty();
-    return true;
+    default:
+        return true;
+    }
 }
 
-void AppDelegate::perform(const QString& action, QAction*) {
-    if (action == u"orderFrontStandardAboutPanel:") {
+void AppDelegate::perform(CommandId command, QAction*) {
+    switch (command) {
+    case CommandId::About:
         showAbout();
-    } else if (action == u"hide:") {
+        break;
+    case CommandId::Hide:
         hideApplication();
-    } else if (action == u"terminate:") {
+        break;
+    case CommandId::Quit:
         terminate();
-    } else if (action == u"newDocument:") {
+        break;
+    case CommandId::NewDocument:
         documents_->newDocument();
-    } else if (action == u"openDocument:") {
+        break;
+    case CommandId::OpenDocument:
         documents_->openDocument();
-    } else if (action == u"showPreferences") {
+        break;
+    case CommandId::ShowPreferences:
         showPreferences();
-    } else if (action == u"performMiniaturize:") {
+        break;
+    case CommandId::Minimize:
         if (QWidget* w = activeFrame())
             w->showMinimized();
-    } else if (action == u"performZoom:") {
+        break;
+    case CommandId::Zoom:
         if (QWidget* w = activeFrame())
             w->isMaximized() ? w->showNormal() : w->showMaximized();
-    } else if (action == u"arrangeInFront:") {
+        break;
+    case CommandId::BringAllToFront:
         for (Frame* frame : Frame::frames()) {
             if (frame->isMinimized())
                 frame->showNormal();
@@ -574,6 +572,9 @@ void AppDelegate::perform(const QString& action, QAction*) {
         }
         if (QWidget* w = activeFrame())
             w->activateWindow();
+        break;
+    default: // not the application's (respondsTo)
+        break;
     }
 }
 

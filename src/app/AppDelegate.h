@@ -105,9 +105,13 @@ public:
 
     static constexpr int SessionSaveDelay = 250;
 
-    bool respondsTo(const QString& action) const override;
-    bool validate(const QString& action, QAction* item) const override;
-    void perform(const QString& action, QAction* sender) override;
+    // Responder (also by name).
+    using Responder::perform;
+    using Responder::respondsTo;
+    using Responder::validate;
+    bool respondsTo(CommandId command) const override;
+    bool validate(CommandId command, QAction* item) const override;
+    void perform(CommandId command, QAction* sender) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

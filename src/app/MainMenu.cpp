@@ -13,151 +13,150 @@
 
 namespace {
 
-constexpr unsigned Cmd = MenuModifier::Command;
-constexpr unsigned Opt = MenuModifier::Option;
-constexpr unsigned CmdShift = MenuModifier::Command | MenuModifier::Shift;
-constexpr unsigned CmdOpt = MenuModifier::Command | MenuModifier::Option;
-constexpr unsigned CmdOptShift = MenuModifier::Command | MenuModifier::Option | MenuModifier::Shift;
-
-MenuItemSpec item(const char* title, const char* action, const char* key, unsigned modifiers = Cmd,
-                  int tag = 0, bool hidden = false) {
-    return MenuItemSpec{QString::fromUtf8(title),
-                        QString::fromUtf8(action),
-                        QString::fromUtf8(key),
-                        modifiers,
-                        tag,
-                        hidden,
-                        {}};
+MenuItemSpec item(CommandId command) {
+    return MenuItemSpec{command};
 }
 
-// An item that also answers Ctrl+`alternateKey`.
-MenuItemSpec withAlternateKey(MenuItemSpec spec, const char* alternateKey) {
-    spec.alternateKey = QString::fromUtf8(alternateKey);
-    return spec;
+// An item that holds the command's first key only.
+MenuItemSpec withFirstKeyOnly(CommandId command) {
+    return MenuItemSpec{command, false, 0, 1};
+}
+
+// An item off the menu that holds the command's keys from `firstKey` on.
+MenuItemSpec hiddenItem(CommandId command, int firstKey) {
+    return MenuItemSpec{command, true, firstKey, MaxCommandKeys - firstKey};
+}
+
+// An item that shows and holds none of the command's keys.
+MenuItemSpec withoutKeys(CommandId command) {
+    return MenuItemSpec{command, false, 0, 0};
 }
 
 MenuItemSpec separator() {
-    return MenuItemSpec{{}, {}, {}, 0, 0, false, {}};
+    return MenuItemSpec{};
 }
 
 const char* const TitleProperty = "quorvelTitle";
 const char* const ShortcutProperty = "quorvelShortcut";
-const char* const ActionProperty = "quorvelAction";
+const char* const CommandProperty = "quorvelCommand";
+
+CommandId commandOf(const QAction* action) {
+    return CommandId(action->property(CommandProperty).toInt());
+}
 
 } // namespace
 
+QString MenuItemSpec::title() const {
+    return command ? CommandTable::title(*command) : QString();
+}
+
+QString MenuItemSpec::action() const {
+    return command ? CommandTable::name(*command) : QString();
+}
+
 QKeySequence MenuItemSpec::shortcut() const {
-    if (key.isEmpty())
-        return {};
-    int combination = 0;
-    if (modifiers & MenuModifier::Command)
-        combination |= Qt::CTRL;
-    if (modifiers & MenuModifier::Option)
-        combination |= Qt::ALT;
-    if (modifiers & MenuModifier::Shift)
-        combination |= Qt::SHIFT;
-    const QKeySequence keyOnly(key.toUpper());
-    if (keyOnly.isEmpty())
-        return {};
-    return QKeySequence(keyOnly[0].key() | combination);
+    const QList<QKeySequence> all = shortcuts();
+    return all.isEmpty() ? QKeySequence() : all.front();
 }
 
 QList<QKeySequence> MenuItemSpec::shortcuts() const {
     QList<QKeySequence> all;
-    if (const QKeySequence first = shortcut(); !first.isEmpty())
-        all.append(first);
-    if (const QKeySequence alternate(alternateKey.toUpper()); !alternate.isEmpty())
-        all.append(QKeySequence(alternate[0].key() | Qt::CTRL));
+    if (!command)
+        return all;
+    const auto& keys = CommandTable::row(*command).keys;
+    for (int i = firstKey; i < firstKey + keyCount && i < int(keys.size()); ++i)
+        if (const QKeySequence sequence = keys[std::size_t(i)].sequence(); !sequence.isEmpty())
+            all.append(sequence);
     return all;
 }
 
 const std::vector<MenuSpec>& mainMenuTable() {
+    using enum CommandId;
     // clang-format off
     static const std::vector<MenuSpec> table{
         {QStringLiteral("Quorvel+"), {
-            item("About Quorvel+", "orderFrontStandardAboutPanel:", ""),
+            item(About),
             separator(),
-            item("Settings…", "showPreferences", ","),
+            item(ShowPreferences),
             separator(),
-            // Ctrl+H is Replace on Linux desktops, and nothing would bring
-            // the hidden windows back: the item has no key.
-            item("Hide Quorvel+", "hide:", ""),
-            item("Quit Quorvel+", "terminate:", "q"),
+            item(Hide),
+            item(Quit),
         }},
         {QStringLiteral("File"), {
-            item("New", "newDocument:", "n"),
-            item("Open…", "openDocument:", "o"),
-            item("Close", "performClose:", "w"),
+            item(NewDocument),
+            item(OpenDocument),
+            item(Close),
             separator(),
-            item("Save", "saveDocument:", "s"),
-            item("Save As…", "saveDocumentAs:", "s", CmdOptShift),
-            item("Revert to Saved", "revertDocumentToSaved:", ""),
+            item(Save),
+            item(SaveAs),
+            item(Revert),
             separator(),
-            item("Reopen with Encoding…", "reopenWithEncoding", ""),
-            item("Line Endings…", "convertLineEndings", ""),
+            item(ReopenWithEncoding),
+            item(ConvertLineEndings),
             separator(),
-            item("Export as PDF…", "exportAsPDF:", ""),
-            item("Print…", "printDocument:", "p"),
+            item(ExportAsPdf),
+            item(Print),
         }},
         {QStringLiteral("Edit"), {
-            item("Undo", "undo:", "z"),
-            item("Redo", "redo:", "z", CmdShift),
+            item(Undo),
+            item(Redo),
             separator(),
-            item("Cut", "cut:", "x"),
-            item("Copy", "copy:", "c"),
-            item("Paste", "paste:", "v"),
-            item("Paste and Match Style", "pasteAsPlainText:", "v", CmdOptShift),
-            item("Select All", "selectAll:", "a"),
+            item(Cut),
+            item(Copy),
+            item(Paste),
+            item(PasteAsPlainText),
+            item(SelectAll),
             separator(),
-            item("Find…", "performTextFinderAction:", "f", Cmd, 1),
-            withAlternateKey(item("Find and Replace…", "performTextFinderAction:", "f", CmdOpt, 12), "h"),
-            item("Find Next", "performTextFinderAction:", "g", Cmd, 2),
-            item("Find Previous", "performTextFinderAction:", "g", CmdShift, 3),
+            item(ShowFind),
+            item(ShowFindAndReplace),
+            item(FindNext),
+            item(FindPrevious),
             separator(),
-            item("Toggle Comment", "toggleComment", "/"),
-            item("Duplicate Line", "duplicateLine", "d", CmdShift),
-            item("Delete Line", "deleteLine", "k", CmdShift),
-            item("Move Line Up", "moveLineUp", "Up", Opt),
-            item("Move Line Down", "moveLineDown", "Down", Opt),
-            item("Shift Right", "shiftRight", "]"),
-            item("Shift Left", "shiftLeft", "["),
+            item(ToggleComment),
+            item(DuplicateLine),
+            item(DeleteLine),
+            item(MoveLineUp),
+            item(MoveLineDown),
+            item(ShiftRight),
+            item(ShiftLeft),
             separator(),
-            item("Go to Line…", "goToLine", "l"),
-            item("Jump to Matching Bracket", "jumpToMatchingBracket", "m", CmdShift),
+            item(GoToLine),
+            item(JumpToMatchingBracket),
         }},
         {QStringLiteral("Format"), {
-            item("Bold", "bold", "b"),
-            item("Italic", "italic", "i"),
-            item("Underline", "underline", "u"),
+            item(Bold),
+            item(Italic),
+            item(Underline),
         }},
         {QStringLiteral("Run"), {
-            item("Run File", "runFile", "r"),
-            item("Run Project", "runProject", "r", CmdShift),
-            item("Run Tests", "runTests", "u"),
-            item("Custom Command…", "runCustom", ""),
+            item(RunFile),
+            item(RunProject),
+            item(RunTests),
+            item(RunCustom),
             separator(),
-            item("Stop", "stopCode", "."),
-            item("Show Console", "showConsole", ""),
+            item(StopCode),
+            item(ShowConsole),
         }},
         {QStringLiteral("View"), {
-            item("Zoom In", "zoomIn", "+"),
-            item("Zoom In", "zoomIn", "=", Cmd, 0, true),
-            item("Zoom Out", "zoomOut", "-"),
-            item("Actual Size", "resetZoom", "0"),
+            // Both keys zoom in while only one item shows.
+            withFirstKeyOnly(ZoomIn),
+            hiddenItem(ZoomIn, 1),
+            item(ZoomOut),
+            item(ResetZoom),
             separator(),
-            item("Hide Project Sidebar", "toggleProjectSidebar", "s", CmdOpt),
+            item(ToggleProjectSidebar),
         }},
         {QStringLiteral("Theme"), {}},
         {QStringLiteral("Window"), {
-            item("Minimize", "performMiniaturize:", "m"),
-            item("Zoom", "performZoom:", ""),
-            item("Bring All to Front", "arrangeInFront:", ""),
-            // Tab commands of the frames; their keys (Ctrl+PgUp/PgDn) live on the frames.
+            item(Minimize),
+            item(Zoom),
+            item(BringAllToFront),
+            // Tab commands of the frames; their keys work on the frames.
             separator(),
-            item("Show Previous Tab", "selectPreviousTab:", ""),
-            item("Show Next Tab", "selectNextTab:", ""),
-            item("Move Tab to New Window", "moveTabToNewWindow:", ""),
-            item("Merge All Windows", "mergeAllWindows:", ""),
+            withoutKeys(SelectPreviousTab),
+            withoutKeys(SelectNextTab),
+            item(MoveTabToNewWindow),
+            item(MergeAllWindows),
         }},
     };
     // clang-format on
@@ -175,15 +174,15 @@ MainMenu::MainMenu(QObject* parent)
                 menu->addSeparator();
                 continue;
             }
-            auto* action = new QAction(entry.title, this);
-            action->setProperty(TitleProperty, entry.title);
-            action->setProperty(ActionProperty, entry.action);
+            const QString title = entry.title();
+            auto* action = new QAction(title, this);
+            action->setProperty(TitleProperty, title);
+            action->setProperty(CommandProperty, int(*entry.command));
             action->setProperty(ShortcutProperty, entry.shortcut());
             action->setShortcuts(entry.shortcuts());
             action->setShortcutContext(Qt::WindowShortcut);
-            action->setData(entry.tag);
-            connect(action, &QAction::triggered, this, [this, action, name = entry.action] {
-                ResponderChain::send(name, action);
+            connect(action, &QAction::triggered, this, [this, action, command = *entry.command] {
+                ResponderChain::send(command, action);
                 validate();
             });
             actions_.append(action);
@@ -237,17 +236,25 @@ QMenu* MainMenu::menu(const QString& title) const {
     return nullptr;
 }
 
+QList<QAction*> MainMenu::actionsFor(CommandId command) const {
+    QList<QAction*> out;
+    for (QAction* a : actions_)
+        if (commandOf(a) == command)
+            out.append(a);
+    return out;
+}
+
 QList<QAction*> MainMenu::actionsFor(const QString& action) const {
     QList<QAction*> out;
     for (QAction* a : actions_)
-        if (a->property(ActionProperty).toString() == action)
+        if (CommandTable::name(commandOf(a)) == action)
             out.append(a);
     return out;
 }
 
 void MainMenu::validate() {
     for (QAction* a : actions_)
-        a->setEnabled(ResponderChain::canPerform(a->property(ActionProperty).toString(), a));
+        a->setEnabled(ResponderChain::canPerform(commandOf(a), a));
 
     // Two enabled items with one shortcut would make Qt's shortcut ambiguous and
     // swallow the key: the first enabled item in table order takes the key; the

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/CommandTable.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -13,26 +16,23 @@ class QMainWindow;
 class QMenu;
 class QMenuBar;
 
-// Modifier masks of the menu table: Command becomes Ctrl, Option Alt.
-namespace MenuModifier {
-inline constexpr unsigned Shift = 0x20000;
-inline constexpr unsigned Option = 0x80000;
-inline constexpr unsigned Command = 0x100000;
-} // namespace MenuModifier
-
+// One item of a menu: a command of the command table (titles and keys come
+// from there), or a separator.
 struct MenuItemSpec {
-    QString title; // empty for a separator
-    QString action;
-    QString key; // empty for no key equivalent
-    unsigned modifiers = MenuModifier::Command;
-    int tag = 0;
+    std::optional<CommandId> command; // none for a separator
+    // An item off the menu whose keys still work (on every frame).
     bool hidden = false;
-    // A second key with Ctrl, for a command Linux desktops know under another key.
-    QString alternateKey;
+    // The command's keys the item holds: `keyCount` of them from `firstKey`.
+    // Another item, or the frames, hold the others.
+    int firstKey = 0;
+    int keyCount = MaxCommandKeys;
 
-    bool isSeparator() const { return title.isEmpty(); }
+    bool isSeparator() const { return !command; }
+    QString title() const;
+    // The command's stable name.
+    QString action() const;
+    // The first key the item holds, and all of them.
     QKeySequence shortcut() const;
-    // The key equivalent first, then the alternate key.
     QList<QKeySequence> shortcuts() const;
 };
 
@@ -59,7 +59,9 @@ public:
     QMenu* menu(const QString& title) const;
     QMenu* themeMenu() const { return menu(QStringLiteral("Theme")); }
     QMenu* windowMenu() const { return menu(QStringLiteral("Window")); }
-    // The items built for `action`, in table order (hidden items included).
+    // The items built for a command, by id or stable name, in table order
+    // (hidden items included).
+    QList<QAction*> actionsFor(CommandId command) const;
     QList<QAction*> actionsFor(const QString& action) const;
     const QList<QAction*>& tableActions() const { return actions_; }
 

@@ -15,17 +15,6 @@
 
 namespace {
 
-// Action → what it does to the text cursor. One table for menu and keys.
-const QStringList& actions() {
-    static const QStringList list{
-        QStringLiteral("toggleComment"), QStringLiteral("duplicateLine"),
-        QStringLiteral("deleteLine"),    QStringLiteral("moveLineUp"),
-        QStringLiteral("moveLineDown"),  QStringLiteral("shiftRight"),
-        QStringLiteral("shiftLeft"),
-    };
-    return list;
-}
-
 // How much of a long text is read to find its indentation.
 constexpr int DetectionBlocks = 20000;
 
@@ -72,37 +61,44 @@ void CodeEditing::detectIndentation() {
     detected_ = ::detectIndentation(head);
 }
 
-bool CodeEditing::handles(const QString& action) {
-    return actions().contains(action);
-}
-
-bool CodeEditing::validate(const QString& action) const {
+bool CodeEditing::validate(CommandId command) const {
     if (!controller_.textView())
         return false;
-    if (action == u"toggleComment")
+    if (command == CommandId::ToggleComment)
         return isActive() && !commentMarkers(language()).isEmpty();
     return true;
 }
 
-void CodeEditing::perform(const QString& action) {
+void CodeEditing::perform(CommandId command) {
     EditorTextView* view = controller_.textView();
-    if (!view || !validate(action))
+    if (!view || !validate(command))
         return;
     QTextCursor cursor = view->textCursor();
-    if (action == u"toggleComment")
+    switch (command) {
+    case CommandId::ToggleComment:
         LineCommands::toggleComment(cursor, commentMarkers(language()));
-    else if (action == u"duplicateLine")
+        break;
+    case CommandId::DuplicateLine:
         LineCommands::duplicateLines(cursor);
-    else if (action == u"deleteLine")
+        break;
+    case CommandId::DeleteLine:
         LineCommands::deleteLines(cursor);
-    else if (action == u"moveLineUp")
+        break;
+    case CommandId::MoveLineUp:
         LineCommands::moveLines(cursor, true);
-    else if (action == u"moveLineDown")
+        break;
+    case CommandId::MoveLineDown:
         LineCommands::moveLines(cursor, false);
-    else if (action == u"shiftRight")
+        break;
+    case CommandId::ShiftRight:
         LineCommands::indentLines(cursor, indentation());
-    else if (action == u"shiftLeft")
+        break;
+    case CommandId::ShiftLeft:
         LineCommands::outdentLines(cursor, indentation());
+        break;
+    default: // not a line command
+        return;
+    }
     view->setTextCursor(cursor);
     view->ensureCursorVisible();
 }
@@ -143,7 +139,7 @@ bool CodeEditing::keyPressed(QKeyEvent* event) {
         if (modifiers != Qt::NoModifier)
             return false;
         if (cursor.hasSelection() && spansLines()) {
-            perform(QStringLiteral("shiftRight"));
+            perform(CommandId::ShiftRight);
             return true;
         }
         const Indentation unit = indentation();
@@ -156,7 +152,7 @@ bool CodeEditing::keyPressed(QKeyEvent* event) {
         return true;
     }
     case Qt::Key_Backtab:
-        perform(QStringLiteral("shiftLeft"));
+        perform(CommandId::ShiftLeft);
         return true;
     default:
         return false;

@@ -2,6 +2,8 @@
 
 #include "syntax/LanguageEditing.h"
 
+#include "platform/CommandTable.h"
+
 #include <QObject>
 #include <QString>
 
@@ -29,9 +31,9 @@ public:
     // Reads the indentation the text uses; after the text was replaced.
     void detectIndentation();
 
-    static bool handles(const QString& action);
-    bool validate(const QString& action) const;
-    void perform(const QString& action);
+    // The line commands (ToggleComment … ShiftLeft).
+    bool validate(CommandId command) const;
+    void perform(CommandId command);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -13,9 +13,6 @@
 
 namespace {
 
-const QString GoToLineAction = QStringLiteral("goToLine");
-const QString JumpAction = QStringLiteral("jumpToMatchingBracket");
-
 const QString ExpectedText = QStringLiteral(
     "Type a line number, or a line and a column as line:column (such as 12 or 12:5).");
 
@@ -38,24 +35,20 @@ CodeNavigation::CodeNavigation(EditorController& controller)
     }
 }
 
-bool CodeNavigation::handles(const QString& action) {
-    return action == GoToLineAction || action == JumpAction;
-}
-
-bool CodeNavigation::validate(const QString& action) const {
+bool CodeNavigation::validate(CommandId command) const {
     if (!controller_.textView())
         return false;
-    if (action == JumpAction)
+    if (command == CommandId::JumpToMatchingBracket)
         return currentPair().has_value();
     return true;
 }
 
-void CodeNavigation::perform(const QString& action) {
-    if (!validate(action))
+void CodeNavigation::perform(CommandId command) {
+    if (!validate(command))
         return;
-    if (action == GoToLineAction)
+    if (command == CommandId::GoToLine)
         askForLine();
-    else if (action == JumpAction)
+    else if (command == CommandId::JumpToMatchingBracket)
         jumpToMatchingBracket();
 }
 

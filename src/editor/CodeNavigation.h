@@ -2,6 +2,8 @@
 
 #include "BracketMatching.h"
 
+#include "platform/CommandTable.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -21,9 +23,9 @@ class CodeNavigation : public QObject {
 public:
     explicit CodeNavigation(EditorController& controller);
 
-    static bool handles(const QString& action);
-    bool validate(const QString& action) const;
-    void perform(const QString& action);
+    // GoToLine and JumpToMatchingBracket.
+    bool validate(CommandId command) const;
+    void perform(CommandId command);
 
     // The prompt of Go to Line…; `typed` is the text its field starts with
     // and `problem` what was wrong with the last answer (empty at first).

@@ -288,10 +288,9 @@ void EditorController::makeEditingRibbon() {
     wrap_->setChecked(true);
 
     // Each symbol button sends its command like a menu item would.
-    auto symbol = [this](const char* name, const char* text, const char* action) {
+    auto symbol = [this](const char* name, const char* text, CommandId command) {
         QAbstractButton* button =
             makeSymbolButton(QString::fromLatin1(name), QString::fromUtf8(text));
-        const QString command = QString::fromLatin1(action);
         connect(button, &QAbstractButton::clicked, this, [this, command] {
             if (respondsTo(command))
                 perform(command, nullptr);
@@ -302,7 +301,7 @@ void EditorController::makeEditingRibbon() {
         w->setFont(uiFont(12, QFont::Normal));
 
     connect(family_, &QComboBox::activated, this,
-            [this] { performFormatting(QStringLiteral("changeFamily")); });
+            [this] { performFormatting(CommandId::ChangeFamily); });
     // A size is applied when one is chosen from the list or typed and confirmed.
     connect(size_, &QComboBox::activated, this, &EditorController::applySizeBox);
     connect(size_->lineEdit(), &QLineEdit::returnPressed, this, &EditorController::applySizeBox);
@@ -321,24 +320,25 @@ void EditorController::makeEditingRibbon() {
     highlightWell_->setFixedSize(27, 20);
     // Each colour picked in the well's panel is applied, the one it shows too.
     connect(highlightWell_, &ColorWell::colorPicked, this,
-            [this] { performFormatting(QStringLiteral("changeBackground:")); });
+            [this] { performFormatting(CommandId::ChangeBackground); });
 
     std::vector<std::vector<QWidget*>> groups{
         {groupLabel(QStringLiteral("Font")), family_, size_},
-        {symbol("bold", "Bold", "bold"), symbol("italic", "Italic", "italic"),
-         symbol("underline", "Underline", "underline"),
-         symbol("strikethrough", "Strikethrough", "strike"), highlightWell_,
-         symbol("textformat", "Clear formatting", "clearFormatting")},
-        {groupLabel(QStringLiteral("Paragraph")), symbol("text.alignleft", "Align left", "left"),
-         symbol("text.aligncenter", "Align center", "center"),
-         symbol("text.alignright", "Align right", "right"),
-         symbol("text.justify", "Justify", "justify"),
-         symbol("decrease.indent", "Decrease indent", "outdent"),
-         symbol("increase.indent", "Increase indent", "increaseIndent"),
-         symbol("list.bullet", "Toggle bullets", "bullets"),
-         symbol("list.number", "Toggle numbering", "numbering")},
+        {symbol("bold", "Bold", CommandId::Bold), symbol("italic", "Italic", CommandId::Italic),
+         symbol("underline", "Underline", CommandId::Underline),
+         symbol("strikethrough", "Strikethrough", CommandId::Strikethrough), highlightWell_,
+         symbol("textformat", "Clear formatting", CommandId::ClearFormatting)},
+        {groupLabel(QStringLiteral("Paragraph")),
+         symbol("text.alignleft", "Align left", CommandId::AlignLeft),
+         symbol("text.aligncenter", "Align center", CommandId::AlignCenter),
+         symbol("text.alignright", "Align right", CommandId::AlignRight),
+         symbol("text.justify", "Justify", CommandId::Justify),
+         symbol("decrease.indent", "Decrease indent", CommandId::Outdent),
+         symbol("increase.indent", "Increase indent", CommandId::IncreaseIndent),
+         symbol("list.bullet", "Toggle bullets", CommandId::Bullets),
+         symbol("list.number", "Toggle numbering", CommandId::Numbering)},
         {groupLabel(QStringLiteral("Syntax")), language_, wrap_,
-         symbol("magnifyingglass", "Find and replace", "find")},
+         symbol("magnifyingglass", "Find and replace", CommandId::ShowFindAndReplace)},
     };
     ribbon_ = new EditingRibbon(groups);
 }
@@ -354,7 +354,7 @@ void EditorController::applySizeBox() {
     };
     if (lastSizeApplied_ && *lastSizeApplied_ == state())
         return;
-    performFormatting(QStringLiteral("changeSize"));
+    performFormatting(CommandId::ChangeSize);
     lastSizeApplied_ = state();
 }
 
@@ -595,135 +595,210 @@ void EditorController::stopCode() {
         console_->stop();
 }
 
-namespace {
-const QStringList& formattingActions() {
-    static const QStringList actions{
-        QStringLiteral("changeFamily"),
-        QStringLiteral("changeSize"),
-        QStringLiteral("bold"),
-        QStringLiteral("italic"),
-        QStringLiteral("underline"),
-        QStringLiteral("strike"),
-        QStringLiteral("changeBackground:"),
-        QStringLiteral("clearFormatting"),
-        QStringLiteral("left"),
-        QStringLiteral("center"),
-        QStringLiteral("right"),
-        QStringLiteral("justify"),
-        QStringLiteral("increaseIndent"),
-        QStringLiteral("outdent"),
-        QStringLiteral("bullets"),
-        QStringLiteral("numbering"),
-    };
-    return actions;
-}
-const QStringList& viewActions() {
-    static const QStringList actions{
-        QStringLiteral("zoomIn"),
-        QStringLiteral("zoomOut"),
-        QStringLiteral("resetZoom"),
-        QStringLiteral("toggleWrap"),
-        QStringLiteral("scrolled"),
-        QStringLiteral("resizeRibbon"),
-        QStringLiteral("revealCurrentFile"),
-        QStringLiteral("toggleProjectSidebar"),
-    };
-    return actions;
-}
-} // namespace
-
-bool EditorController::respondsTo(const QString& action) const {
-    return action == u"performTextFinderAction:" || action == u"find" || action == u"showConsole" ||
-           action == u"stopCode" || RunActions::handles(action) ||
-           formattingActions().contains(action) || viewActions().contains(action) ||
-           CodeEditing::handles(action) || CodeNavigation::handles(action) ||
-           PrintActions::handles(action);
+bool EditorController::respondsTo(CommandId command) const {
+    return CommandTable::row(command).owner == CommandOwner::Editor;
 }
 
-bool EditorController::validate(const QString& action, QAction* item) const {
-    if (CodeEditing::handles(action))
-        return codeEditing_ && codeEditing_->validate(action);
-    if (CodeNavigation::handles(action))
-        return codeNavigation_ && codeNavigation_->validate(action);
-    if (action == u"toggleProjectSidebar" && item)
-        item->setText(projectSplit_ && !projectSplit_->isSidebarShown()
-                          ? QStringLiteral("Show Project Sidebar")
-                          : QStringLiteral("Hide Project Sidebar"));
-    if (action == u"stopCode")
+bool EditorController::validate(CommandId command, QAction* item) const {
+    switch (command) {
+    case CommandId::ToggleComment:
+    case CommandId::DuplicateLine:
+    case CommandId::DeleteLine:
+    case CommandId::MoveLineUp:
+    case CommandId::MoveLineDown:
+    case CommandId::ShiftRight:
+    case CommandId::ShiftLeft:
+        return codeEditing_ && codeEditing_->validate(command);
+    case CommandId::GoToLine:
+    case CommandId::JumpToMatchingBracket:
+        return codeNavigation_ && codeNavigation_->validate(command);
+    case CommandId::ToggleProjectSidebar:
+        if (item)
+            item->setText(projectSplit_ && !projectSplit_->isSidebarShown()
+                              ? QStringLiteral("Show Project Sidebar")
+                              : CommandTable::title(CommandId::ToggleProjectSidebar));
+        return true;
+    case CommandId::StopCode:
         return page_ && console_->isRunning();
-    return true;
+    default:
+        return true;
+    }
 }
 
-void EditorController::perform(const QString& action, QAction* sender) {
-    if (action == u"performTextFinderAction:")
-        performTextFinderAction(sender ? sender->data().toInt() : 1);
-    else if (action == u"find")
-        performTextFinderAction(12);
-    else if (action == u"showConsole")
-        showConsole();
-    else if (action == u"stopCode")
+void EditorController::perform(CommandId command, QAction*) {
+    switch (command) {
+    case CommandId::ShowFind:
+    case CommandId::ShowFindAndReplace:
+    case CommandId::FindNext:
+    case CommandId::FindPrevious:
+        performTextFinderAction(command);
+        break;
+    case CommandId::ToggleComment:
+    case CommandId::DuplicateLine:
+    case CommandId::DeleteLine:
+    case CommandId::MoveLineUp:
+    case CommandId::MoveLineDown:
+    case CommandId::ShiftRight:
+    case CommandId::ShiftLeft:
+        codeEditing_->perform(command);
+        break;
+    case CommandId::GoToLine:
+    case CommandId::JumpToMatchingBracket:
+        codeNavigation_->perform(command);
+        break;
+    case CommandId::Bold:
+    case CommandId::Italic:
+    case CommandId::Underline:
+    case CommandId::Strikethrough:
+    case CommandId::ChangeFamily:
+    case CommandId::ChangeSize:
+    case CommandId::ChangeBackground:
+    case CommandId::ClearFormatting:
+    case CommandId::AlignLeft:
+    case CommandId::AlignCenter:
+    case CommandId::AlignRight:
+    case CommandId::Justify:
+    case CommandId::IncreaseIndent:
+    case CommandId::Outdent:
+    case CommandId::Bullets:
+    case CommandId::Numbering:
+        performFormatting(command);
+        break;
+    case CommandId::RunFile:
+        runActions_->startRun(RunKind::File);
+        break;
+    case CommandId::RunProject:
+        runActions_->startRun(RunKind::Project);
+        break;
+    case CommandId::RunTests:
+        runActions_->startRun(RunKind::Tests);
+        break;
+    case CommandId::RunCustom:
+        runActions_->startRun(RunKind::Custom);
+        break;
+    case CommandId::StopCode:
         stopCode();
-    else if (RunActions::handles(action))
-        runActions_->perform(action);
-    else if (action == u"zoomIn")
+        break;
+    case CommandId::ShowConsole:
+        showConsole();
+        break;
+    case CommandId::ZoomIn:
         zoomIn();
-    else if (action == u"zoomOut")
+        break;
+    case CommandId::ZoomOut:
         zoomOut();
-    else if (action == u"resetZoom")
+        break;
+    case CommandId::ResetZoom:
         resetZoom();
-    else if (action == u"toggleWrap")
-        toggleWrap();
-    else if (action == u"scrolled")
-        fitTextWidth();
-    else if (action == u"resizeRibbon")
-        resizeRibbon();
-    else if (action == u"revealCurrentFile")
-        revealCurrentFile();
-    else if (action == u"toggleProjectSidebar")
+        break;
+    case CommandId::ToggleProjectSidebar:
         toggleProjectSidebar();
-    else if (CodeEditing::handles(action))
-        codeEditing_->perform(action);
-    else if (CodeNavigation::handles(action))
-        codeNavigation_->perform(action);
-    else if (PrintActions::handles(action))
-        printActions_->perform(action);
-    else
-        performFormatting(action);
+        break;
+    case CommandId::ToggleWrap:
+        toggleWrap();
+        break;
+    case CommandId::FitTextWidth:
+        fitTextWidth();
+        break;
+    case CommandId::ResizeRibbon:
+        resizeRibbon();
+        break;
+    case CommandId::RevealCurrentFile:
+        revealCurrentFile();
+        break;
+    case CommandId::ExportAsPdf:
+    case CommandId::Print:
+        printActions_->perform(command);
+        break;
+    // Answered by others along the chain (their owner in the table).
+    case CommandId::About:
+    case CommandId::ShowPreferences:
+    case CommandId::Hide:
+    case CommandId::Quit:
+    case CommandId::NewDocument:
+    case CommandId::OpenDocument:
+    case CommandId::Close:
+    case CommandId::Save:
+    case CommandId::SaveAs:
+    case CommandId::Revert:
+    case CommandId::ReopenWithEncoding:
+    case CommandId::ConvertLineEndings:
+    case CommandId::Undo:
+    case CommandId::Redo:
+    case CommandId::Cut:
+    case CommandId::Copy:
+    case CommandId::Paste:
+    case CommandId::PasteAsPlainText:
+    case CommandId::SelectAll:
+    case CommandId::Minimize:
+    case CommandId::Zoom:
+    case CommandId::BringAllToFront:
+    case CommandId::SelectPreviousTab:
+    case CommandId::SelectNextTab:
+    case CommandId::MoveTabToNewWindow:
+    case CommandId::MergeAllWindows:
+    case CommandId::CloseFindBar:
+        break;
+    }
 }
 
 bool EditorController::performFormatting(const QString& action) {
+    const std::optional<CommandId> command = CommandTable::commandNamed(action);
+    return command && performFormatting(*command);
+}
+
+bool EditorController::performFormatting(CommandId command) {
     using namespace FormattingCommands;
-    if (!page_ || !formattingActions().contains(action))
+    if (!page_)
         return false;
     QTextEdit* view = textView_;
-    if (action == u"changeFamily") {
+    switch (command) {
+    case CommandId::ChangeFamily:
         changeFamily(view, family_->currentIndex() >= 0 ? family_->currentText() : QString());
-    } else if (action == u"changeSize") {
+        break;
+    case CommandId::ChangeSize:
         changeSize(view, size_->currentText()); // a rejected text shows the size again below
-    } else if (action == u"bold") {
+        break;
+    case CommandId::Bold:
         toggleFontTrait(view, Bold);
-    } else if (action == u"italic") {
+        break;
+    case CommandId::Italic:
         toggleFontTrait(view, Italic);
-    } else if (action == u"underline") {
+        break;
+    case CommandId::Underline:
         toggleLineStyle(view, LineStyle::Underline);
-    } else if (action == u"strike") {
+        break;
+    case CommandId::Strikethrough:
         toggleLineStyle(view, LineStyle::Strikethrough);
-    } else if (action == u"changeBackground:") {
+        break;
+    case CommandId::ChangeBackground:
         setBackground(view, highlightWell_->color());
-    } else if (action == u"clearFormatting") {
+        break;
+    case CommandId::ClearFormatting:
         clearFormatting(view);
-    } else if (action == u"left") {
+        break;
+    case CommandId::AlignLeft:
         align(view, Qt::AlignLeft);
-    } else if (action == u"center") {
+        break;
+    case CommandId::AlignCenter:
         align(view, Qt::AlignHCenter);
-    } else if (action == u"right") {
+        break;
+    case CommandId::AlignRight:
         align(view, Qt::AlignRight);
-    } else if (action == u"justify") {
+        break;
+    case CommandId::Justify:
         align(view, Qt::AlignJustify);
-    } else if (action == u"increaseIndent" || action == u"outdent") {
-        adjustIndent(view, action == u"outdent" ? -IndentStep : IndentStep);
-    } else if (action == u"bullets" || action == u"numbering") {
-        toggleList(view, action == u"numbering");
+        break;
+    case CommandId::IncreaseIndent:
+    case CommandId::Outdent:
+        adjustIndent(view, command == CommandId::Outdent ? -IndentStep : IndentStep);
+        break;
+    case CommandId::Bullets:
+    case CommandId::Numbering:
+        toggleList(view, command == CommandId::Numbering);
+        break;
+    default: // not a formatting command
+        return false;
     }
     updateStatus();
     return true;
@@ -831,26 +906,33 @@ bool EditorController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditorController::performTextFinderAction(int tag) {
+    const std::optional<CommandId> command =
+        CommandTable::commandNamed(u"performTextFinderAction:", tag);
+    if (command && CommandTable::row(*command).tag == tag)
+        performTextFinderAction(*command);
+}
+
+void EditorController::performTextFinderAction(CommandId command) {
     if (!page_)
         return;
-    switch (tag) {
-    case 1:
+    switch (command) {
+    case CommandId::ShowFind:
         findBar_->showFind(false);
         break;
-    case 12:
+    case CommandId::ShowFindAndReplace:
         findBar_->showFind(true);
         break;
-    case 2:
+    case CommandId::FindNext:
         if (!findBar_->isVisible())
             findBar_->showFind(findBar_->isReplaceShown());
         findBar_->findNext();
         break;
-    case 3:
+    case CommandId::FindPrevious:
         if (!findBar_->isVisible())
             findBar_->showFind(findBar_->isReplaceShown());
         findBar_->findPrevious();
         break;
-    default:
+    default: // not a find bar command
         break;
     }
 }

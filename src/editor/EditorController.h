@@ -122,8 +122,10 @@ public:
     // Stops the console's running command; closing the window does too.
     void stopCode();
 
-    // The formatting commands of the ribbon and the Format menu ("bold",
-    // "changeSize", "bullets", ...), by action name; false for another name.
+    // The formatting commands of the ribbon and the Format menu (Bold,
+    // ChangeSize, Bullets, ...), by id or stable name ("bold", "changeSize");
+    // false for another command.
+    bool performFormatting(CommandId command);
     bool performFormatting(const QString& action);
     ColorWell* highlightWell() const { return page_ ? highlightWell_ : nullptr; }
 
@@ -143,14 +145,18 @@ public:
     // window becomes key). Untitled documents reveal nothing.
     void revealCurrentFile();
 
-    // Responder
-    bool respondsTo(const QString& action) const override;
-    bool validate(const QString& action, QAction* item) const override;
-    void perform(const QString& action, QAction* sender) override;
+    // Responder (also by name): the commands the table gives to the editor.
+    using WindowController::perform;
+    using WindowController::respondsTo;
+    using WindowController::validate;
+    bool respondsTo(CommandId command) const override;
+    bool validate(CommandId command, QAction* item) const override;
+    void perform(CommandId command, QAction* sender) override;
     // Everything derived from the text, after a read replaced it.
     void textReplaced();
-    // The find bar command of a menu tag: 1 show find, 12 show find and
-    // replace, 2 next, 3 previous.
+    // The find bar's commands: ShowFind, ShowFindAndReplace, FindNext,
+    // FindPrevious; also by their old tags (1, 12, 2, 3).
+    void performTextFinderAction(CommandId command);
     void performTextFinderAction(int tag);
 
 Q_SIGNALS:

@@ -235,21 +235,22 @@ void FileFormStatus::convert(LineEnding ending) {
     refreshLineEndings();
 }
 
-bool FileFormStatus::respondsTo(const QString& action) const {
-    return action == u"reopenWithEncoding" || action == u"convertLineEndings";
+bool FileFormStatus::respondsTo(CommandId command) const {
+    return CommandTable::row(command).owner == CommandOwner::FileForm;
 }
 
-bool FileFormStatus::validate(const QString& action, QAction*) const {
+bool FileFormStatus::validate(CommandId command, QAction*) const {
     if (!document_)
         return false;
-    if (action == u"reopenWithEncoding")
+    if (command == CommandId::ReopenWithEncoding)
         return document_->fileURL().isLocalFile() &&
                (document_->usesTextEncoding() || document_->readingMode().isHex());
     return document_->usesTextEncoding();
 }
 
-void FileFormStatus::perform(const QString& action, QAction*) {
-    QToolButton* button = action == u"reopenWithEncoding" ? encodingButton_ : lineEndingButton_;
+void FileFormStatus::perform(CommandId command, QAction*) {
+    QToolButton* button =
+        command == CommandId::ReopenWithEncoding ? encodingButton_ : lineEndingButton_;
     if (button && button->isVisible())
         button->showMenu();
 }

@@ -38,9 +38,12 @@ public:
     // Converts the text's line breaks (one undo step).
     void convert(LineEnding ending);
 
-    bool respondsTo(const QString& action) const override;
-    bool validate(const QString& action, QAction* item) const override;
-    void perform(const QString& action, QAction* sender) override;
+    using Responder::perform;
+    using Responder::respondsTo;
+    using Responder::validate;
+    bool respondsTo(CommandId command) const override;
+    bool validate(CommandId command, QAction* item) const override;
+    void perform(CommandId command, QAction* sender) override;
 
 private:
     void refreshEncoding();

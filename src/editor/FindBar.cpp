@@ -3,6 +3,8 @@
 #include "EditorTextView.h"
 #include "TextSearch.h"
 
+#include "platform/CommandTable.h"
+
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -91,7 +93,7 @@ FindBar::FindBar(EditorTextView* view, QWidget* parent)
     connect(replaceAllButton_, &QPushButton::clicked, this, [this] { replaceAll(); });
     connect(done_, &QPushButton::clicked, this, &FindBar::closeBar);
     connect(matchCase_, &QCheckBox::toggled, this, [this] { recomputeMatches(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    auto* escape = new QShortcut(CommandTable::shortcut(CommandId::CloseFindBar), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &FindBar::closeBar);
     if (view_)

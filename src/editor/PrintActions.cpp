@@ -42,14 +42,10 @@ PrintActions::PrintActions(EditorController& controller)
     , controller_(controller) {
 }
 
-bool PrintActions::handles(const QString& action) {
-    return action == u"printDocument:" || action == u"exportAsPDF:";
-}
-
-void PrintActions::perform(const QString& action) {
-    if (action == u"printDocument:")
+void PrintActions::perform(CommandId command) {
+    if (command == CommandId::Print)
         print();
-    else if (action == u"exportAsPDF:")
+    else if (command == CommandId::ExportAsPdf)
         askForPDF();
 }
 

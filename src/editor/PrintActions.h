@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CommandTable.h"
+
 #include <QObject>
 #include <QString>
 
@@ -20,8 +22,8 @@ public:
 
     explicit PrintActions(EditorController& controller);
 
-    static bool handles(const QString& action);
-    void perform(const QString& action);
+    // Print and ExportAsPdf.
+    void perform(CommandId command);
 
     // Prints onto `device`; the number of pages.
     int printTo(QPagedPaintDevice& device) const;

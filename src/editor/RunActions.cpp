@@ -18,18 +18,6 @@
 
 namespace {
 
-std::optional<RunKind> kindOf(const QString& action) {
-    if (action == u"runFile")
-        return RunKind::File;
-    if (action == u"runProject")
-        return RunKind::Project;
-    if (action == u"runTests")
-        return RunKind::Tests;
-    if (action == u"runCustom")
-        return RunKind::Custom;
-    return std::nullopt;
-}
-
 QString standardizedPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
@@ -49,15 +37,6 @@ struct RunActions::Named {
 RunActions::RunActions(EditorController& controller)
     : QObject(&controller)
     , controller_(controller) {
-}
-
-bool RunActions::handles(const QString& action) {
-    return kindOf(action).has_value();
-}
-
-void RunActions::perform(const QString& action) {
-    if (const auto kind = kindOf(action))
-        startRun(*kind);
 }
 
 void RunActions::startRun(RunKind kind) {

@@ -21,9 +21,6 @@ class RunActions : public QObject {
 public:
     explicit RunActions(EditorController& controller);
 
-    static bool handles(const QString& action);
-    void perform(const QString& action);
-
     void startRun(RunKind kind);
 
     static inline const QString NotRunnableMessage =

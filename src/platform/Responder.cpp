@@ -11,8 +11,32 @@
 #include <QTextEdit>
 #include <QWidget>
 
-bool Responder::validate(const QString&, QAction*) const {
+namespace {
+
+// The command a name stands for; a text-finder name takes the sender's tag.
+std::optional<CommandId> commandOf(const QString& name, QAction* sender) {
+    return CommandTable::commandNamed(name, sender ? sender->data().toInt() : 0);
+}
+
+} // namespace
+
+bool Responder::validate(CommandId, QAction*) const {
     return true;
+}
+
+bool Responder::respondsTo(const QString& name) const {
+    const std::optional<CommandId> command = commandOf(name, nullptr);
+    return command && respondsTo(*command);
+}
+
+bool Responder::validate(const QString& name, QAction* item) const {
+    const std::optional<CommandId> command = commandOf(name, item);
+    return command && validate(*command, item);
+}
+
+void Responder::perform(const QString& name, QAction* sender) {
+    if (const std::optional<CommandId> command = commandOf(name, sender))
+        perform(*command, sender);
 }
 
 namespace {
@@ -24,15 +48,6 @@ QHash<QWidget*, Responder*>& attachments() {
 
 Responder* appResponder = nullptr;
 
-const QStringList& textActions() {
-    static const QStringList list{
-        QStringLiteral("undo:"),      QStringLiteral("redo:"),  QStringLiteral("cut:"),
-        QStringLiteral("copy:"),      QStringLiteral("paste:"), QStringLiteral("pasteAsPlainText:"),
-        QStringLiteral("selectAll:"),
-    };
-    return list;
-}
-
 bool clipboardHasText() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     return data && (data->hasText() || data->hasHtml());
@@ -43,67 +58,85 @@ class TextResponder final : public Responder {
 public:
     void setWidget(QWidget* w) { widget_ = w; }
 
-    bool respondsTo(const QString& action) const override {
-        return widget_ && textActions().contains(action);
+    bool respondsTo(CommandId command) const override {
+        return widget_ && CommandTable::row(command).owner == CommandOwner::Text;
     }
 
-    bool validate(const QString& action, QAction*) const override {
+    bool validate(CommandId command, QAction*) const override {
         if (auto* e = qobject_cast<QTextEdit*>(widget_))
-            return validateDocumentEdit(action, e->isReadOnly(), e->textCursor().hasSelection(),
+            return validateDocumentEdit(command, e->isReadOnly(), e->textCursor().hasSelection(),
                                         e->document()->isUndoAvailable(),
                                         e->document()->isRedoAvailable());
         if (auto* e = qobject_cast<QPlainTextEdit*>(widget_))
-            return validateDocumentEdit(action, e->isReadOnly(), e->textCursor().hasSelection(),
+            return validateDocumentEdit(command, e->isReadOnly(), e->textCursor().hasSelection(),
                                         e->document()->isUndoAvailable(),
                                         e->document()->isRedoAvailable());
         if (auto* e = qobject_cast<QLineEdit*>(widget_))
-            return validateDocumentEdit(action, e->isReadOnly(), e->hasSelectedText(),
+            return validateDocumentEdit(command, e->isReadOnly(), e->hasSelectedText(),
                                         e->isUndoAvailable(), e->isRedoAvailable());
         return false;
     }
 
-    void perform(const QString& action, QAction*) override {
+    void perform(CommandId command, QAction*) override {
+        // Widgets without rich text paste plain text anyway.
+        const CommandId plain = command == CommandId::PasteAsPlainText ? CommandId::Paste : command;
         if (auto* e = qobject_cast<QTextEdit*>(widget_)) {
-            if (action == u"pasteAsPlainText:")
+            if (command == CommandId::PasteAsPlainText)
                 e->insertPlainText(QApplication::clipboard()->text());
             else
-                invoke(e, action);
+                invoke(e, command);
         } else if (auto* e = qobject_cast<QPlainTextEdit*>(widget_)) {
-            invoke(e, action == u"pasteAsPlainText:" ? QStringLiteral("paste:") : action);
+            invoke(e, plain);
         } else if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
-            invoke(e, action == u"pasteAsPlainText:" ? QStringLiteral("paste:") : action);
+            invoke(e, plain);
         }
     }
 
 private:
-    static bool validateDocumentEdit(const QString& action, bool readOnly, bool hasSelection,
+    static bool validateDocumentEdit(CommandId command, bool readOnly, bool hasSelection,
                                      bool canUndo, bool canRedo) {
-        if (action == u"undo:")
+        switch (command) {
+        case CommandId::Undo:
             return !readOnly && canUndo;
-        if (action == u"redo:")
+        case CommandId::Redo:
             return !readOnly && canRedo;
-        if (action == u"cut:")
+        case CommandId::Cut:
             return !readOnly && hasSelection;
-        if (action == u"copy:")
+        case CommandId::Copy:
             return hasSelection;
-        if (action == u"paste:" || action == u"pasteAsPlainText:")
+        case CommandId::Paste:
+        case CommandId::PasteAsPlainText:
             return !readOnly && clipboardHasText();
-        return action == u"selectAll:";
+        case CommandId::SelectAll:
+            return true;
+        default: // not a text command (respondsTo)
+            return false;
+        }
     }
 
-    template <typename W> static void invoke(W* w, const QString& action) {
-        if (action == u"undo:")
+    template <typename W> static void invoke(W* w, CommandId command) {
+        switch (command) {
+        case CommandId::Undo:
             w->undo();
-        else if (action == u"redo:")
+            break;
+        case CommandId::Redo:
             w->redo();
-        else if (action == u"cut:")
+            break;
+        case CommandId::Cut:
             w->cut();
-        else if (action == u"copy:")
+            break;
+        case CommandId::Copy:
             w->copy();
-        else if (action == u"paste:")
+            break;
+        case CommandId::Paste:
             w->paste();
-        else if (action == u"selectAll:")
+            break;
+        case CommandId::SelectAll:
             w->selectAll();
+            break;
+        default: // pasteAsPlainText: arrives as paste:; others are no text command
+            break;
+        }
     }
 
     QPointer<QWidget> widget_;
@@ -156,31 +189,46 @@ Responder* textResponderFor(QWidget* widget) {
     return nullptr;
 }
 
-Responder* target(const QString& action) {
+Responder* target(CommandId command) {
     QWidget* w = chainStart();
     if (Responder* text = textResponderFor(QApplication::focusWidget()))
-        if (text->respondsTo(action))
+        if (text->respondsTo(command))
             return text;
     for (; w; w = w->parentWidget()) {
-        if (Responder* r = attached(w); r && r->respondsTo(action))
+        if (Responder* r = attached(w); r && r->respondsTo(command))
             return r;
     }
-    if (appResponder && appResponder->respondsTo(action))
+    if (appResponder && appResponder->respondsTo(command))
         return appResponder;
     return nullptr;
 }
 
-bool canPerform(const QString& action, QAction* item) {
-    Responder* r = target(action);
-    return r && r->validate(action, item);
+bool canPerform(CommandId command, QAction* item) {
+    Responder* r = target(command);
+    return r && r->validate(command, item);
 }
 
-bool send(const QString& action, QAction* sender) {
-    Responder* r = target(action);
-    if (!r || !r->validate(action, sender))
+bool send(CommandId command, QAction* sender) {
+    Responder* r = target(command);
+    if (!r || !r->validate(command, sender))
         return false;
-    r->perform(action, sender);
+    r->perform(command, sender);
     return true;
+}
+
+Responder* target(const QString& name) {
+    const std::optional<CommandId> command = commandOf(name, nullptr);
+    return command ? target(*command) : nullptr;
+}
+
+bool canPerform(const QString& name, QAction* item) {
+    const std::optional<CommandId> command = commandOf(name, item);
+    return command && canPerform(*command, item);
+}
+
+bool send(const QString& name, QAction* sender) {
+    const std::optional<CommandId> command = commandOf(name, sender);
+    return command && send(*command, sender);
 }
 
 } // namespace ResponderChain

@@ -36,16 +36,6 @@ QString plainTitle(const QWidget* page) {
     return title;
 }
 
-const QStringList& frameActions() {
-    static const QStringList list{
-        QStringLiteral("selectNextTab:"),
-        QStringLiteral("selectPreviousTab:"),
-        QStringLiteral("moveTabToNewWindow:"),
-        QStringLiteral("mergeAllWindows:"),
-    };
-    return list;
-}
-
 // The frame's responder: the tab commands, and the selected page's commands
 // when the focus is outside the page (on the tab bar, or nowhere).
 class FrameResponder final : public Responder {
@@ -53,40 +43,53 @@ public:
     explicit FrameResponder(TabFrame* frame)
         : frame_(frame) {}
 
-    bool respondsTo(const QString& action) const override {
-        if (frameActions().contains(action))
+    bool respondsTo(CommandId command) const override {
+        if (CommandTable::row(command).owner == CommandOwner::Frame)
             return true;
-        if (Responder* page = pageResponder(); page && page->respondsTo(action))
+        if (Responder* page = pageResponder(); page && page->respondsTo(command))
             return true;
         WindowController* controller = pageController();
-        return controller && controller->respondsToDocumentCommand(action);
+        return controller && controller->respondsToDocumentCommand(command);
     }
 
-    bool validate(const QString& action, QAction* item) const override {
-        if (action == u"selectNextTab:" || action == u"selectPreviousTab:" ||
-            action == u"moveTabToNewWindow:")
+    bool validate(CommandId command, QAction* item) const override {
+        switch (command) {
+        case CommandId::SelectNextTab:
+        case CommandId::SelectPreviousTab:
+        case CommandId::MoveTabToNewWindow:
             return frame_->count() > 1;
-        if (action == u"mergeAllWindows:")
+        case CommandId::MergeAllWindows:
             return TabFrame::tabFrames().size() > 1;
-        if (Responder* page = pageResponder(); page && page->respondsTo(action))
-            return page->validate(action, item);
+        default: // the page's
+            break;
+        }
+        if (Responder* page = pageResponder(); page && page->respondsTo(command))
+            return page->validate(command, item);
         WindowController* controller = pageController();
-        return controller && controller->validateDocumentCommand(action);
+        return controller && controller->validateDocumentCommand(command);
     }
 
-    void perform(const QString& action, QAction* sender) override {
-        if (action == u"selectNextTab:")
+    void perform(CommandId command, QAction* sender) override {
+        switch (command) {
+        case CommandId::SelectNextTab:
             frame_->selectNextTab();
-        else if (action == u"selectPreviousTab:")
+            return;
+        case CommandId::SelectPreviousTab:
             frame_->selectPreviousTab();
-        else if (action == u"moveTabToNewWindow:")
+            return;
+        case CommandId::MoveTabToNewWindow:
             frame_->moveTabToNewWindow(frame_->selectedWindow());
-        else if (action == u"mergeAllWindows:")
+            return;
+        case CommandId::MergeAllWindows:
             frame_->mergeAllWindows();
-        else if (Responder* page = pageResponder(); page && page->respondsTo(action))
-            page->perform(action, sender);
+            return;
+        default: // the page's
+            break;
+        }
+        if (Responder* page = pageResponder(); page && page->respondsTo(command))
+            page->perform(command, sender);
         else if (WindowController* controller = pageController())
-            controller->performDocumentCommand(action);
+            controller->performDocumentCommand(command);
     }
 
 private:
@@ -133,13 +136,13 @@ TabFrame::TabFrame(QWidget* parent)
     connect(tabs_->tabBar(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { showTabMenu(position); });
 
+    // The keys of the tab commands work on the frame; the Window menu's items
+    // show none.
     auto* next = new QAction(this);
-    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_PageDown),
-                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight)});
+    next->setShortcuts(CommandTable::shortcuts(CommandId::SelectNextTab));
     connect(next, &QAction::triggered, this, &TabFrame::selectNextTab);
     auto* previous = new QAction(this);
-    previous->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_PageUp),
-                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft)});
+    previous->setShortcuts(CommandTable::shortcuts(CommandId::SelectPreviousTab));
     connect(previous, &QAction::triggered, this, &TabFrame::selectPreviousTab);
     addActions({next, previous});
 

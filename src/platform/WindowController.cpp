@@ -114,53 +114,48 @@ void WindowController::performClose(std::function<void(bool)> completion) {
         completion(true);
 }
 
-namespace {
-const QStringList& documentActions() {
-    static const QStringList list{
-        QStringLiteral("saveDocument:"),
-        QStringLiteral("saveDocumentAs:"),
-        QStringLiteral("revertDocumentToSaved:"),
-        QStringLiteral("performClose:"),
-    };
-    return list;
-}
-} // namespace
-
-bool WindowController::respondsToDocumentCommand(const QString& action) const {
-    if (action == u"performClose:")
+bool WindowController::respondsToDocumentCommand(CommandId command) const {
+    if (command == CommandId::Close)
         return true;
-    return document_ && documentActions().contains(action);
+    return document_ && CommandTable::row(command).owner == CommandOwner::Document;
 }
 
-bool WindowController::validateDocumentCommand(const QString& action) const {
-    if (action == u"revertDocumentToSaved:")
+bool WindowController::validateDocumentCommand(CommandId command) const {
+    if (command == CommandId::Revert)
         return document_ && !document_->fileURL().isEmpty() && document_->isDocumentEdited();
-    return respondsToDocumentCommand(action);
+    return respondsToDocumentCommand(command);
 }
 
-void WindowController::performDocumentCommand(const QString& action) {
-    if (action == u"performClose:") {
+void WindowController::performDocumentCommand(CommandId command) {
+    if (command == CommandId::Close) {
         performClose();
         return;
     }
     if (!document_)
         return;
-    if (action == u"saveDocument:")
+    switch (command) {
+    case CommandId::Save:
         document_->saveDocument();
-    else if (action == u"saveDocumentAs:")
+        break;
+    case CommandId::SaveAs:
         document_->saveDocumentAs();
-    else if (action == u"revertDocumentToSaved:")
+        break;
+    case CommandId::Revert:
         document_->revertDocumentToSaved();
+        break;
+    default: // not a document command (respondsToDocumentCommand)
+        break;
+    }
 }
 
-bool WindowController::respondsTo(const QString& action) const {
-    return respondsToDocumentCommand(action);
+bool WindowController::respondsTo(CommandId command) const {
+    return respondsToDocumentCommand(command);
 }
 
-bool WindowController::validate(const QString& action, QAction*) const {
-    return validateDocumentCommand(action);
+bool WindowController::validate(CommandId command, QAction*) const {
+    return validateDocumentCommand(command);
 }
 
-void WindowController::perform(const QString& action, QAction*) {
-    performDocumentCommand(action);
+void WindowController::perform(CommandId command, QAction*) {
+    performDocumentCommand(command);
 }

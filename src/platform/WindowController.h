@@ -48,13 +48,17 @@ public:
     // answer them; subclasses that answer more commands call these (or the
     // base methods) for the rest. The tab frame also answers them for its
     // selected page, so they work wherever the focus is.
-    bool respondsToDocumentCommand(const QString& action) const;
-    bool validateDocumentCommand(const QString& action) const;
-    void performDocumentCommand(const QString& action);
+    bool respondsToDocumentCommand(CommandId command) const;
+    bool validateDocumentCommand(CommandId command) const;
+    void performDocumentCommand(CommandId command);
 
-    bool respondsTo(const QString& action) const override;
-    bool validate(const QString& action, QAction* item) const override;
-    void perform(const QString& action, QAction* sender) override;
+    // Responder (also by name).
+    using Responder::perform;
+    using Responder::respondsTo;
+    using Responder::validate;
+    bool respondsTo(CommandId command) const override;
+    bool validate(CommandId command, QAction* item) const override;
+    void perform(CommandId command, QAction* sender) override;
 
 protected:
     // Called when the controller is attached to (or detached from) a document.

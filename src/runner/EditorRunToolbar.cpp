@@ -9,42 +9,44 @@
 
 #include <QFontDatabase>
 #include <QFrame>
-#include <QKeySequence>
 #include <QToolButton>
 
 #include <cmath>
 
 namespace {
 
-const char* const ActionProperty = "quorvelAction";
+const char* const CommandProperty = "quorvelCommand";
 const char* const SymbolProperty = "quorvelSymbol";
 
 struct ButtonSpec {
-    const char* title;
+    CommandId command;
     const char* symbol;
-    const char* action;
-    // The key of the menu item that sends the same action, or nullptr.
-    const char* key;
+    // The button's title when it is not the command's.
+    const char* title;
+    // The tooltip of a button whose command has no key, when it is not the
+    // command's title.
     const char* tooltip;
 };
 
-// Tooltips name the keys as the menus show them on this desktop.
 const ButtonSpec Buttons[] = {
-    {"Run File", "play.fill", "runFile", "Ctrl+R", nullptr},
-    {"Run Project", "folder", "runProject", "Ctrl+Shift+R", nullptr},
-    {"Run Tests", "checkmark.diamond", "runTests", "Ctrl+U", nullptr},
-    {"Custom Command\u2026", "chevron.left.forwardslash.chevron.right", "runCustom", nullptr,
+    {CommandId::RunFile, "play.fill", nullptr, nullptr},
+    {CommandId::RunProject, "folder", nullptr, nullptr},
+    {CommandId::RunTests, "checkmark.diamond", nullptr, nullptr},
+    {CommandId::RunCustom, "chevron.left.forwardslash.chevron.right", nullptr,
      "Run a custom command"},
-    {"Stop", "stop.fill", "stopCode", "Ctrl+.", nullptr},
-    {"Console", "terminal", "showConsole", nullptr, "Show Console"},
+    {CommandId::StopCode, "stop.fill", nullptr, nullptr},
+    {CommandId::ShowConsole, "terminal", "Console", nullptr},
 };
 
+QString titleOf(const ButtonSpec& spec) {
+    return spec.title ? QString::fromUtf8(spec.title) : CommandTable::title(spec.command);
+}
+
+// Tooltips name the keys as the menus show them on this desktop.
 QString tooltipFor(const ButtonSpec& spec) {
-    if (!spec.key)
-        return QString::fromUtf8(spec.tooltip);
-    const QString key =
-        QKeySequence(QString::fromLatin1(spec.key)).toString(QKeySequence::NativeText);
-    return QString::fromUtf8(spec.title) + QStringLiteral(" (") + key + QLatin1Char(')');
+    if (CommandTable::shortcut(spec.command).isEmpty())
+        return spec.tooltip ? QString::fromUtf8(spec.tooltip) : CommandTable::title(spec.command);
+    return CommandTable::tooltip(titleOf(spec), spec.command);
 }
 
 QFont smallSystemFont() {
@@ -65,14 +67,14 @@ EditorRunToolbar::EditorRunToolbar(Responder* target, QWidget* parent)
     const QColor tint = palette().color(QPalette::ButtonText);
     for (const ButtonSpec& spec : Buttons) {
         auto* button = new QToolButton(this);
-        const QString title = QString::fromUtf8(spec.title);
-        const QString action = QString::fromLatin1(spec.action);
+        const QString title = titleOf(spec);
+        const CommandId command = spec.command;
         button->setText(title);
         button->setAccessibleName(title);
         button->setToolTip(tooltipFor(spec));
         button->setFont(font);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setProperty(ActionProperty, action);
+        button->setProperty(CommandProperty, int(command));
         const QIcon icon = SymbolIcons::symbolIcon(QString::fromLatin1(spec.symbol), tint);
         if (!icon.isNull()) {
             button->setProperty(SymbolProperty, QString::fromLatin1(spec.symbol));
@@ -83,9 +85,9 @@ EditorRunToolbar::EditorRunToolbar(Responder* target, QWidget* parent)
             // Without a symbol the button keeps its title, also when compact.
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         }
-        connect(button, &QToolButton::clicked, this, [this, action] {
-            if (target_ && target_->respondsTo(action))
-                target_->perform(action, nullptr);
+        connect(button, &QToolButton::clicked, this, [this, command] {
+            if (target_ && target_->respondsTo(command))
+                target_->perform(command, nullptr);
         });
         labeledWidths_.push_back(std::ceil(double(button->sizeHint().width())));
         buttons_.push_back(button);
@@ -95,12 +97,17 @@ EditorRunToolbar::EditorRunToolbar(Responder* target, QWidget* parent)
     setRunning(false);
 }
 
-QToolButton* EditorRunToolbar::button(const QString& action) const {
+QToolButton* EditorRunToolbar::button(CommandId command) const {
     for (QToolButton* button : buttons_) {
-        if (button->property(ActionProperty).toString() == action)
+        if (CommandId(button->property(CommandProperty).toInt()) == command)
             return button;
     }
     return nullptr;
+}
+
+QToolButton* EditorRunToolbar::button(const QString& action) const {
+    const std::optional<CommandId> command = CommandTable::commandNamed(action);
+    return command ? button(*command) : nullptr;
 }
 
 bool EditorRunToolbar::isCompact() const {
@@ -109,13 +116,17 @@ bool EditorRunToolbar::isCompact() const {
 
 void EditorRunToolbar::setRunning(bool running) {
     for (QToolButton* button : buttons_) {
-        const QString action = button->property(ActionProperty).toString();
-        if (action == u"stopCode")
+        switch (CommandId(button->property(CommandProperty).toInt())) {
+        case CommandId::StopCode:
             button->setEnabled(running);
-        else if (action == u"showConsole")
+            break;
+        case CommandId::ShowConsole:
             button->setEnabled(true);
-        else
+            break;
+        default: // the run commands
             button->setEnabled(!running);
+            break;
+        }
     }
 }
 

@@ -2,13 +2,21 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
+#include "documents/QuorvelDocument.h"
+#include "documents/QuorvelDocumentController.h"
+#include "editor/EditorController.h"
+#include "editor/EditorTextView.h"
+#include "editor/EditorWorkspaceView.h"
 #include "platform/Frame.h"
+#include "platform/ScriptedAlerts.h"
+#include "platform/TabFrame.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTest>
 #include <QTextEdit>
 
@@ -16,6 +24,12 @@ namespace {
 
 class MainMenuTest : public QuorvelTest {
 protected:
+    void TearDown() override {
+        for (TabFrame* frame : TabFrame::tabFrames())
+            delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QuorvelTest::TearDown();
+    }
     // Shows `frame` as the active window with a text view that has the focus.
     QTextEdit* focusedTextIn(Frame* frame) {
         auto* text = new QTextEdit(frame);
@@ -102,19 +116,19 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
                                   "Window"}));
     ASSERT_EQ(items.size(), std::size(rows));
     for (std::size_t i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(items[i]->title, QString::fromUtf8(rows[i].title));
+        EXPECT_EQ(items[i]->title(), QString::fromUtf8(rows[i].title));
         EXPECT_EQ(QKeySequence::listToString(items[i]->shortcuts(), QKeySequence::PortableText),
                   QString::fromUtf8(rows[i].shortcut))
             << rows[i].title;
     }
     // Ellipses are the single character, and the find items carry their codes.
     for (const MenuItemSpec* item : items)
-        EXPECT_FALSE(item->title.contains(QStringLiteral("...")));
+        EXPECT_FALSE(item->title().contains(QStringLiteral("...")));
     const auto& edit = mainMenuTable()[2].items;
-    EXPECT_EQ(edit[9].tag, 1);
-    EXPECT_EQ(edit[10].tag, 12);
-    EXPECT_EQ(edit[11].tag, 2);
-    EXPECT_EQ(edit[12].tag, 3);
+    EXPECT_EQ(CommandTable::row(*edit[9].command).tag, 1);
+    EXPECT_EQ(CommandTable::row(*edit[10].command).tag, 12);
+    EXPECT_EQ(CommandTable::row(*edit[11].command).tag, 2);
+    EXPECT_EQ(CommandTable::row(*edit[12].command).tag, 3);
     EXPECT_TRUE(mainMenuTable()[5].items[1].hidden);
 
     // No two items share a key, except Underline and Run Tests, which the
@@ -126,12 +140,12 @@ TEST_F(MainMenuTest, TableTitlesAndShortcuts) {
             continue;
         const auto it = owners.constFind(key);
         if (it != owners.constEnd()) {
-            EXPECT_TRUE((QStringList{*it, item->action} ==
+            EXPECT_TRUE((QStringList{*it, item->action()} ==
                          QStringList{QStringLiteral("underline"), QStringLiteral("runTests")}))
                 << key.toStdString() << ": " << it->toStdString() << " and "
-                << item->action.toStdString();
+                << item->action().toStdString();
         }
-        owners.insert(key, item->action);
+        owners.insert(key, item->action());
     }
 }
 
@@ -139,8 +153,8 @@ class CommandRecorder : public Responder {
 public:
     explicit CommandRecorder(QStringList actions)
         : actions_(std::move(actions)) {}
-    bool respondsTo(const QString& a) const override { return actions_.contains(a); }
-    void perform(const QString& a, QAction*) override { performed.append(a); }
+    bool respondsTo(CommandId c) const override { return actions_.contains(CommandTable::name(c)); }
+    void perform(CommandId c, QAction*) override { performed.append(CommandTable::name(c)); }
     QStringList performed;
     QStringList actions_;
 };
@@ -206,8 +220,10 @@ TEST_F(MainMenuTest, ControlHShowsReplaceAndNeverHides) {
 
     struct Finder : CommandRecorder {
         using CommandRecorder::CommandRecorder;
-        void perform(const QString& a, QAction* sender) override {
-            performed.append(a + u' ' + QString::number(sender ? sender->data().toInt() : -1));
+        // The command's stable name and tag.
+        void perform(CommandId c, QAction* sender) override {
+            performed.append(CommandTable::name(c) + u' ' +
+                             QString::number(sender ? CommandTable::row(c).tag : -1));
         }
     } finder({QStringLiteral("performTextFinderAction:"), QStringLiteral("hide:")});
     ResponderChain::attach(text, &finder);
@@ -221,6 +237,135 @@ TEST_F(MainMenuTest, ControlHShowsReplaceAndNeverHides) {
     EXPECT_TRUE(delegate.mainMenu()->menu(QStringLiteral("Quorvel+"))->actions().contains(hide));
     ResponderChain::detach(text);
     delete frame;
+}
+
+QStringList everyCommandName() {
+    QStringList names;
+    for (const CommandRow& row : CommandTable::rows())
+        names.append(QString::fromLatin1(row.name));
+    return names;
+}
+
+// Every key of the table works in a frame while its command can run: the
+// menu items hold the keys they show, and the frame the keys of its tab
+// commands; no item holds a key its command does not have.
+TEST_F(MainMenuTest, FramesHoldEveryKeyOfTheTable) {
+    AppDelegate delegate;
+    delegate.buildMainMenu();
+    MainMenu* menu = delegate.mainMenu();
+    auto* frame = new TabFrame;
+    auto* other = new Frame;
+    QTextEdit* text = focusedTextIn(other);
+    CommandRecorder all(everyCommandName());
+    ResponderChain::attach(text, &all);
+    menu->validate();
+
+    QSet<QString> held;
+    QList<QAction*> actions = menu->tableActions();
+    for (QAction* a : frame->actions())
+        if (!actions.contains(a))
+            actions.append(a);
+    for (QAction* a : actions)
+        for (const QKeySequence& key : a->shortcuts())
+            held.insert(key.toString(QKeySequence::PortableText));
+    for (const CommandRow& row : CommandTable::rows()) {
+        if (row.context != KeyContext::Window)
+            continue;
+        for (const QKeySequence& key : CommandTable::shortcuts(row.id))
+            EXPECT_TRUE(held.contains(key.toString(QKeySequence::PortableText)))
+                << row.name << " " << key.toString().toStdString();
+    }
+    for (const CommandRow& row : CommandTable::rows())
+        for (QAction* a : menu->actionsFor(row.id))
+            for (const QKeySequence& key : a->shortcuts())
+                EXPECT_TRUE(CommandTable::shortcuts(row.id).contains(key)) << row.name;
+    // The Window menu's tab items show no key: the frame holds them.
+    ASSERT_EQ(menu->actionsFor(CommandId::SelectNextTab).size(), 1);
+    EXPECT_TRUE(menu->actionsFor(CommandId::SelectNextTab).front()->shortcuts().isEmpty());
+    ResponderChain::detach(text);
+    delete other;
+    delete frame;
+}
+
+// Qt would swallow a key two enabled actions of one window hold: even with
+// every command of the table enabled at once, each key has one holder.
+TEST_F(MainMenuTest, NoTwoEnabledItemsHoldOneKeyWhenEveryCommandCanRun) {
+    AppDelegate delegate;
+    delegate.buildMainMenu();
+    auto* frame = new Frame;
+    QTextEdit* text = focusedTextIn(frame);
+    CommandRecorder all(everyCommandName());
+    ResponderChain::attach(text, &all);
+    auto* tabs = new TabFrame;
+
+    MainMenu* menu = delegate.mainMenu();
+    menu->validate();
+    QList<QAction*> actions = menu->tableActions();
+    for (QAction* a : frame->actions() + tabs->actions())
+        if (!actions.contains(a))
+            actions.append(a);
+    QMap<QString, QString> holders;
+    for (QAction* a : actions) {
+        if (!a->isEnabled())
+            continue;
+        for (const QKeySequence& key : a->shortcuts()) {
+            const QString name = key.toString(QKeySequence::PortableText);
+            EXPECT_FALSE(holders.contains(name))
+                << name.toStdString() << ": " << holders.value(name).toStdString() << " and "
+                << a->text().toStdString();
+            holders.insert(name, a->text());
+        }
+    }
+    EXPECT_EQ(holders.value(QStringLiteral("Ctrl+U")), QStringLiteral("Underline"));
+    ResponderChain::detach(text);
+    delete tabs;
+    delete frame;
+}
+
+// The owner the table names for a command is the responder the chain finds
+// for it in an editor window whose text has the focus.
+TEST_F(MainMenuTest, EveryCommandReachesTheResponderTheTableNames) {
+    ScriptedAlerts alerts;
+    const QString path = writeFile(QStringLiteral("commands/notes.txt"), "hello\n");
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching({path});
+    auto* document = qobject_cast<QuorvelDocument*>(delegate.documents()->documents().value(0));
+    ASSERT_TRUE(document);
+    auto* controller = qobject_cast<EditorController*>(document->windowControllers().value(0));
+    ASSERT_TRUE(controller);
+    TabFrame* frame = TabFrame::frameOf(controller->window());
+    ASSERT_TRUE(frame);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    controller->textView()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == controller->textView(); }));
+
+    for (const CommandRow& row : CommandTable::rows()) {
+        Responder* expected = nullptr;
+        switch (row.owner) {
+        case CommandOwner::Application:
+            expected = &delegate;
+            break;
+        case CommandOwner::Document: // the frame answers for its page
+        case CommandOwner::Frame:
+            expected = ResponderChain::attached(frame);
+            break;
+        case CommandOwner::Text:
+            expected = ResponderChain::textResponderFor(controller->textView());
+            break;
+        case CommandOwner::FileForm:
+            expected = ResponderChain::attached(controller->workspaceView());
+            break;
+        case CommandOwner::Editor:
+            expected = controller;
+            break;
+        case CommandOwner::FindBar: // the find bar's own key, not the chain's
+            expected = nullptr;
+            break;
+        }
+        EXPECT_EQ(ResponderChain::target(row.id), expected) << row.name << " " << row.tag;
+    }
+    EXPECT_NE(ResponderChain::attached(controller->workspaceView()), nullptr);
 }
 
 } // namespace

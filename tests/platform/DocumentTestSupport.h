@@ -55,9 +55,9 @@ public:
     // A window controller with commands of its own that answers only those.
     class OwnCommandsController : public WindowController {
     public:
-        bool respondsTo(const QString& action) const override { return action == u"bold"; }
-        bool validate(const QString&, QAction*) const override { return true; }
-        void perform(const QString&, QAction*) override { ++bolded; }
+        bool respondsTo(CommandId command) const override { return command == CommandId::Bold; }
+        bool validate(CommandId, QAction*) const override { return true; }
+        void perform(CommandId, QAction*) override { ++bolded; }
         int bolded = 0;
     };
     static inline bool pagesHaveOwnCommands = false;

@@ -14,9 +14,9 @@ public:
     explicit Recorder(QStringList actions, bool valid = true)
         : actions_(std::move(actions))
         , valid_(valid) {}
-    bool respondsTo(const QString& a) const override { return actions_.contains(a); }
-    bool validate(const QString&, QAction*) const override { return valid_; }
-    void perform(const QString& a, QAction*) override { performed.append(a); }
+    bool respondsTo(CommandId c) const override { return actions_.contains(CommandTable::name(c)); }
+    bool validate(CommandId, QAction*) const override { return valid_; }
+    void perform(CommandId c, QAction*) override { performed.append(CommandTable::name(c)); }
     QStringList performed;
 
 private:

@@ -16,8 +16,8 @@ namespace {
 
 class RecordingTarget : public Responder {
 public:
-    bool respondsTo(const QString&) const override { return true; }
-    void perform(const QString& action, QAction*) override { actions << action; }
+    bool respondsTo(CommandId) const override { return true; }
+    void perform(CommandId command, QAction*) override { actions << CommandTable::name(command); }
     QStringList actions;
 };
 
@@ -93,6 +93,29 @@ TEST_F(EditorRunToolbarTest, ButtonsSendTheirActionsAndNameTheirKeys) {
               QStringLiteral("Stop (Ctrl+.)"));
     EXPECT_EQ(toolbar.button(QStringLiteral("runCustom"))->toolTip(),
               QStringLiteral("Run a custom command"));
+}
+
+TEST_F(EditorRunToolbarTest, TooltipsShowTheKeysOfTheCommandTable) {
+    RecordingTarget target;
+    EditorRunToolbar toolbar(&target);
+    const CommandId commands[] = {CommandId::RunFile,  CommandId::RunProject,
+                                  CommandId::RunTests, CommandId::RunCustom,
+                                  CommandId::StopCode, CommandId::ShowConsole};
+    ASSERT_EQ(toolbar.buttons().size(), std::size(commands));
+    int named = 0;
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+        QToolButton* button = toolbar.buttons()[i];
+        EXPECT_EQ(toolbar.button(commands[i]), button) << i;
+        EXPECT_EQ(toolbar.button(CommandTable::name(commands[i])), button) << i;
+        const QString key = CommandTable::shortcut(commands[i]).toString(QKeySequence::NativeText);
+        if (key.isEmpty()) {
+            EXPECT_FALSE(button->toolTip().contains(u'(')) << i;
+            continue;
+        }
+        EXPECT_EQ(button->toolTip(), button->text() + QStringLiteral(" (") + key + u')') << i;
+        ++named;
+    }
+    EXPECT_EQ(named, 4);
 }
 
 TEST_F(EditorRunToolbarTest, PaletteColoursBackgroundDividerAndButtons) {
