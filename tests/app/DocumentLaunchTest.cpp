@@ -4,8 +4,8 @@
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
-#include "platform/ScriptedAlerts.h"
-#include "platform/ScriptedPanels.h"
+#include "support/ScriptedAlerts.h"
+#include "support/ScriptedPanels.h"
 #include "platform/TabFrame.h"
 
 #include <QApplication>

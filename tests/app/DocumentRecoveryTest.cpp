@@ -10,7 +10,7 @@
 #include "documents/RtfWriter.h"
 #include "documents/StringEncoding.h"
 #include "platform/Document.h"
-#include "platform/ScriptedAlerts.h"
+#include "support/ScriptedAlerts.h"
 #include "platform/TabFrame.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "editor/EditorTextView.h"
 #include "editor/EditorWorkspaceView.h"
 #include "platform/Frame.h"
-#include "platform/ScriptedAlerts.h"
+#include "support/ScriptedAlerts.h"
 #include "platform/TabFrame.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "editor/EditorController.h"
 #include "platform/Defaults.h"
 #include "platform/Notifier.h"
-#include "platform/ScriptedAlerts.h"
+#include "support/ScriptedAlerts.h"
 #include "platform/TabFrame.h"
 #include "platform/WindowNotifications.h"
 #include "projects/ProjectSidebar.h"

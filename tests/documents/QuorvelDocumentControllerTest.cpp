@@ -12,8 +12,8 @@
 #include "documents/StringEncoding.h"
 #include "documents/TextPageController.h"
 #include "platform/NaturalCompare.h"
-#include "platform/ScriptedAlerts.h"
-#include "platform/ScriptedPanels.h"
+#include "support/ScriptedAlerts.h"
+#include "support/ScriptedPanels.h"
 #include "platform/TabFrame.h"
 
 #include <QComboBox>

@@ -9,7 +9,7 @@
 
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
-#include "platform/ScriptedAlerts.h"
+#include "support/ScriptedAlerts.h"
 
 #include <QLineEdit>
 #include <QTextBlock>

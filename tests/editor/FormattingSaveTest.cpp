@@ -10,8 +10,8 @@
 #include "editor/EditorWindows.h"
 #include "editor/FormattingCommands.h"
 #include "platform/Responder.h"
-#include "platform/ScriptedAlerts.h"
-#include "platform/ScriptedPanels.h"
+#include "support/ScriptedAlerts.h"
+#include "support/ScriptedPanels.h"
 #include "platform/TabFrame.h"
 #include "themes/ColorWell.h"
 

@@ -10,7 +10,7 @@
 #include "editor/HighlightText.h"
 #include "editor/TemporaryColors.h"
 
-#include "platform/ScriptedAlerts.h"
+#include "support/ScriptedAlerts.h"
 #include "platform/SerialQueue.h"
 #include "platform/TabFrame.h"
 #include "platform/WorkItem.h"

@@ -14,7 +14,7 @@
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
-#include "platform/ScriptedAlerts.h"
+#include "support/ScriptedAlerts.h"
 #include "platform/SerialQueue.h"
 #include "platform/TabFrame.h"
 #include "platform/WorkItem.h"

@@ -9,7 +9,7 @@
 #include "editor/TemporaryColors.h"
 
 #include "documents/DocumentReading.h"
-#include "platform/ScriptedAlerts.h"
+#include "support/ScriptedAlerts.h"
 
 #include <QApplication>
 #include <QCheckBox>

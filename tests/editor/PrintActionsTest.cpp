@@ -10,7 +10,7 @@
 #include "themes/ThemeStore.h"
 
 #include "platform/Defaults.h"
-#include "platform/ScriptedPanels.h"
+#include "support/ScriptedPanels.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "support/TestEnvironment.h"
 
 #include "platform/Document.h"
-#include "platform/ScriptedAlerts.h"
-#include "platform/ScriptedPanels.h"
+#include "support/ScriptedAlerts.h"
+#include "support/ScriptedPanels.h"
 #include "platform/TabFrame.h"
 
 #include <QCoreApplication>

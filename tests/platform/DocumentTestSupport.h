@@ -10,8 +10,8 @@
 
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
-#include "platform/ScriptedAlerts.h"
-#include "platform/ScriptedPanels.h"
+#include "support/ScriptedAlerts.h"
+#include "support/ScriptedPanels.h"
 #include "platform/TabFrame.h"
 #include "platform/WindowController.h"
 

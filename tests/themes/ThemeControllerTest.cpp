@@ -3,7 +3,7 @@
 #include "app/ThemeController.h"
 #include "platform/Appearance.h"
 #include "platform/Defaults.h"
-#include "platform/ScriptedAlerts.h"
+#include "support/ScriptedAlerts.h"
 #include "themes/BuiltInThemes.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Panels.h"
+#include "platform/Panels.h"
 
 #include <QList>
 #include <QUrl>
