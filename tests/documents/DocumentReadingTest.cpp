@@ -437,6 +437,20 @@ TEST(WriteDocument, BinaryPropertyListIsRebuiltOnlyUnderItsType) {
     ASSERT_NE(broken.error().underlyingError(), nullptr);
 }
 
+TEST(WriteDocument, BinaryPropertyListSavesTheAsciiFormItsTextWasRewrittenIn) {
+    QTextDocument document;
+    const auto read = readDocument(binaryList(), T::PropertyList, {}, document);
+    ASSERT_TRUE(read.ok());
+    setDocumentPlainText(document, u"{ Name = Quorvel; Count = 3; Data = <0fbd>; }");
+    const auto saved = writeDocument(document, T::PropertyList, read.value());
+    ASSERT_TRUE(saved.ok()) << saved.error().recoverySuggestion().toStdString();
+    ASSERT_TRUE(hasBinaryPropertyListMarker(saved.value()));
+    const QVariantMap values = readPropertyListFile(saved.value())->toVariant().toMap();
+    EXPECT_EQ(values.value("Name").toString(), "Quorvel");
+    EXPECT_EQ(values.value("Count").toString(), "3");
+    EXPECT_EQ(values.value("Data").toByteArray(), hex("0fbd"));
+}
+
 TEST(WriteDocument, RichTextKeepsAttributesAndPlainTextDropsThem) {
     QTextDocument document;
     ASSERT_TRUE(readDocument("{\\rtf1\\ansi plain \\b bold\\b0}", T::RichText, {}, document).ok());
