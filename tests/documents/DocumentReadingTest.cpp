@@ -179,6 +179,28 @@ TEST(ReadDocument, TakesTheBranchForModeAndType) {
     }
 }
 
+TEST(ReadDocument, AnEmptyRichTextFileIsAnEmptyRichDocument) {
+    // Nothing, or nothing but white space and a byte-order mark: the text of a
+    // new document, which saves as RTF and reads back empty.
+    for (const QByteArray& bytes :
+         {QByteArray(), QByteArray("\n"), QByteArray(" \r\n\t"), QByteArray("\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        QTextDocument document;
+        setDocumentPlainText(document, u"previous text");
+        const auto read = readDocument(bytes, T::RichText, {}, document);
+        ASSERT_TRUE(read.ok()) << read.error().recoverySuggestion().toStdString();
+        EXPECT_EQ(read.value(), DocumentFields());
+        EXPECT_TRUE(document.isEmpty());
+        EXPECT_DOUBLE_EQ(QTextCursor(&document).charFormat().font().pointSizeF(), 14.0);
+        const auto rtf = writeDocument(document, T::RichText, read.value());
+        ASSERT_TRUE(rtf.ok());
+        EXPECT_TRUE(rtf->startsWith("{\\rtf1")) << rtf->toStdString();
+        QTextDocument again;
+        ASSERT_TRUE(readDocument(rtf.value(), T::RichText, {}, again).ok());
+        EXPECT_TRUE(again.isEmpty());
+    }
+}
+
 TEST(ReadDocument, RefusalCarriesBothMessages) {
     QTextDocument document;
     const auto read = readDocument(pngHeader, T::PlainText, {}, document);
