@@ -384,6 +384,8 @@ TEST_F(RtfReaderTest, DamagedFilesKeepTheirText) {
         {"empty document", "{\\rtf1}", std::string()},
         {"header only", "{\\rtf", std::string()},
         {"binary data longer than the file", "{\\rtf1 a\\bin999999999 bcd}", std::string("a")},
+        {"binary data one byte too long", "{\\rtf1 a\\bin5 bcd}", std::string("a")},
+        {"binary data to the end", "{\\rtf1 a\\bin4 bcd}", std::string("a")},
         {"negative binary length", "{\\rtf1 a\\bin-5 b}", std::string("ab")},
         {"cut in binary data", "{\\rtf1 a{\\pict\\bin10 xy", std::string("a")},
     });
