@@ -816,12 +816,18 @@ void Parser::finishPicture() {
     if (picture.format == 1 || picture.format == 2) {
         QImage image = QImage::fromData(picture.data, picture.format == 1 ? "PNG" : "JPEG");
         if (!image.isNull()) {
-            const qreal width = picture.widthGoal > 0 ? picture.widthGoal / 20.0 : image.width();
-            const qreal height =
-                picture.heightGoal > 0 ? picture.heightGoal / 20.0 : image.height();
+            qreal width = (picture.widthGoal > 0 ? picture.widthGoal / 20.0 : image.width()) *
+                          picture.scaleX / 100.0;
+            qreal height = (picture.heightGoal > 0 ? picture.heightGoal / 20.0 : image.height()) *
+                           picture.scaleY / 100.0;
+            // No larger than the widest page, in its proportions.
+            const qreal largest = std::max(width, height);
+            if (largest > maximumTwips / 20.0) {
+                width *= maximumTwips / 20.0 / largest;
+                height *= maximumTwips / 20.0 / largest;
+            }
             pictures_.push_back(Picture{std::move(picture.data), std::move(image),
-                                        picture.format == 2, width * picture.scaleX / 100.0,
-                                        height * picture.scaleY / 100.0});
+                                        picture.format == 2, width, height});
             CharProps props = top().chars;
             props.picture = int(pictures_.size() - 1);
             runs_.push_back(Run{text_.size(), 1, charFormatId(props)});
