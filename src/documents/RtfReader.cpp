@@ -1028,10 +1028,10 @@ void Parser::keyword(const KeywordEntry& entry, bool hasParameter, int parameter
     case Keyword::ShapeText:
         if (g.destination == Destination::Container) {
             // A text box is a block of its own where it is anchored.
-            if (runs_.size() > paragraphFirstRun_)
+            g.textBox = !g.chars.hidden;
+            if (g.textBox && runs_.size() > paragraphFirstRun_)
                 endParagraph(g);
             g.destination = Destination::Text;
-            g.textBox = true;
         }
         break;
     case Keyword::ShapeResult:
