@@ -364,7 +364,8 @@ void PlainTextLayout::layoutBlock(const QTextBlock& block) {
     option.setAlignment(width_ > 0 && horizontal ? horizontal : Qt::AlignLeft);
     if (format.hasProperty(QTextFormat::LayoutDirection))
         option.setTextDirection(format.layoutDirection());
-    if (format.hasProperty(QTextFormat::TabPositions) && !manyTabs(block.text()))
+    const QString text = block.text();
+    if (format.hasProperty(QTextFormat::TabPositions) && !manyTabs(text))
         option.setTabs(format.tabPositions());
     layout->setTextOption(option);
     const bool lineHeightRuled = format.hasProperty(QTextFormat::LineHeightType) &&
@@ -383,7 +384,6 @@ void PlainTextLayout::layoutBlock(const QTextBlock& block) {
     double y = std::max(format.topMargin() - above, 0.0) * scaling;
     double widest = 0;
     // A wrapped line continues at its own indentation (at most half the width).
-    const QString text = block.text();
     int leading = 0;
     while (leading < text.size() && (text[leading] == u' ' || text[leading] == u'\t'))
         ++leading;
