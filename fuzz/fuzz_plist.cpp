@@ -1,8 +1,9 @@
 // Property-list conversion on any bytes: as a binary list, shown as text, and
-// as edited text, saved. Nothing may crash, hang or grow without bound. What
-// opens must save, and the saved list must show exactly the same text again;
-// text that saves must give the same binary list after another round. The
-// same bytes as a legacy preference file are read into Qt values.
+// as edited text (XML or the old ASCII form), saved. Nothing may crash, hang
+// or grow without bound. What opens must save, and the saved list must show
+// exactly the same text again; text that saves must give the same binary list
+// after another round. The same bytes as a legacy preference file are read
+// into Qt values.
 #include "documents/PropertyListText.h"
 
 #include <cstdint>

@@ -104,6 +104,15 @@ const QStringList& readableDocumentTypes() {
 
 namespace {
 
+// Nothing but white space, after a UTF-8 byte-order mark if there is one (an
+// RTF file holding nothing else has no header either).
+bool isBlank(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
 bool isLineBreak(char16_t c) {
     return c == u'\n' || c == u'\r' || c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1';
 }
@@ -437,6 +446,11 @@ Result<DocumentFields> readDocument(QByteArrayView bytes, const QString& typeNam
     }
 
     if (typeName == DocumentTypes::RichText) {
+        // A file with nothing in it is an empty document, as a new one is.
+        if (isBlank(bytes)) {
+            place(QString());
+            return fields;
+        }
         // readRtf leaves `into` as it was when it refuses the data.
         if (auto error = readRtf(bytes, into, &fields.richTextLosses, insertion))
             return *error;

@@ -51,7 +51,8 @@ std::optional<Error> refuseOverlongLines(QStringView text);
 
 // Reads `bytes` of type `typeName` in `readingMode` into `into`, replacing its
 // whole content, and returns the fields of the read. Hex mode shows the bytes
-// as hexadecimal text; the rich-text type is parsed as RTF; a property list
+// as hexadecimal text; the rich-text type is parsed as RTF (an empty or blank
+// file is an empty document, with the text of a new one); a property list
 // beginning "bplist00" is shown as XML; everything else is decoded as text.
 // Text (or XML) with a line longer than longestLineLimit is refused (code 263).
 // On failure `into` is left as it was.

@@ -1,5 +1,6 @@
 #include "documents/PropertyListText.h"
 
+#include "documents/AsciiPropertyList.h"
 #include "documents/BinaryPropertyList.h"
 #include "documents/XmlPropertyList.h"
 
@@ -14,20 +15,31 @@ Result<QString> binaryPropertyListToText(QByteArrayView bytes) {
     return writeXmlPropertyList(list.value());
 }
 
+Result<PropertyList> readPropertyListText(QStringView text) {
+    return isAsciiPropertyListText(text) ? readAsciiPropertyList(text) : readXmlPropertyList(text);
+}
+
 Result<QByteArray> propertyListTextToBinary(QStringView text) {
-    auto list = readXmlPropertyList(text);
-    if (!list) {
+    const auto saveError = [](const Error& cause) {
         Error error(Error::CocoaDomain, CocoaError::WriteInapplicableStringEncoding,
                     QStringLiteral("Fix the property list syntax before saving."),
-                    list.error().recoverySuggestion());
-        error.setUnderlyingError(list.error());
+                    cause.recoverySuggestion());
+        error.setUnderlyingError(cause);
         return error;
-    }
-    return writeBinaryPropertyList(list.value());
+    };
+    auto list = readPropertyListText(text);
+    if (!list)
+        return saveError(list.error());
+    QByteArray binary = writeBinaryPropertyList(list.value());
+    // What is saved must open again: a short text in the ASCII form can stand
+    // for a list whose XML text is longer than the binary reader shows.
+    if (auto reopened = readBinaryPropertyList(binary); !reopened)
+        return saveError(reopened.error());
+    return binary;
 }
 
 Result<PropertyList> readPropertyListFile(QByteArrayView bytes) {
     if (hasBinaryPropertyListMarker(bytes))
         return readBinaryPropertyList(bytes);
-    return readXmlPropertyList(QString::fromUtf8(bytes));
+    return readPropertyListText(QString::fromUtf8(bytes));
 }

@@ -16,11 +16,17 @@ bool hasBinaryPropertyListMarker(QByteArrayView bytes);
 // (a damaged file, or one beyond the bounds of PropertyList).
 Result<QString> binaryPropertyListToText(QByteArrayView bytes);
 
-// The XML property-list text in the binary format. Text that does not parse
-// gives code 517 "Fix the property list syntax before saving." with the line
-// and the cause under it and the reader's error underneath.
+// Property-list text, XML or the old ASCII form (isAsciiPropertyListText
+// tells them apart), read by the bounded reader of its form.
+Result<PropertyList> readPropertyListText(QStringView text);
+
+// The property-list text (XML or the old ASCII form) in the binary format.
+// Text that does not parse gives code 517 "Fix the property list syntax before
+// saving." with the line and the cause under it and the reader's error
+// underneath; so does a list whose binary form the binary reader would refuse
+// to show again (its XML text beyond PropertyList::maxTextLengthFor).
 Result<QByteArray> propertyListTextToBinary(QStringView text);
 
-// A property-list file's bytes (binary, or XML in UTF-8) read through the
+// A property-list file's bytes (binary, or text in UTF-8) read through the
 // same bounded readers.
 Result<PropertyList> readPropertyListFile(QByteArrayView bytes);

@@ -30,7 +30,7 @@ constexpr int maximumTwips = 31680;     // 22 inches, the widest page RTF descri
 constexpr char16_t replacementCharacter = 0xFFFD;
 
 Error readError(const QString& reason) {
-    return Error(Error::CocoaDomain, 259,
+    return Error(Error::CocoaDomain, CocoaError::ReadCorruptFile,
                  QStringLiteral("Quorvel+ could not read this file as rich text."), reason);
 }
 
@@ -41,7 +41,11 @@ enum class Destination : std::uint8_t {
     ColorTable,
     ExpandedColorTable,
     FieldInstruction,
-    Picture
+    Picture,
+    // A shape, drawing object or embedded object: nothing of its own is read,
+    // but the groups it holds for readers that cannot show it (the text of a
+    // text box, what an object shows) are read as text.
+    Container
 };
 
 // What a file may hold that the document cannot keep, in the order they are
@@ -53,6 +57,9 @@ enum Loss : unsigned {
     LossHiddenText = 8,
     LossPictures = 16,
     LossTables = 32,
+    LossShapes = 64,
+    LossObjects = 128,
+    LossBinaryOverrun = 256,
 };
 
 constexpr int maximumFieldInstruction = 4096;
@@ -85,6 +92,12 @@ enum class Keyword : std::uint8_t {
     PictureScaleY,
     UnicodePair,
     UnicodeAlternative,
+    // Shapes, drawing objects and embedded objects
+    Shape,
+    ShapeText,
+    ShapeResult,
+    Object,
+    ObjectResult,
     // Font and colour tables
     Font,
     FontCharset,
@@ -179,45 +192,83 @@ const KeywordTable& keywords() {
         add("expandedcolortbl", Keyword::ExpandedColorTable);
         // Destinations whose content is not part of the text that word
         // processors show in the body.
-        for (const std::string_view skipped : {"stylesheet",  "info",
-                                               "atnid",       "atnauthor",
-                                               "atndate",     "atnref",
-                                               "object",      "objdata",
-                                               "objclass",    "objname",
-                                               "pn",          "pntxta",
-                                               "pntxtb",      "shp",
-                                               "shpinst",     "nonshppict",
-                                               "shptxt",      "do",
-                                               "xe",          "tc",
-                                               "tcn",         "txe",
-                                               "rxe",         "revtbl",
-                                               "listtable",   "listoverridetable",
-                                               "ftnsep",      "ftnsepc",
-                                               "ftncn",       "aftnsep",
-                                               "aftnsepc",    "aftncn",
-                                               "comment",     "title",
-                                               "subject",     "author",
-                                               "operator",    "keywords",
-                                               "doccomm",     "company",
-                                               "themedata",   "colorschememapping",
-                                               "datastore",   "latentstyles",
-                                               "rsidtbl",     "generator",
-                                               "mmathPr",     "xmlnstbl",
-                                               "bkmkstart",   "bkmkend",
-                                               "filetbl",     "template",
-                                               "userprops",   "docvar",
-                                               "pgdsctbl",    "NeXTGraphic",
-                                               "private",     "blipuid",
-                                               "fchars",      "lchars",
-                                               "falt",        "panose",
-                                               "listpicture", "passwordhash",
-                                               "protusertbl", "wgrffmtfilter"})
+        for (const std::string_view skipped : {"stylesheet",
+                                               "info",
+                                               "atnid",
+                                               "atnauthor",
+                                               "atndate",
+                                               "atnref",
+                                               "objdata",
+                                               "objclass",
+                                               "objname",
+                                               "pn",
+                                               "pntxta",
+                                               "pntxtb",
+                                               "nonshppict",
+                                               "xe",
+                                               "tc",
+                                               "tcn",
+                                               "txe",
+                                               "rxe",
+                                               "revtbl",
+                                               "listtable",
+                                               "listoverridetable",
+                                               "ftnsep",
+                                               "ftnsepc",
+                                               "ftncn",
+                                               "aftnsep",
+                                               "aftnsepc",
+                                               "aftncn",
+                                               "comment",
+                                               "title",
+                                               "subject",
+                                               "author",
+                                               "operator",
+                                               "keywords",
+                                               "doccomm",
+                                               "company",
+                                               "themedata",
+                                               "colorschememapping",
+                                               "datastore",
+                                               "latentstyles",
+                                               "rsidtbl",
+                                               "generator",
+                                               "mmathPr",
+                                               "xmlnstbl",
+                                               "bkmkstart",
+                                               "bkmkend",
+                                               "filetbl",
+                                               "template",
+                                               "userprops",
+                                               "docvar",
+                                               "pgdsctbl",
+                                               "NeXTGraphic",
+                                               "private",
+                                               "blipuid",
+                                               "fchars",
+                                               "lchars",
+                                               "falt",
+                                               "panose",
+                                               "listpicture",
+                                               "passwordhash",
+                                               "protusertbl",
+                                               "wgrffmtfilter"})
             add(skipped, Keyword::SkippedDestination);
         for (const std::string_view part :
              {"header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf"})
             add(part, Keyword::LossyDestination, LossHeadersFooters);
         add("footnote", Keyword::LossyDestination, LossFootnotes);
         add("annotation", Keyword::LossyDestination, LossComments);
+        // Shapes (and the drawing objects of older writers) keep the text of
+        // their text boxes; what they show for older readers (\shprslt) is
+        // the same again. An embedded object keeps what it shows (\result).
+        for (const std::string_view shape : {"shp", "shpgrp", "shpinst", "do"})
+            add(shape, Keyword::Shape);
+        add("shptxt", Keyword::ShapeText);
+        add("dptxbxtext", Keyword::ShapeText);
+        add("shprslt", Keyword::ShapeResult);
+        add("object", Keyword::Object);
+        add("result", Keyword::ObjectResult);
         add("fldinst", Keyword::FieldInstruction);
         add("pict", Keyword::Picture);
         add("shppict", Keyword::PictureWrapper);
@@ -328,6 +379,13 @@ const KeywordTable& keywords() {
     return table;
 }
 
+// The words that open or read the parts of a shape or an object.
+bool isContainerWord(Keyword keyword) {
+    return keyword == Keyword::Shape || keyword == Keyword::ShapeText ||
+           keyword == Keyword::ShapeResult || keyword == Keyword::Object ||
+           keyword == Keyword::ObjectResult;
+}
+
 struct CharProps {
     int font = -1; // -1: the document's default font
     int halfPoints = 24;
@@ -392,6 +450,8 @@ struct Group {
     // After \upr: the next group is the ANSI half of the pair, left out for
     // the Unicode half ({\*\ud ...}) that follows it.
     bool ansiAlternativeNext = false;
+    // The text of a text box: its own paragraphs.
+    bool textBox = false;
 };
 
 struct FontEntry {
@@ -664,6 +724,9 @@ bool Parser::closeGroup() {
         return true;
     }
     const bool leaving = stack_[stack_.size() - 2].destination != ending;
+    if (leaving && ending == Destination::Text && top().textBox &&
+        runs_.size() > paragraphFirstRun_)
+        endParagraph(top());
     stack_.pop_back();
     if (leaving && ending == Destination::FieldInstruction)
         finishFieldInstruction();
@@ -753,12 +816,18 @@ void Parser::finishPicture() {
     if (picture.format == 1 || picture.format == 2) {
         QImage image = QImage::fromData(picture.data, picture.format == 1 ? "PNG" : "JPEG");
         if (!image.isNull()) {
-            const qreal width = picture.widthGoal > 0 ? picture.widthGoal / 20.0 : image.width();
-            const qreal height =
-                picture.heightGoal > 0 ? picture.heightGoal / 20.0 : image.height();
+            qreal width = (picture.widthGoal > 0 ? picture.widthGoal / 20.0 : image.width()) *
+                          picture.scaleX / 100.0;
+            qreal height = (picture.heightGoal > 0 ? picture.heightGoal / 20.0 : image.height()) *
+                           picture.scaleY / 100.0;
+            // No larger than the widest page, in its proportions.
+            const qreal largest = std::max(width, height);
+            if (largest > maximumTwips / 20.0) {
+                width *= maximumTwips / 20.0 / largest;
+                height *= maximumTwips / 20.0 / largest;
+            }
             pictures_.push_back(Picture{std::move(picture.data), std::move(image),
-                                        picture.format == 2, width * picture.scaleX / 100.0,
-                                        height * picture.scaleY / 100.0});
+                                        picture.format == 2, width, height});
             CharProps props = top().chars;
             props.picture = int(pictures_.size() - 1);
             runs_.push_back(Run{text_.size(), 1, charFormatId(props)});
@@ -798,6 +867,10 @@ void Parser::controlWord() {
         const std::int64_t available = end_ - p_;
         const std::int64_t length =
             hasParameter && parameter > 0 ? std::min<std::int64_t>(parameter, available) : 0;
+        // A length beyond the end takes the rest of the file, as a file cut
+        // short in binary data would; what it takes is named.
+        if (hasParameter && parameter > available)
+            losses_ |= LossBinaryOverrun;
         if (top().destination == Destination::Picture)
             picture_.data.append(p_, qsizetype(length));
         p_ += length;
@@ -835,6 +908,8 @@ void Parser::controlWord() {
         } else if (entry->keyword == Keyword::FieldInstruction) {
             top().destination = Destination::FieldInstruction;
             fieldInstruction_.clear();
+        } else if (isContainerWord(entry->keyword)) {
+            keyword(*entry, hasParameter, parameter);
         } else {
             if (entry->keyword == Keyword::LossyDestination)
                 losses_ |= entry->character;
@@ -842,6 +917,10 @@ void Parser::controlWord() {
         }
         return;
     }
+    // Inside a shape or an object only the groups of its text count.
+    if (top().destination == Destination::Container && !isContainerWord(entry->keyword) &&
+        entry->keyword != Keyword::SkippedDestination)
+        return;
     if (entry->keyword == Keyword::Unicode) {
         flushBytes();
         emitUnicode(hasParameter ? parameter : 0);
@@ -934,6 +1013,34 @@ void Parser::keyword(const KeywordEntry& entry, bool hasParameter, int parameter
         g.ansiAlternativeNext = true;
         break;
     case Keyword::UnicodeAlternative:
+        break;
+
+    case Keyword::Shape:
+    case Keyword::Object:
+        if (g.destination == Destination::Text || g.destination == Destination::Container) {
+            losses_ |= entry.keyword == Keyword::Shape ? LossShapes : LossObjects;
+            g.destination = Destination::Container;
+            g.textBox = false;
+        } else {
+            g.destination = Destination::Skip;
+        }
+        break;
+    case Keyword::ShapeText:
+        if (g.destination == Destination::Container) {
+            // A text box is a block of its own where it is anchored.
+            g.textBox = !g.chars.hidden;
+            if (g.textBox && runs_.size() > paragraphFirstRun_)
+                endParagraph(g);
+            g.destination = Destination::Text;
+        }
+        break;
+    case Keyword::ShapeResult:
+        if (g.destination == Destination::Container)
+            g.destination = Destination::Skip;
+        break;
+    case Keyword::ObjectResult:
+        if (g.destination == Destination::Container)
+            g.destination = Destination::Text;
         break;
 
     case Keyword::Font:
@@ -1134,7 +1241,8 @@ void Parser::controlSymbol(char c) {
                 p_ += 2;
             }
         }
-        if (top().destination == Destination::Skip || byte < 0)
+        if (top().destination == Destination::Skip || top().destination == Destination::Container ||
+            byte < 0)
             return;
         if (fallbackToSkip_ > 0) {
             --fallbackToSkip_;
@@ -1184,7 +1292,7 @@ void Parser::controlSymbol(char c) {
 
 void Parser::plainText() {
     const Destination destination = top().destination;
-    if (destination == Destination::Skip) {
+    if (destination == Destination::Skip || destination == Destination::Container) {
         while (p_ < end_ && *p_ != '{' && *p_ != '}' && *p_ != '\\')
             ++p_;
         return;
@@ -1609,6 +1717,10 @@ std::optional<Error> readRtf(QByteArrayView rtf, QTextDocument& into, QStringLis
             {LossHiddenText, "hidden text"},
             {LossPictures, "pictures other than PNG and JPEG"},
             {LossTables, "tables (their cells become tab-separated text)"},
+            {LossShapes, "shapes and text boxes (their text is kept)"},
+            {LossObjects, "embedded objects (what they show is kept)"},
+            {LossBinaryOverrun,
+             "the text after a \\bin whose length runs past the end of the file"},
         };
         for (const auto& [loss, name] : names) {
             if (parser.losses() & loss)

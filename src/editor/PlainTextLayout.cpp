@@ -6,18 +6,21 @@
 #include "documents/DocumentTailLoader.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -27,6 +30,79 @@ constexpr double UnwrappedLineWidth = 16e6;
 // Laying out a block that is not, the blocks above it are laid out too up to
 // this height, so that what is shown around it stays where it is put.
 constexpr double LayoutAboveHeight = 1600;
+
+// Qt lays a tab out by measuring the rest of its block again whenever the tab
+// reaches one of the block's tab stops: a block of 3,000 tabs took 14 s. The
+// tabs of a block with more are laid out at the default stops.
+constexpr int TabsWithStops = 256;
+
+bool manyTabs(QStringView text) {
+    return text.count(u'\t') > TabsWithStops;
+}
+
+// Whether Qt's own layout could take too long for `document`: it stops making
+// progress once its text is taller than its fixed-point page (some 8.4 million
+// pixels; a thousand lines of a 1584-point line height are most of that), a
+// tab costs it as much as a few dozen letters, and the tabs of a block with
+// tab stops their number squared (see above). Each block is counted at most
+// one line per character, each line as tall as the block's tallest font or
+// picture and its line-height rule make it.
+bool beyondQtLayout(const QTextDocument* document) {
+    constexpr double HeightLimit = 4e6;
+    constexpr double TabWorkLimit = 5e4;
+    std::unordered_map<int, double> formatHeights;
+    const auto heightOfFormat = [&](int index, const QTextCharFormat& format) {
+        const auto [it, inserted] = formatHeights.try_emplace(index, 0.0);
+        if (inserted) {
+            it->second = QFontMetricsF(format.font(), TextPaintDevice::pointsAsPixels()).height();
+            if (format.isImageFormat()) {
+                const QTextImageFormat image = format.toImageFormat();
+                it->second = std::max(
+                    it->second,
+                    image.hasProperty(QTextFormat::ImageHeight)
+                        ? image.height()
+                        : document->resource(QTextDocument::ImageResource, QUrl(image.name()))
+                              .value<QImage>()
+                              .height());
+            }
+        }
+        return it->second;
+    };
+    double height = 0;
+    double tabWork = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        double tallest = heightOfFormat(block.charFormatIndex(), block.charFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            tallest = std::max(tallest,
+                               heightOfFormat(fragment.charFormatIndex(), fragment.charFormat()));
+        }
+        const QTextBlockFormat format = block.blockFormat();
+        switch (format.lineHeightType()) {
+        case QTextBlockFormat::FixedHeight:
+            tallest = format.lineHeight();
+            break;
+        case QTextBlockFormat::MinimumHeight:
+            tallest = std::max(tallest, format.lineHeight());
+            break;
+        case QTextBlockFormat::ProportionalHeight:
+            tallest *= std::max(format.lineHeight(), 100.0) / 100;
+            break;
+        case QTextBlockFormat::LineDistanceHeight:
+            tallest += std::max(format.lineHeight(), 0.0);
+            break;
+        default:
+            break;
+        }
+        height += block.length() * tallest + std::max(format.topMargin(), 0.0) +
+                  std::max(format.bottomMargin(), 0.0);
+        const double tabs = double(block.text().count(u'\t'));
+        tabWork += format.hasProperty(QTextFormat::TabPositions) ? tabs * tabs : tabs;
+        if (height > HeightLimit || tabWork > TabWorkLimit)
+            return true;
+    }
+    return false;
+}
 
 int heightOf(double height) {
     return std::max(1, int(std::ceil(height - 1e-3)));
@@ -85,7 +161,7 @@ bool PlainTextLayout::suitsRichText(const QTextDocument* document) {
     if (DocumentTailLoader::isLoading(*document))
         return true;
     if (document->blockCount() < RichTextMinimumBlocks &&
-        document->characterCount() < RichTextMinimumCharacters)
+        document->characterCount() < RichTextMinimumCharacters && !beyondQtLayout(document))
         return false;
     if (!document->rootFrame()->childFrames().isEmpty())
         return false;
@@ -288,7 +364,8 @@ void PlainTextLayout::layoutBlock(const QTextBlock& block) {
     option.setAlignment(width_ > 0 && horizontal ? horizontal : Qt::AlignLeft);
     if (format.hasProperty(QTextFormat::LayoutDirection))
         option.setTextDirection(format.layoutDirection());
-    if (format.hasProperty(QTextFormat::TabPositions))
+    const QString text = block.text();
+    if (format.hasProperty(QTextFormat::TabPositions) && !manyTabs(text))
         option.setTabs(format.tabPositions());
     layout->setTextOption(option);
     const bool lineHeightRuled = format.hasProperty(QTextFormat::LineHeightType) &&
@@ -307,7 +384,6 @@ void PlainTextLayout::layoutBlock(const QTextBlock& block) {
     double y = std::max(format.topMargin() - above, 0.0) * scaling;
     double widest = 0;
     // A wrapped line continues at its own indentation (at most half the width).
-    const QString text = block.text();
     int leading = 0;
     while (leading < text.size() && (text[leading] == u' ' || text[leading] == u'\t'))
         ++leading;

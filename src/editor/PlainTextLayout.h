@@ -22,10 +22,10 @@
 // Laying a block out puts its true height in place; what follows moves.
 //
 // Character formats (fonts, sizes, styles, colours), pictures, alignment,
-// margins, first-line indents, tab stops and line-height rules are honoured;
-// tables, frames and list markers are not. Lines are stacked by their own
-// heights, leading included. Rich text keeps Qt's own layout unless it is too
-// long for it (see suitsRichText).
+// margins, first-line indents, tab stops (but in a block of hundreds of tabs)
+// and line-height rules are honoured; tables, frames and list markers are not.
+// Lines are stacked by their own heights, leading included. Rich text keeps
+// Qt's own layout unless it is too long for it (see suitsRichText).
 class PlainTextLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
@@ -39,7 +39,8 @@ public:
     // Whether rich text is better laid out here than by Qt's own layout: text
     // too long for that one to answer a keystroke in time (it lays out every
     // paragraph above what is asked for, and moves every paragraph below an
-    // edit), with nothing this layout leaves out (tables, frames, lists).
+    // edit), or that could be too tall for it or hold too many tabs for it,
+    // with nothing this layout leaves out (tables, frames, lists).
     static bool suitsRichText(const QTextDocument* document);
     static constexpr int RichTextMinimumBlocks = 10000;
     // Blocks longer than this keep their glyphs while laid out, up to this

@@ -179,6 +179,28 @@ TEST(ReadDocument, TakesTheBranchForModeAndType) {
     }
 }
 
+TEST(ReadDocument, AnEmptyRichTextFileIsAnEmptyRichDocument) {
+    // Nothing, or nothing but white space and a byte-order mark: the text of a
+    // new document, which saves as RTF and reads back empty.
+    for (const QByteArray& bytes :
+         {QByteArray(), QByteArray("\n"), QByteArray(" \r\n\t"), QByteArray("\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        QTextDocument document;
+        setDocumentPlainText(document, u"previous text");
+        const auto read = readDocument(bytes, T::RichText, {}, document);
+        ASSERT_TRUE(read.ok()) << read.error().recoverySuggestion().toStdString();
+        EXPECT_EQ(read.value(), DocumentFields());
+        EXPECT_TRUE(document.isEmpty());
+        EXPECT_DOUBLE_EQ(QTextCursor(&document).charFormat().font().pointSizeF(), 14.0);
+        const auto rtf = writeDocument(document, T::RichText, read.value());
+        ASSERT_TRUE(rtf.ok());
+        EXPECT_TRUE(rtf->startsWith("{\\rtf1")) << rtf->toStdString();
+        QTextDocument again;
+        ASSERT_TRUE(readDocument(rtf.value(), T::RichText, {}, again).ok());
+        EXPECT_TRUE(again.isEmpty());
+    }
+}
+
 TEST(ReadDocument, RefusalCarriesBothMessages) {
     QTextDocument document;
     const auto read = readDocument(pngHeader, T::PlainText, {}, document);
@@ -435,6 +457,20 @@ TEST(WriteDocument, BinaryPropertyListIsRebuiltOnlyUnderItsType) {
     ASSERT_FALSE(broken.ok());
     EXPECT_EQ(broken.error().localizedDescription(), "Fix the property list syntax before saving.");
     ASSERT_NE(broken.error().underlyingError(), nullptr);
+}
+
+TEST(WriteDocument, BinaryPropertyListSavesTheAsciiFormItsTextWasRewrittenIn) {
+    QTextDocument document;
+    const auto read = readDocument(binaryList(), T::PropertyList, {}, document);
+    ASSERT_TRUE(read.ok());
+    setDocumentPlainText(document, u"{ Name = Quorvel; Count = 3; Data = <0fbd>; }");
+    const auto saved = writeDocument(document, T::PropertyList, read.value());
+    ASSERT_TRUE(saved.ok()) << saved.error().recoverySuggestion().toStdString();
+    ASSERT_TRUE(hasBinaryPropertyListMarker(saved.value()));
+    const QVariantMap values = readPropertyListFile(saved.value())->toVariant().toMap();
+    EXPECT_EQ(values.value("Name").toString(), "Quorvel");
+    EXPECT_EQ(values.value("Count").toString(), "3");
+    EXPECT_EQ(values.value("Data").toByteArray(), hex("0fbd"));
 }
 
 TEST(WriteDocument, RichTextKeepsAttributesAndPlainTextDropsThem) {

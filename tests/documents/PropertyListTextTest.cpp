@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "documents/AsciiPropertyList.h"
 #include "documents/PropertyListText.h"
 #include "support/HostilePropertyLists.h"
 
@@ -7,6 +8,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -264,6 +266,195 @@ TEST(PropertyListText, MalformedValuesFailTheSaveWithLineAndCause) {
         ASSERT_NE(result.error().underlyingError(), nullptr);
         EXPECT_EQ(result.error().underlyingError()->code(), 3840);
     }
+}
+
+// The binary list saved from the XML body `body`.
+QByteArray savedXml(const QString& body) {
+    const auto saved = propertyListTextToBinary(xmlList(body));
+    EXPECT_TRUE(saved.ok()) << saved.error().recoverySuggestion().toStdString();
+    return saved.ok() ? saved.value() : QByteArray();
+}
+
+TEST(PropertyListText, TheAsciiFormSavesAsTheListItWrites) {
+    // Each text in the old ASCII form saves to the same bytes as the same list
+    // written in XML.
+    const struct {
+        const char* name;
+        QString ascii;
+        QString xml;
+    } cases[] = {
+        {"dictionary", QStringLiteral("{ Name = Quorvel; Count = 3; }"),
+         QStringLiteral("<dict><key>Name</key><string>Quorvel</string>"
+                        "<key>Count</key><string>3</string></dict>")},
+        {"quoted strings and escapes",
+         QStringLiteral("{ \"a key\" = \"line\\nnext \\\"q\\\" \\\\ \\t<&>\"; "
+                        "'single' = 'it\\'s \"so\"'; \"\" = \"\\a\\b\\f\\v\\r\\z\\\n\"; }"),
+         QStringLiteral("<dict><key>a key</key><string>line\nnext \"q\" \\ \t&lt;&amp;&gt;</string>"
+                        "<key>single</key><string>it's \"so\"</string>"
+                        "<key></key><string>&#7;&#8;&#12;&#11;&#13;z\n</string></dict>")},
+        {"octal in the NeXTSTEP set, \\U in hexadecimal",
+         QStringLiteral("\"\\101\\351\\241\\0\\1234\\U00e9\\U20ACx\\U41\\Uz\\777\""),
+         QStringLiteral("<string>A\u00d8\u00a1&#0;S4\u00e9\u20acxA&#0;z\ufffd</string>")},
+        {"surrogate halves by \\U", QStringLiteral("\"\\UD83D\\UDE00\""),
+         QStringLiteral("<string>\U0001F600</string>")},
+        {"unquoted characters", QStringLiteral("( path/to:file.name-1_$x, -0.5, 07 )"),
+         QStringLiteral("<array><string>path/to:file.name-1_$x</string><string>-0.5</string>"
+                        "<string>07</string></array>")},
+        {"data", QStringLiteral("{ d = <0fbd77 1c2a>; e = < >; u = <AbCd>; }"),
+         QStringLiteral("<dict><key>d</key><data>D713HCo=</data><key>e</key><data></data>"
+                        "<key>u</key><data>q80=</data></dict>")},
+        {"nesting, empty containers and a comma after the last value",
+         QStringLiteral("(a, (), {}, (b, {c = (d,);},), <00>,)"),
+         QStringLiteral("<array><string>a</string><array/><dict/><array><string>b</string>"
+                        "<dict><key>c</key><array><string>d</string></array></dict></array>"
+                        "<data>AA==</data></array>")},
+        {"comments and white space",
+         QStringLiteral("\ufeff // a line\n/* a\nblock */ {\r\n\tk /* in */ = // here\n v ;\u2028}"
+                        " /* left open"),
+         QStringLiteral("<dict><key>k</key><string>v</string></dict>")},
+        {"a string alone", QStringLiteral("  \"just text\"  "),
+         QStringLiteral("<string>just text</string>")},
+        {"a word alone", QStringLiteral("word"), QStringLiteral("<string>word</string>")},
+        {"data alone", QStringLiteral("<cafe>"), QStringLiteral("<data>yv4=</data>")},
+        {"keys and values without braces, as in strings files",
+         QStringLiteral("a = b;\n\"c\" = (d);\ne;\n"),
+         QStringLiteral("<dict><key>a</key><string>b</string><key>c</key><array>"
+                        "<string>d</string></array><key>e</key><string>e</string></dict>")},
+        {"a key alone stands for itself", QStringLiteral("{ same; other = x; }"),
+         QStringLiteral("<dict><key>same</key><string>same</string>"
+                        "<key>other</key><string>x</string></dict>")},
+        {"a repeated key is kept as written", QStringLiteral("{ k = 1; k = 2; }"),
+         QStringLiteral("<dict><key>k</key><string>1</string><key>k</key><string>2</string>"
+                        "</dict>")},
+        {"no UID from a dictionary of strings", QStringLiteral("{ \"CF$UID\" = 3; }"),
+         QStringLiteral("<dict><key>CF$UID</key><string>3</string></dict>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto saved = propertyListTextToBinary(c.ascii);
+        ASSERT_TRUE(saved.ok()) << saved.error().recoverySuggestion().toStdString();
+        EXPECT_TRUE(hasBinaryPropertyListMarker(saved.value()));
+        EXPECT_EQ(binaryPropertyListToText(saved.value()).value().toStdString(),
+                  binaryPropertyListToText(savedXml(c.xml)).value().toStdString());
+        EXPECT_EQ(saved.value().toHex(), savedXml(c.xml).toHex());
+    }
+    // A legacy preference file in this form is read too.
+    const auto file = readPropertyListFile("{ Name = Quorvel; Sizes = (1, 2); }");
+    ASSERT_TRUE(file.ok());
+    const QVariantMap values = file->toVariant().toMap();
+    EXPECT_EQ(values.value("Name").toString(), "Quorvel");
+    EXPECT_EQ(values.value("Sizes").toStringList(), QStringList({"1", "2"}));
+}
+
+TEST(PropertyListText, TextIsReadAsXmlOnlyWhenItIsXml) {
+    const struct {
+        QString text;
+        bool ascii;
+    } cases[] = {
+        {QStringLiteral("<?xml version=\"1.0\"?><plist/>"), false},
+        {QStringLiteral(" \n<plist><true/></plist>"), false},
+        {QStringLiteral("<!-- c --><dict/>"), false},
+        {QStringLiteral("<dict/>"), false},
+        {QStringLiteral("<data>AA==</data>"), false},
+        {QStringLiteral("<a/>"), false},
+        {QString(), false},
+        {QStringLiteral(" \t\n"), false},
+        {QStringLiteral("\ufeff<0f 1E>"), true},
+        {QStringLiteral("<>"), true},
+        {QStringLiteral("<abc"), true},
+        {QStringLiteral("{}"), true},
+        {QStringLiteral("// <?xml"), true},
+        {QStringLiteral("word"), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isAsciiPropertyListText(c.text), c.ascii) << c.text.toStdString();
+}
+
+TEST(PropertyListText, MalformedAsciiTextFailsTheSaveWithLineAndCause) {
+    const struct {
+        const char* name;
+        QString text;
+        int line;
+        const char* cause;
+    } cases[] = {
+        {"no semicolon after the last value", QStringLiteral("{\n a = b\n}"), 3, "needs “;”"},
+        {"dictionary not closed", QStringLiteral("{ a = b;\n"), 1, "“{” is not closed"},
+        {"array not closed", QStringLiteral("\n( a, b"), 2, "“(” is not closed"},
+        {"no comma", QStringLiteral("( a\n b )"), 2, "needs “,”"},
+        {"key without =", QStringLiteral("{ a b; }"), 1, "key “a” needs “=”"},
+        {"container as key", QStringLiteral("{ (x) = y; }"), 1, "where a key was expected"},
+        {"missing value", QStringLiteral("{ a = ; }"), 1, "“;” where a value was expected"},
+        {"odd data", QStringLiteral("{ d = <0f1>; }"), 1, "two hexadecimal digits"},
+        {"a space inside a byte", QStringLiteral("<0 f>"), 1, "two hexadecimal digits"},
+        {"not hexadecimal", QStringLiteral("(\n<0fzz>)"), 2, "“z” is not a hexadecimal digit"},
+        {"typed values of other writers", QStringLiteral("(<*I5>)"), 1, "“*” is not a"},
+        {"data not closed", QStringLiteral("<0f"), 1, "not closed with “>”"},
+        {"string not closed", QStringLiteral("{ a = \"b; }"), 1, "quoted string is not closed"},
+        {"backslash at the end", QStringLiteral("\"abc\\"), 1, "quoted string is not closed"},
+        {"text after the end", QStringLiteral("(a)\n junk"), 2, "Nothing may follow"},
+        {"a second brace", QStringLiteral("{ a = b; } }"), 1, "Nothing may follow"},
+        {"comments only", QStringLiteral("// nothing\n/* here */"), 2, "does not begin"},
+        {"strings file without a value", QStringLiteral("a = b;\nc ="), 2, "“c” has no value"},
+        {"strings file ends in a key", QStringLiteral("a = b;\nc"), 2, "“c” needs “=”"},
+        {"strings file with a brace", QStringLiteral("a = b; }"), 1, "“}” where a key"},
+        {"a control character", QStringLiteral("(\u0001)"), 1, "U+0001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = propertyListTextToBinary(c.text);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().code(), 517);
+        EXPECT_EQ(result.error().localizedDescription(),
+                  "Fix the property list syntax before saving.");
+        const QString cause = result.error().recoverySuggestion();
+        EXPECT_TRUE(cause.startsWith(QStringLiteral("Line %1: ").arg(c.line)))
+            << cause.toStdString();
+        EXPECT_TRUE(cause.contains(QString::fromUtf8(c.cause))) << cause.toStdString();
+        ASSERT_NE(result.error().underlyingError(), nullptr);
+        EXPECT_EQ(result.error().underlyingError()->code(), 3840);
+    }
+}
+
+TEST(PropertyListText, AsciiTextHasTheBoundsOfXmlText) {
+    const auto nested = [](int levels, const QString& open, const QString& close) -> QString {
+        return open.repeated(levels) + QStringLiteral("bottom") + close.repeated(levels);
+    };
+    for (const auto& [open, close] : {std::pair(QStringLiteral("("), QStringLiteral(")")),
+                                      std::pair(QStringLiteral("{k="), QStringLiteral(";}"))}) {
+        const auto fine = propertyListTextToBinary(nested(512, open, close));
+        ASSERT_TRUE(fine.ok()) << fine.error().recoverySuggestion().toStdString();
+        EXPECT_EQ(binaryPropertyListToText(fine.value())->count(QStringLiteral("bottom")), 1);
+        for (const int levels : {513, 300000}) {
+            const auto deep = propertyListTextToBinary(nested(levels, open, close));
+            ASSERT_FALSE(deep.ok());
+            EXPECT_EQ(deep.error().code(), 517);
+            EXPECT_TRUE(deep.error().recoverySuggestion().contains(QStringLiteral("levels deep")))
+                << deep.error().recoverySuggestion().toStdString();
+        }
+    }
+    // The braces the text leaves out count as a level.
+    const auto withoutBraces = [&](int levels) -> QString {
+        return QStringLiteral("k = ") + nested(levels, QStringLiteral("("), QStringLiteral(")")) +
+               QStringLiteral(";");
+    };
+    EXPECT_TRUE(propertyListTextToBinary(withoutBraces(511)).ok());
+    EXPECT_FALSE(propertyListTextToBinary(withoutBraces(512)).ok());
+    // 120 KB of text that would be 20 million characters as XML (each empty
+    // dictionary on a line indented 500 tabs deep): saved, it could not be
+    // shown again, so it is not saved.
+    const QString wide = QStringLiteral("(").repeated(500) + QStringLiteral("{},").repeated(40000) +
+                         QStringLiteral(")").repeated(500);
+    const auto refused = propertyListTextToBinary(wide);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code(), 517);
+    EXPECT_TRUE(refused.error().recoverySuggestion().contains(QStringLiteral("longer as text")))
+        << refused.error().recoverySuggestion().toStdString();
+    // A tenth of it is shown and saved.
+    const QString narrow = QStringLiteral("(").repeated(500) +
+                           QStringLiteral("{},").repeated(4000) + QStringLiteral(")").repeated(500);
+    const auto saved = propertyListTextToBinary(narrow);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(binaryPropertyListToText(saved.value())->count(QStringLiteral("<dict/>")), 4000);
 }
 
 // Opens `binary` as text and saves the text unchanged.

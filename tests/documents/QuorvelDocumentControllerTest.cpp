@@ -211,6 +211,29 @@ TEST_F(QuorvelDocumentControllerTest, HexadecimalForARichTextFileReadsItsBytes) 
     EXPECT_TRUE(document->readingMode().isHex());
 }
 
+TEST_F(QuorvelDocumentControllerTest, AnEmptyRichTextFileOpensEmptyAndSavesAsRtf) {
+    const QString path = writeFile(QStringLiteral("empty.rtf"), QByteArray());
+    openWithPanel({path});
+    EXPECT_TRUE(alerts->shown().isEmpty());
+    QuorvelDocument* document = documentAt(path);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->fileType(), DocumentTypes::RichText);
+    EXPECT_TRUE(document->contents()->isEmpty());
+    EXPECT_TRUE(document->fields().richTextLosses.isEmpty());
+    EXPECT_FALSE(document->isDocumentEdited());
+    // Typed text takes the attributes of a new document's, and saving writes RTF.
+    type(document, QStringLiteral("Hello"));
+    QTextCursor cursor(document->contents());
+    cursor.setPosition(1);
+    EXPECT_EQ(cursor.charFormat().font().pointSizeF(), 14.0);
+    document->saveDocument();
+    EXPECT_TRUE(alerts->shown().isEmpty());
+    const QByteArray saved = contentsOf(path);
+    EXPECT_TRUE(saved.startsWith("{\\rtf")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("Hello"));
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
 TEST_F(QuorvelDocumentControllerTest, AnEncodingForAPropertyListKeepsTheListBranchButIsRecorded) {
     const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<plist version=\"1.0\"><string>caf\xc3\xa9</string></plist>\n";

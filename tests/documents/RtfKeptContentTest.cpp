@@ -210,4 +210,140 @@ TEST_F(RtfKeptContentTest, WhatCannotBeKeptIsNamed) {
     EXPECT_EQ(table.toPlainText(), QStringLiteral("a\tb\nAfter.\n"));
 }
 
+// The text of each paragraph, and the pictures as "[picture]".
+QStringList paragraphTexts(const QTextDocument& document) {
+    QStringList out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        out.append(
+            block.text().replace(QChar::ObjectReplacementCharacter, QStringLiteral("[picture]")));
+    return out;
+}
+
+TEST_F(RtfKeptContentTest, TextOfShapesAndWhatObjectsShowIsKeptAndTheRestNamed) {
+    const QString shapes = QStringLiteral("shapes and text boxes (their text is kept)");
+    const QString objects = QStringLiteral("embedded objects (what they show is kept)");
+    const QString pictures = QStringLiteral("pictures other than PNG and JPEG");
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QByteArray png = encoded(image, "PNG").toHex();
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        QStringList paragraphs;
+        QStringList losses;
+    } cases[] = {
+        {"text box",
+         "{\\rtf1 Before{\\shp{\\*\\shpinst\\shpleft0\\shptop0{\\sp{\\sn shapeType}{\\sv 202}}"
+         "{\\shptxt \\pard Box {\\b one}\\par Box two\\par}}{\\shprslt{\\*\\do\\dobxcolumn"
+         "\\dptxbx{\\dptxbxtext Box one\\par Box two}}}} after.\\par}",
+         {"Before", "Box one", "Box two", " after.", ""},
+         {shapes}},
+        {"text box text without a paragraph mark",
+         "{\\rtf1 A{\\shp{\\*\\shpinst{\\shptxt inside}}}B\\par}",
+         {"A", "inside", "B", ""},
+         {shapes}},
+        {"shape with no text",
+         "{\\rtf1 Line{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 20}}}"
+         "{\\shprslt{\\*\\do\\dpline\\dpptx0}}} here.\\par}",
+         {"Line here.", ""},
+         {shapes}},
+        {"drawing object of older writers",
+         "{\\rtf1 Old {\\*\\do\\dobxpage\\dptxbx{\\dptxbxtext drawn box}}text.\\par}",
+         {"Old ", "drawn box", "text.", ""},
+         {shapes}},
+        {"object showing text",
+         "{\\rtf1 See {\\object\\objemb{\\*\\objclass Word.Document.8}\\objw900\\objh300"
+         "{\\*\\objdata 0105000002000000}{\\result {\\i Fallback} text}} here.\\par}",
+         {"See Fallback text here.", ""},
+         {objects}},
+        {"object showing a PNG picture",
+         "{\\rtf1 Chart {\\object\\objemb{\\*\\objclass Excel.Chart.8}{\\*\\objdata 01050000}"
+         "{\\result{\\*\\shppict{\\pict\\pngblip " +
+             png +
+             "}}{\\nonshppict{\\pict\\wmetafile8 01}}}}"
+             " done.\\par}",
+         {"Chart [picture] done.", ""},
+         {objects}},
+        {"object showing a metafile",
+         "{\\rtf1 X{\\object\\objemb{\\*\\objdata 01}{\\result{\\pict\\wmetafile8 0102}}}Y\\par}",
+         {"XY", ""},
+         {pictures, objects}},
+        {"object without a result",
+         "{\\rtf1 X{\\object\\objemb{\\*\\objdata 0102}}Y\\par}",
+         {"XY", ""},
+         {objects}},
+        {"starred object and shape",
+         "{\\rtf1 a{\\*\\object{\\*\\objdata 01}{\\result b}}c{\\*\\shp{\\*\\shpinst"
+         "{\\shptxt d}}}e\\par}",
+         {"abc", "d", "e", ""},
+         {shapes, objects}},
+        {"hidden text box",
+         "{\\rtf1 A{\\v{\\shp{\\*\\shpinst{\\shptxt secret}}}}B\\par}",
+         {"AB", ""},
+         {QStringLiteral("hidden text"), shapes}},
+        {"in a header, nothing more is named",
+         "{\\rtf1{\\header{\\shp{\\*\\shpinst{\\shptxt Logo}}}}Body\\par}",
+         {"Body", ""},
+         {QStringLiteral("headers and footers")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        QStringList losses;
+        ASSERT_FALSE(readRtf(c.rtf, document, &losses));
+        EXPECT_EQ(paragraphTexts(document), c.paragraphs);
+        EXPECT_EQ(losses, c.losses);
+        // Saved, the text stays and nothing more is lost.
+        QTextDocument again;
+        QStringList lossesAgain;
+        ASSERT_FALSE(readRtf(writeRtf(document), again, &lossesAgain));
+        EXPECT_EQ(paragraphTexts(again), c.paragraphs);
+        EXPECT_TRUE(lossesAgain.isEmpty()) << lossesAgain.join(u',').toStdString();
+    }
+    // The text box keeps its formatting.
+    const auto box = read(cases[0].rtf);
+    EXPECT_EQ(describe(*box), std::string("P \n"
+                                          "  [(no family) 12pt] Before\n"
+                                          "P \n"
+                                          "  [(no family) 12pt] Box \n"
+                                          "  [(no family) 12pt bold] one\n"
+                                          "P \n"
+                                          "  [(no family) 12pt] Box two\n"
+                                          "P \n"
+                                          "  [(no family) 12pt]  after.\n"
+                                          "P \n"
+                                          "  (empty) [(no family) 12pt]\n"));
+}
+
+TEST_F(RtfKeptContentTest, BinaryDataLongerThanTheFileIsNamed) {
+    const QString overrun =
+        QStringLiteral("the text after a \\bin whose length runs past the end of the file");
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        QStringList losses;
+    } cases[] = {
+        {"far past the end", "{\\rtf1 Before \\bin999999999 after.\\par}", {overrun}},
+        {"one byte past the end", "{\\rtf1 a\\bin5 bcd}", {overrun}},
+        {"in a picture cut short", "{\\rtf1 a{\\pict\\pngblip\\bin10 xy", {overrun}},
+        {"up to the end", "{\\rtf1 a\\bin4 bcd}", {}},
+        {"within the file",
+         "{\\rtf1 a{\\pict\\wmetafile8\\bin2 xy}b}",
+         {QStringLiteral("pictures other than PNG and JPEG")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        QStringList losses;
+        ASSERT_FALSE(readRtf(c.rtf, document, &losses));
+        EXPECT_EQ(losses, c.losses);
+    }
+    // The document names it for its window.
+    QuorvelDocument document;
+    Error error;
+    ASSERT_TRUE(document.readFromData(cases[0].rtf, DocumentTypes::RichText, &error));
+    EXPECT_EQ(document.fields().richTextLosses, QStringList{overrun});
+    EXPECT_EQ(document.contents()->toPlainText(), QStringLiteral("Before "));
+}
+
 } // namespace

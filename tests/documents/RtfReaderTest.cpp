@@ -4,6 +4,8 @@
 #include "RtfTestSupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTextCursor>
 
 using namespace rtftest;
@@ -384,6 +386,8 @@ TEST_F(RtfReaderTest, DamagedFilesKeepTheirText) {
         {"empty document", "{\\rtf1}", std::string()},
         {"header only", "{\\rtf", std::string()},
         {"binary data longer than the file", "{\\rtf1 a\\bin999999999 bcd}", std::string("a")},
+        {"binary data one byte too long", "{\\rtf1 a\\bin5 bcd}", std::string("a")},
+        {"binary data to the end", "{\\rtf1 a\\bin4 bcd}", std::string("a")},
         {"negative binary length", "{\\rtf1 a\\bin-5 b}", std::string("ab")},
         {"cut in binary data", "{\\rtf1 a{\\pict\\bin10 xy", std::string("a")},
     });
@@ -403,6 +407,72 @@ TEST_F(RtfReaderTest, OversizedValuesAreClamped) {
     EXPECT_EQ(describe(*document), std::string("P left=1584 first=-1584\n"
                                                "  [F 12pt] a\n"
                                                "  [F 1638pt] bcd\ufffdAfg\n"));
+}
+
+TEST_F(RtfReaderTest, GeometryIsClampedToWhatWordProcessorsOffer) {
+    // Extreme values of every measure a paragraph, a character or a picture
+    // takes: nothing larger than 22 inches (1584 points) or type of 1638
+    // points, no negative spacing, tab stops or sizes.
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray picture = " " + png.toHex() + "}";
+    const QByteArray huge = "2147483647";
+    const QByteArray tiny = "-2147483648";
+    const QByteArray digits(400, '9');
+    const struct {
+        const char* name;
+        QByteArray body;
+        std::string shown;
+    } cases[] = {
+        {"tab stop", "\\tx" + huge + " a", "P  tabs=1584"},
+        {"tab stops past and before the page", "\\tx" + digits + "\\tqr\\tx" + tiny + " a",
+         "P  tabs=1584,0r"},
+        {"left indent", "\\li" + huge + " a", "P left=1584"},
+        {"negative left indent", "\\li" + tiny + " a", "P left=-1584"},
+        {"right indent", "\\ri" + digits + " a", "P right=1584"},
+        {"first line", "\\fi" + tiny + " a", "P first=-1584"},
+        {"space before", "\\sb" + huge + " a", "P before=1584"},
+        {"negative space after", "\\sa" + tiny + " a", "P "},
+        {"at least a line height", "\\sl" + huge + " a", "P line=1584/3"},
+        {"exact line height", "\\sl" + tiny + " a", "P line=1584/2"},
+        {"multiple line height", "\\sl" + huge + "\\slmult1 a", "P line=13200/1"},
+        {"type size", "\\fs" + huge + " a", "P  size=1638"},
+        {"negative type size", "\\fs" + tiny + " a", "P  size=12"},
+        {"picture goal", "{\\pict\\pngblip\\picwgoal" + huge + "\\pichgoal" + huge + picture,
+         "P  picture=1584x1584"},
+        {"picture scale", "{\\pict\\pngblip\\picscalex" + huge + "\\picscaley" + huge + picture,
+         "P  picture=40x20"},
+        {"picture scaled past the page",
+         "{\\pict\\pngblip\\picwgoal20000\\pichgoal10000\\picscalex1000\\picscaley1000" + picture,
+         "P  picture=1584x792"},
+        {"negative picture goal and scale",
+         "{\\pict\\pngblip\\picwgoal" + tiny + "\\picscalex" + tiny + picture, "P  picture=0.04x2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = read("{\\rtf1 " + c.body + "\\par}");
+        const QTextBlock block = document->begin();
+        QString shown = QStringLiteral("P ") + describeBlock(block.blockFormat());
+        QStringList tabs;
+        for (const QTextOption::Tab& tab : block.blockFormat().tabPositions())
+            tabs << number(tab.position) + (tab.type == QTextOption::RightTab ? "r" : "");
+        if (!tabs.isEmpty())
+            shown += QStringLiteral(" tabs=") + tabs.join(u',');
+        const QTextCharFormat chars = block.begin().fragment().charFormat();
+        if (chars.isImageFormat())
+            shown += QStringLiteral(" picture=%1x%2")
+                         .arg(number(chars.toImageFormat().width()),
+                              number(chars.toImageFormat().height()));
+        else if (chars.fontPointSize() != 12)
+            shown += QStringLiteral(" size=") + number(chars.fontPointSize());
+        else if (std::string(c.shown).find("size=") != std::string::npos)
+            shown += QStringLiteral(" size=12");
+        EXPECT_EQ(shown.toStdString(), c.shown) << c.body.left(80).toStdString();
+    }
 }
 
 } // namespace

@@ -25,6 +25,14 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
 namespace {
 
 QByteArray paragraphs(int count, const QByteArray& before = {}) {
@@ -209,6 +217,82 @@ TEST_F(LongRichTextWindowTest, ShortRichTextListsAndTablesKeepQtsOwnLayout) {
     ASSERT_FALSE(readRtf(rtf, withTable));
     QTextCursor(&withTable).insertTable(2, 2);
     EXPECT_FALSE(PlainTextLayout::suitsRichText(&withTable));
+}
+
+// Aborts the test program when a step runs past a generous bound: a layout
+// that never finishes would otherwise hold the suite until it is killed.
+class HangGuard {
+public:
+    HangGuard(std::chrono::seconds bound, std::string what)
+        : thread_([this, bound, what = std::move(what)] {
+            std::unique_lock lock(mutex_);
+            if (!done_.wait_for(lock, bound, [this] { return finished_; })) {
+                std::fprintf(stderr, "Still busy after %llds: %s\n",
+                             static_cast<long long>(bound.count()), what.c_str());
+                std::abort();
+            }
+        }) {}
+    ~HangGuard() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+TEST_F(LongRichTextWindowTest, ExtremeGeometryAndEndlessTabsOpenAndReachTheEnd) {
+    const auto tabs = [](int count) { return QByteArray("\\tab").repeated(count); };
+    const QByteArray tabbedRows = QByteArray("\\pard\\tx720\\tx31680 ") + tabs(50) + "\\par\n";
+    const struct {
+        const char* name;
+        QByteArray body;
+    } cases[] = {
+        {"100,000 tabs and a tab stop far past the page",
+         "\\pard\\tx2147483647 " + tabs(100000) + " end\\par"},
+        {"100,000 tabs at the greatest exact line height",
+         "\\pard\\sl-2147483648 " + tabs(100000) + " end\\par"},
+        {"both", "\\pard\\tx2147483647\\sl-2147483648 " + tabs(100000) + " end\\par"},
+        {"3,000 tabs at a stop past the page", "\\pard\\tx31680 " + tabs(3000) + " end\\par"},
+        {"2,000 paragraphs of 50 tabs at a stop past the page",
+         tabbedRows.repeated(2000) + "end\\par"},
+        {"5,000 lines of the largest type", "\\fs3276 " + QByteArray("x\\par ").repeated(5000)},
+        {"100,000 tabs and no tab stop", tabs(100000) + " end\\par"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HangGuard guard(std::chrono::seconds(60), c.name);
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0\\fs24 " + c.body + "}";
+        EditorController* controller =
+            openDocumentWindow(document, rtf, DocumentTypes::RichText, QStringLiteral("tabs.rtf"));
+        controller->window()->resize(900, 600);
+        controller->window()->show();
+        QApplication::setActiveWindow(controller->window());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        EditorTextView* view = controller->textView();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(20);
+        EXPECT_EQ(view->lastVisiblePosition(), view->textLength());
+        EXPECT_TRUE(document->contents()->lastBlock().previous().text().endsWith(
+            c.name[0] == '5' ? QStringLiteral("x") : QStringLiteral("end")));
+        document.reset();
+    }
+}
+
+TEST_F(LongRichTextWindowTest, ShortRichTextWithTabStopsKeepsQtsOwnLayout) {
+    openDocumentWindow(document,
+                       "{\\rtf1\\ansi\\pard\\tx720\\tqr\\tx4320 a\\tab b\\tab c\\par"
+                       "\\sl-480 tall\\par\\fs96 large\\par}",
+                       DocumentTypes::RichText, QStringLiteral("tabs.rtf"));
+    EXPECT_EQ(PlainTextLayout::of(document->contents()), nullptr);
 }
 
 } // namespace
