@@ -206,7 +206,10 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     sourceSettings_ = new SourceWindowSettings(*this);
     ruler_->rebuildLineStarts(textView_->rawText());
     updateStatus();
+    // Text typed or pasted is in the text colour until the next pass.
+    textView_->temporaryColors().setDefaultRole(Role::foreground);
     applyTheme(theme_);
+    highlight();
     // Choosing another theme recolours this window.
     ThemeAppliers::add(this, [this](const EditorTheme& theme) { applyTheme(theme); });
 }
@@ -490,7 +493,6 @@ void EditorController::applyTheme(const EditorTheme& theme) {
         return;
     const EditorPalette& palette = theme.palette;
     const QColor background = colorForRole(palette, Role::background);
-    const QColor foreground = colorForRole(palette, Role::foreground);
     const QColor gutter = colorForRole(palette, Role::gutter);
 
     Appearance::applyToWindow(page_, theme.isLight);
@@ -513,7 +515,8 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     fillWindow(workspace_, background);
     workspace_->setDividerColor(colorForRole(palette, Role::divider));
 
-    textView_->temporaryColors().setDefaultForeground(foreground);
+    // The colours of the runs the text has: no pass is needed.
+    textView_->temporaryColors().setPalette(palette);
     textView_->setActiveLineColor(activeLineColor(palette));
 
     QPalette text = textView_->palette();
@@ -528,7 +531,9 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     findBar_->setDividerColor(colorForRole(palette, Role::divider));
 
     ruler_->setEditorPalette(palette);
-    highlight();
+    // The marked brackets take the new selection colour.
+    if (codeNavigation_)
+        codeNavigation_->markBrackets();
 }
 
 void EditorController::highlight() {

@@ -51,8 +51,11 @@ SerialQueue& highlightQueue() {
 HighlightScheduler::HighlightScheduler(EditorController& controller)
     : QObject(&controller)
     , controller_(controller)
-    , engine_([](const QString& text, const QString& id, const EditorPalette& palette) {
-        return extendedHighlightSpans(text, id, palette);
+    , engine_([](const QString& text, const QString& id) {
+        std::vector<HighlightSpan> spans;
+        for (const ExtendedSpan& span : extendedHighlightSpans(text, id))
+            spans.push_back({span.location, span.length, span.role});
+        return spans;
     })
     , delayedStart_(
           [](const std::shared_ptr<WorkItem>& item, int ms) { item->scheduleAfter(ms); }) {
@@ -163,8 +166,6 @@ void HighlightScheduler::highlight() {
         lastBuiltInPass_.reset();
         return;
     }
-    const EditorPalette palette = controller_.theme().palette;
-
     if (const std::optional<QString> id = extendedLanguageID(language_)) {
         lastBuiltInPass_.reset();
         // The colours on screen stay until the script answers, and are then
@@ -177,11 +178,11 @@ void HighlightScheduler::highlight() {
             if (self)
                 self->finishScriptJob(revision, text, spans);
         };
-        syntaxQueue().async([job, snapshot = HighlightText::scriptSnapshot(text), id = *id, palette,
+        syntaxQueue().async([job, snapshot = HighlightText::scriptSnapshot(text), id = *id,
                              engine = engine_, completion = std::move(completion)]() mutable {
             if (job->cancelled)
                 return;
-            std::vector<HighlightSpan> spans = engine(snapshot, id, palette);
+            std::vector<HighlightSpan> spans = engine(snapshot, id);
             MainQueue::post([completion = std::move(completion),
                              spans = std::move(spans)]() mutable { completion(std::move(spans)); });
         });
@@ -190,8 +191,8 @@ void HighlightScheduler::highlight() {
     // Only a plain text can be coloured ahead of its coming in (a rich one
     // has no text() to colour).
     if (loader && !loader->text().isEmpty())
-        colourTextAhead(*loader, palette, view->temporaryColors().defaultForeground());
-    builtInPass(*view, text, edit, palette);
+        colourTextAhead(*loader, view->temporaryColors().defaultRole());
+    builtInPass(*view, text, edit);
 }
 
 bool HighlightScheduler::staysUncoloured(const EditorTextView& view, const QString& selection,
@@ -200,8 +201,7 @@ bool HighlightScheduler::staysUncoloured(const EditorTextView& view, const QStri
     // nothing that gives it colours has changed since...
     if (!lastBuiltInPass_ || lastBuiltInPass_->language != language_ ||
         hasRegexHighlighter(language_) ||
-        lastBuiltInPass_->palette != controller_.theme().palette ||
-        lastBuiltInPass_->base != view.temporaryColors().defaultForeground() ||
+        lastBuiltInPass_->base != view.temporaryColors().defaultRole() ||
         view.textLength() <= backgroundPassLength)
         return false;
     // ...nor has its language, which its start decides.
@@ -278,18 +278,16 @@ std::optional<TextChange> HighlightScheduler::updatePassText(const EditorTextVie
     return std::nullopt;
 }
 
-HighlightScheduler::BuiltInPass
-HighlightScheduler::computeBuiltInPass(std::optional<BuiltInPass> previous,
-                                       const std::optional<TextChange>& edit, const QString& text,
-                                       const QString& language, const EditorPalette& palette,
-                                       const std::optional<QColor>& base, bool* incremental) {
+HighlightScheduler::BuiltInPass HighlightScheduler::computeBuiltInPass(
+    std::optional<BuiltInPass> previous, const std::optional<TextChange>& edit, const QString& text,
+    const QString& language, const std::optional<Role>& base, bool* incremental) {
     std::vector<HighlightSpan> spans;
     std::optional<std::vector<TemporaryColors::Run>> runs;
     *incremental = false;
     if (previous && edit) {
         IncrementalScanReport report;
         spans = incrementalHighlightSpans(previous->textLength, previous->spans, *edit, text,
-                                          language, palette, &report);
+                                          language, &report);
         *incremental = !report.wholeScan;
         // Outside the rescanned range the spans, and so the colours, are the
         // previous pass's.
@@ -298,23 +296,21 @@ HighlightScheduler::computeBuiltInPass(std::optional<BuiltInPass> previous,
                                                    report.rescanTo, edit->added - edit->removed,
                                                    base, spans);
     } else {
-        spans = regexHighlightSpans(text, language, palette);
+        spans = regexHighlightSpans(text, language);
     }
     if (!runs)
         runs = HighlightText::colorRunList(text.size(), base, spans);
-    return BuiltInPass{text.size(), language, palette, base, std::move(spans), std::move(*runs)};
+    return BuiltInPass{text.size(), language, base, std::move(spans), std::move(*runs)};
 }
 
 void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
-                                     const std::optional<TextChange>& edit,
-                                     const EditorPalette& palette) {
+                                     const std::optional<TextChange>& edit) {
     cancelBuiltInJob();
     TemporaryColors& colors = view.temporaryColors();
-    const std::optional<QColor> base = colors.defaultForeground();
+    const std::optional<Role> base = colors.defaultRole();
     // A built-in pass that is still remembered was the previous pass, so `edit`
     // turns its text into this one.
-    const bool follows = lastBuiltInPass_ && edit && lastBuiltInPass_->language == language_ &&
-                         lastBuiltInPass_->palette == palette;
+    const bool follows = lastBuiltInPass_ && edit && lastBuiltInPass_->language == language_;
     // Nothing changed since that pass (a window coming up asks twice): its
     // colours are on the text.
     if (follows && passTextUntouched_ && lastBuiltInPass_->base == base &&
@@ -333,8 +329,8 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
     const qsizetype work = aroundEdit ? edit->removed + edit->added : text.size();
     if (work <= backgroundPassLength && text.size() <= backgroundPassLength) {
         bool incremental = false;
-        BuiltInPass pass = computeBuiltInPass(std::move(previous), edit, text, language_, palette,
-                                              base, &incremental);
+        BuiltInPass pass =
+            computeBuiltInPass(std::move(previous), edit, text, language_, base, &incremental);
         finishBuiltInPass(std::move(pass), incremental);
         return;
     }
@@ -347,13 +343,12 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
     builtInJob_ = job;
     QPointer<HighlightScheduler> self(this);
     highlightQueue().async([self, job, previous = std::move(previous), edit, text = QString(text),
-                            language = language_, palette, base,
-                            generation = textGeneration_]() mutable {
+                            language = language_, base, generation = textGeneration_]() mutable {
         if (job->cancelled)
             return;
         bool incremental = false;
-        BuiltInPass pass = computeBuiltInPass(std::move(previous), edit, text, language, palette,
-                                              base, &incremental);
+        BuiltInPass pass =
+            computeBuiltInPass(std::move(previous), edit, text, language, base, &incremental);
         text = QString(); // the main thread's copy is edited next without copying it
         std::vector<TemporaryColors::Run> shown = runsToShow(pass.runs);
         MainQueue::post([self, job, generation, incremental, pass = std::move(pass),
@@ -424,9 +419,8 @@ void HighlightScheduler::textCameIn() {
 }
 
 void HighlightScheduler::colourTextAhead(const DocumentTailLoader& loader,
-                                         const EditorPalette& palette,
-                                         const std::optional<QColor>& base) {
-    AheadKey key{language_, palette, base};
+                                         const std::optional<Role>& base) {
+    AheadKey key{language_, base};
     if (aheadJob_ && aheadKey_ == key)
         return;
     cancelAheadJob();
@@ -443,7 +437,7 @@ void HighlightScheduler::colourTextAhead(const DocumentTailLoader& loader,
         passText.reserve(withRoomToGrow(passText.size()));
         bool incremental = false;
         BuiltInPass pass = computeBuiltInPass(std::nullopt, std::nullopt, passText, key.language,
-                                              key.palette, key.base, &incremental);
+                                              key.base, &incremental);
         MainQueue::post(
             [self, job, passText = std::move(passText), pass = std::move(pass)]() mutable {
                 if (!self || job->cancelled || self->aheadJob_ != job)
@@ -468,8 +462,7 @@ void HighlightScheduler::applyAheadPass() {
     // The text it coloured is the text now, in the same language and colours:
     // its colours go on as a pass of this text; otherwise a pass starts now.
     if (!unchanged || ahead.text.size() != view->textLength() || ahead.pass.language != language_ ||
-        ahead.pass.palette != controller_.theme().palette ||
-        ahead.pass.base != view->temporaryColors().defaultForeground()) {
+        ahead.pass.base != view->temporaryColors().defaultRole()) {
         controller_.highlight();
         return;
     }
@@ -490,8 +483,7 @@ void HighlightScheduler::colourLoadingText() {
         !DocumentTailLoader::isLoading(*view->document()))
         return;
     const BuiltInPass& pass = aheadPass_->pass;
-    if (pass.language == language_ && pass.palette == controller_.theme().palette &&
-        pass.base == view->temporaryColors().defaultForeground())
+    if (pass.language == language_ && pass.base == view->temporaryColors().defaultRole())
         view->temporaryColors().setRunsAhead(pass.runs);
 }
 
@@ -510,7 +502,7 @@ void HighlightScheduler::apply(qsizetype textLength, const std::vector<Highlight
     if (!view)
         return;
     TemporaryColors& colors = view->temporaryColors();
-    colors.setForegrounds(HighlightText::colorRuns(textLength, colors.defaultForeground(), spans));
+    colors.setForegrounds(HighlightText::colorRuns(textLength, colors.defaultRole(), spans));
 }
 
 void HighlightScheduler::finishScriptJob(qint64 revision, const QString& text,

@@ -5,7 +5,6 @@
 #include "syntax/HighlightSpan.h"
 #include "syntax/IncrementalHighlight.h"
 #include "syntax/LanguageDetection.h"
-#include "themes/EditorPalette.h"
 
 #include <QObject>
 #include <QPointer>
@@ -79,8 +78,8 @@ public:
 
     // The script highlighter: extendedHighlightSpans unless replaced. It is
     // called on the syntax queue.
-    using ExtendedEngine = std::function<std::vector<HighlightSpan>(
-        const QString& text, const QString& id, const EditorPalette& palette)>;
+    using ExtendedEngine =
+        std::function<std::vector<HighlightSpan>(const QString& text, const QString& id)>;
     void setExtendedEngine(ExtendedEngine engine);
     // Starts a deferred pass after a delay: WorkItem::scheduleAfter unless
     // replaced (tests drive the time themselves).
@@ -104,16 +103,15 @@ private:
                          const std::vector<HighlightSpan>& spans);
     // Colours `text` with the built-in highlighter: its spans and colour runs
     // from those of the previous pass when it coloured a text in the same
-    // language, palette and base colour (only around the edit), else whole.
+    // language and base role (only around the edit), else whole.
     void builtInPass(EditorTextView& view, const QString& text,
-                     const std::optional<TextChange>& edit, const EditorPalette& palette);
+                     const std::optional<TextChange>& edit);
     void cancelBuiltInJob();
     // The rest of a long text came in: its colours are wanted now.
     void textCameIn();
     // While a long text comes in, its whole text is coloured on the highlight
     // queue, to be applied the moment it is all in.
-    void colourTextAhead(const DocumentTailLoader& loader, const EditorPalette& palette,
-                         const std::optional<QColor>& base);
+    void colourTextAhead(const DocumentTailLoader& loader, const std::optional<Role>& base);
     void colourLoadingText();
     void applyAheadPass();
     void cancelAheadJob();
@@ -159,13 +157,12 @@ private:
     std::optional<TextChange> followedChange_;
 
     // The latest pass, when it was a built-in one: the length of the text it
-    // coloured, in which language and palette, and its spans. Cleared by any
-    // other kind of pass.
+    // coloured, in which language, and its spans. Cleared by any other kind of
+    // pass.
     struct BuiltInPass {
         qsizetype textLength = 0;
         QString language;
-        EditorPalette palette;
-        std::optional<QColor> base; // the colour between spans
+        std::optional<Role> base; // the role between spans
         std::vector<HighlightSpan> spans;
         std::vector<TemporaryColors::Run> runs; // HighlightText::colorRunList of them
     };
@@ -175,8 +172,7 @@ private:
     static BuiltInPass computeBuiltInPass(std::optional<BuiltInPass> previous,
                                           const std::optional<TextChange>& edit,
                                           const QString& text, const QString& language,
-                                          const EditorPalette& palette,
-                                          const std::optional<QColor>& base, bool* incremental);
+                                          const std::optional<Role>& base, bool* incremental);
     // A copy of `runs` for the view, with room for what typing adds.
     static std::vector<TemporaryColors::Run>
     runsToShow(const std::vector<TemporaryColors::Run>& runs);
@@ -187,8 +183,7 @@ private:
 
     struct AheadKey {
         QString language;
-        EditorPalette palette;
-        std::optional<QColor> base;
+        std::optional<Role> base;
         bool operator==(const AheadKey&) const = default;
     };
     struct AheadPass {

@@ -26,7 +26,7 @@ namespace {
 
 // The theme whose colours print: the window's own when it is light, else the
 // first light built-in theme.
-EditorPalette printPalette(const EditorTheme& current) {
+EditorPalette lightPalette(const EditorTheme& current) {
     if (current.isLight)
         return current.palette;
     for (const EditorTheme& theme : builtInThemes())
@@ -53,26 +53,25 @@ void PrintActions::perform(const QString& action) {
         askForPDF();
 }
 
+EditorPalette PrintActions::printPalette() const {
+    return lightPalette(controller_.theme());
+}
+
 std::vector<HighlightSpan> PrintActions::printColours() const {
     const HighlightScheduler* scheduler = controller_.highlightScheduler();
     if (!scheduler || !controller_.text())
         return {};
-    const EditorPalette palette = printPalette(controller_.theme());
     if (hasRegexHighlighter(scheduler->language()))
-        return regexHighlightSpans(controller_.text()->toPlainText(), scheduler->language(),
-                                   palette);
-    // A script-coloured language: the spans the view shows, in the print colours.
-    std::vector<HighlightSpan> spans = scheduler->lastScriptSpans();
-    for (HighlightSpan& span : spans)
-        span.color = colorForRole(palette, span.role);
-    return spans;
+        return regexHighlightSpans(controller_.text()->toPlainText(), scheduler->language());
+    // A script-coloured language: the spans the view shows.
+    return scheduler->lastScriptSpans();
 }
 
 int PrintActions::printTo(QPagedPaintDevice& device) const {
     if (!controller_.text())
         return 0;
     const std::unique_ptr<QTextDocument> copy =
-        DocumentPrinting::printableCopy(*controller_.text(), printColours());
+        DocumentPrinting::printableCopy(*controller_.text(), printColours(), printPalette());
     DocumentPrinting::Options options;
     const Document* document = controller_.document();
     options.title = document

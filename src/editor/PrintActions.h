@@ -1,5 +1,7 @@
 #pragma once
 
+#include "themes/EditorPalette.h"
+
 #include <QObject>
 #include <QString>
 
@@ -28,9 +30,10 @@ public:
     // Writes the PDF to `path` (replaced only when complete); false on failure.
     bool exportPDF(const QString& path) const;
 
-    // The colours the text prints in: the view's highlighting in the colours
-    // of a light theme.
+    // The colours the text prints in: the view's highlighting (printColours)
+    // in the colours of a light theme (printPalette).
     std::vector<HighlightSpan> printColours() const;
+    EditorPalette printPalette() const;
 
 private:
     void print();

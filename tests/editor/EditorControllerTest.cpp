@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "EditorWindowFixture.h"
+
 #include "documents/DocumentReading.h"
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
@@ -36,6 +38,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 namespace {
@@ -308,9 +311,51 @@ TEST_F(EditorControllerTest, ThemeColoursTheWindowAndTheBand) {
     int passes = 0;
     controller->setHighlighter([&](EditorController&) { ++passes; });
     controller->applyTheme(dark);
-    EXPECT_EQ(passes, 1); // applying a theme ends with a highlight pass
+    EXPECT_EQ(passes, 0); // applying a theme recolours without a highlight pass
     QTest::keyClick(view(), Qt::Key_A);
-    EXPECT_EQ(passes, 2); // and so does every text change
+    EXPECT_EQ(passes, 1); // every text change ends with one
+}
+
+// Another theme draws the colours the text has in its palette: the syntax
+// colours on screen change without a new highlight pass, over Qt's layout and
+// over the one of what is looked at.
+TEST_F(EditorControllerTest, AThemeChangeRecoloursTheTextWithoutAPass) {
+    const EditorTheme dark = *ThemeStore::themeWithId(QStringLiteral("Dracula"));
+    const EditorTheme light = *ThemeStore::themeWithId(QStringLiteral("GitHub Theme (Light)"));
+    for (const TextLayoutKind kind : {TextLayoutKind::rich, TextLayoutKind::plain}) {
+        SCOPED_TRACE(kind == TextLayoutKind::rich ? "Qt's layout" : "the lazy layout");
+        showInEditorWindow(QStringLiteral("int x = 1; // one\nreturn \"s\";\n"),
+                           QStringLiteral("t.c"), document, controller, kind);
+        controller->language()->setCurrentText(QStringLiteral("C / C++"));
+        controller->highlight();
+        controller->applyTheme(light);
+        repaint();
+        TemporaryColors& colors = view()->temporaryColors();
+        const std::vector<TemporaryColors::Run> runs = colors.runs();
+        const qint64 revision = controller->syntaxRevision();
+        auto drawn = [&](int position) -> std::optional<QRgb> {
+            const QTextBlock block = document->findBlock(position);
+            for (const QTextLayout::FormatRange& range : block.layout()->formats())
+                if (position - block.position() >= range.start &&
+                    position - block.position() < range.start + range.length)
+                    return range.format.foreground().color().rgb();
+            return std::nullopt;
+        };
+        const int comment = int(document->toPlainText().indexOf(u'/'));
+        const int string = int(document->toPlainText().indexOf(u'"'));
+        EXPECT_EQ(drawn(0), colorForRole(light.palette, Role::keyword).rgb());
+
+        controller->applyTheme(dark);
+        repaint();
+        EXPECT_EQ(controller->syntaxRevision(), revision) << "the theme ran a pass";
+        EXPECT_EQ(colors.runs(), runs);
+        for (const auto& [position, role] :
+             {std::pair{0, Role::keyword}, std::pair{comment, Role::comment},
+              std::pair{string, Role::string}, std::pair{4, Role::foreground}}) {
+            EXPECT_EQ(colors.foregroundAt(position), colorForRole(dark.palette, role)) << position;
+            EXPECT_EQ(drawn(position), colorForRole(dark.palette, role).rgb()) << position;
+        }
+    }
 }
 
 TEST_F(EditorControllerTest, ActivatingAThemeRecoloursOpenWindows) {
@@ -325,7 +370,7 @@ TEST_F(EditorControllerTest, ActivatingAThemeRecoloursOpenWindows) {
 TEST_F(EditorControllerTest, HighlightColoursStayOutOfUndoAndSavedText) {
     open(QStringLiteral("int x = 1;\n"));
     const QString html = document->toHtml();
-    view()->temporaryColors().setForegrounds({{0, 3, QColor(Qt::red)}});
+    view()->temporaryColors().setForegrounds({{0, 3, Role::keyword}});
     QTest::keyClicks(view(), QStringLiteral("y"));
     ASSERT_TRUE(document->isUndoAvailable());
     document->undo();
@@ -652,7 +697,7 @@ TEST_F(EditorDocumentTest, DocumentsGetEditorWindowsAndColoursNeverReachTheSaved
         EXPECT_EQ(controller->ruler()->lineCount(), document.contents()->blockCount());
 
         controller->textView()->temporaryColors().setForegrounds(
-            {{0, 3, QColor(0xD7, 0x3A, 0x49)}, {4, 4, QColor(0x6F, 0x42, 0xC1)}});
+            {{0, 3, Role::keyword}, {4, 4, Role::string}});
         QByteArray after;
         ASSERT_TRUE(document.dataOfType(type, &after, &error));
         EXPECT_EQ(after, before) << type.toStdString();

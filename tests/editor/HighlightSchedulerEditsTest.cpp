@@ -53,9 +53,8 @@ protected:
         std::vector<TemporaryColors::Run> runs;
         const TemporaryColors& colors = editor->textView()->temporaryColors();
         for (const TemporaryColorSpan& s : HighlightText::colorRuns(
-                 current.size(), colors.defaultForeground(),
-                 regexHighlightSpans(current, language, editor->theme().palette)))
-            runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+                 current.size(), colors.defaultRole(), regexHighlightSpans(current, language)))
+            runs.push_back({s.location, s.location + s.length, s.role});
         return runs;
     }
 

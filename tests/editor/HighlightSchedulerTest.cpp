@@ -65,17 +65,19 @@ struct FakeClock {
     }
 };
 
-// A script highlighter that answers one span [0, 4) in a colour of its own per
-// call, and that can hold each call until the test lets it finish.
+// A script highlighter that answers one span [0, 4) in a role that differs
+// from the previous call's (four roles in turn), and that can hold each call
+// until the test lets it finish.
 class ScriptedEngine : public std::enable_shared_from_this<ScriptedEngine> {
 public:
-    static QColor colorOfCall(int call) { return QColor::fromRgb(0xC00000 + call); }
+    static Role roleOfCall(int call) {
+        const Role roles[] = {Role::keyword, Role::string, Role::number, Role::comment};
+        return roles[call % 4];
+    }
 
     HighlightScheduler::ExtendedEngine engine() {
         auto self = shared_from_this();
-        return [self](const QString& text, const QString& id, const EditorPalette&) {
-            return self->run(text, id);
-        };
+        return [self](const QString& text, const QString& id) { return self->run(text, id); };
     }
     void hold() {
         std::lock_guard lock(mutex_);
@@ -107,7 +109,7 @@ private:
         texts_.push_back(text);
         ids_.push_back(id);
         changed_.wait(lock, [&] { return !held_ || released_ > call; });
-        return {HighlightSpan{0, 4, Role::keyword, colorOfCall(call)}};
+        return {HighlightSpan{0, 4, roleOfCall(call)}};
     }
 
     mutable std::mutex mutex_;
@@ -186,6 +188,8 @@ protected:
     TemporaryColors& colors() const { return view()->temporaryColors(); }
     qint64 revision() const { return scheduler().syntaxRevision(); }
     QColor color(Role role) const { return colorForRole(editor->theme().palette, role); }
+    // The colour of the script highlighter's answer to its call `call`.
+    QColor colorOfCall(int call) const { return color(ScriptedEngine::roleOfCall(call)); }
     std::optional<QColor> colorAt(int position) const { return colors().foregroundAt(position); }
     QString statusText() const { return editor->syntaxStatus()->text(); }
     QString tooltip() const { return editor->language()->toolTip(); }
@@ -220,14 +224,13 @@ protected:
         const QString current = HighlightText::passText(view()->rawText());
         std::vector<TemporaryColors::Run> runs;
         for (const TemporaryColorSpan& s : HighlightText::colorRuns(
-                 current.size(), colors().defaultForeground(),
-                 regexHighlightSpans(current, language, editor->theme().palette)))
-            runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+                 current.size(), colors().defaultRole(), regexHighlightSpans(current, language)))
+            runs.push_back({s.location, s.location + s.length, s.role});
         return runs;
     }
     bool onlyDefaultColour() const {
         for (const TemporaryColors::Run& run : colors().runs())
-            if (QColor::fromRgb(run.color) != color(Role::foreground))
+            if (colors().colorOf(run.role) != color(Role::foreground))
                 return false;
         return true;
     }
@@ -472,7 +475,7 @@ TEST_F(HighlightSchedulerTest, SupersededScriptJobsAreDiscarded) {
     engine->release(2);
     drainScriptJobs();
     EXPECT_EQ(engine->calls(), 2);
-    EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(1));
+    EXPECT_EQ(colorAt(0), colorOfCall(1));
     EXPECT_EQ(colorAt(4), color(Role::foreground));
     EXPECT_FALSE(scheduler().hasScriptJob());
 }
@@ -503,7 +506,7 @@ TEST_F(HighlightSchedulerTest, TypingDuringAScriptJobDropsItsResult) {
         ASSERT_TRUE(waitUntil([&] { return engine->calls() == 2; }));
         EXPECT_EQ(engine->textOfCall(1).left(6), QStringLiteral("xalpha"));
         engine->release(2);
-        ASSERT_TRUE(waitUntil([&] { return colorAt(0) == ScriptedEngine::colorOfCall(1); }));
+        ASSERT_TRUE(waitUntil([&] { return colorAt(0) == colorOfCall(1); }));
         EXPECT_FALSE(scheduler().hasScriptJob());
     }
 }
@@ -521,7 +524,7 @@ TEST_F(HighlightSchedulerTest, AScriptPassKeepsTheColoursUntilItsAnswer) {
     EXPECT_EQ(colorAt(0), keyword) << "the colours were cleared before the answer";
     engine->release(1);
     drainScriptJobs();
-    EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(0));
+    EXPECT_EQ(colorAt(0), colorOfCall(0));
     EXPECT_EQ(colorAt(4), color(Role::foreground)) << "the old colours outlived the answer";
 
     // Typing: each pass keeps the previous answer's colours until its own.
@@ -531,11 +534,11 @@ TEST_F(HighlightSchedulerTest, AScriptPassKeepsTheColoursUntilItsAnswer) {
         QTest::keyClicks(view(), QStringLiteral("x"));
         ASSERT_TRUE(waitUntil([&] { return engine->calls() == keystroke + 1; }));
         QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
-        EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(keystroke - 1));
+        EXPECT_EQ(colorAt(0), colorOfCall(keystroke - 1));
         EXPECT_TRUE(scheduler().hasScriptJob());
         engine->release(keystroke + 1);
         drainScriptJobs();
-        EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(keystroke));
+        EXPECT_EQ(colorAt(0), colorOfCall(keystroke));
         EXPECT_FALSE(scheduler().hasScriptJob());
     }
 }
@@ -559,8 +562,8 @@ TEST_F(HighlightSchedulerTest, AClosedWindowsJobAppliesNothing) {
     syntaxQueue().sync([] {});
     QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall); // not the deletions yet
     ASSERT_TRUE(closedView);
-    EXPECT_FALSE(closedView->temporaryColors().foregroundAt(0) == ScriptedEngine::colorOfCall(0));
-    EXPECT_FALSE(hasColour(ScriptedEngine::colorOfCall(0)));
+    EXPECT_FALSE(closedView->temporaryColors().foregroundAt(0) == colorOfCall(0));
+    EXPECT_FALSE(hasColour(colorOfCall(0)));
     // A pass of the closed window does nothing either.
     editor->highlight();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -568,6 +571,7 @@ TEST_F(HighlightSchedulerTest, AClosedWindowsJobAppliesNothing) {
 
     // The controller goes away while its job runs.
     openText(QStringLiteral("gamma delta\n"));
+    const QColor firstAnswer = colorOfCall(0);
     useScriptedEngine(true);
     choose(QStringLiteral("Go"));
     ASSERT_TRUE(waitUntil([&] { return engine->calls() == 1; }));
@@ -576,7 +580,7 @@ TEST_F(HighlightSchedulerTest, AClosedWindowsJobAppliesNothing) {
     engine->release(1);
     drainScriptJobs();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(hasColour(ScriptedEngine::colorOfCall(0)));
+    EXPECT_FALSE(hasColour(firstAnswer));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("gamma delta\n"));
 }
 
@@ -618,7 +622,7 @@ TEST_F(HighlightSchedulerTest, ALongGoFileIsColouredUpTo160000Units) {
     for (const TemporaryColors::Run& run : colors().runs()) {
         if (run.end > 160000) {
             EXPECT_GE(run.start, 160000);
-            EXPECT_EQ(QColor::fromRgb(run.color), foreground);
+            EXPECT_EQ(colors().colorOf(run.role), foreground);
         }
     }
     for (int position : {160000, 160001, 160050, 180000, 199999})

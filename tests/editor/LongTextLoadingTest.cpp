@@ -63,10 +63,9 @@ protected:
         const TemporaryColors& colors = controller->textView()->temporaryColors();
         std::vector<TemporaryColors::Run> runs;
         for (const TemporaryColorSpan& s : HighlightText::colorRuns(
-                 text.size(), colors.defaultForeground(),
-                 regexHighlightSpans(text, controller->highlightScheduler()->language(),
-                                     controller->theme().palette)))
-            runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+                 text.size(), colors.defaultRole(),
+                 regexHighlightSpans(text, controller->highlightScheduler()->language())))
+            runs.push_back({s.location, s.location + s.length, s.role});
         return runs;
     }
     static QByteArray longSource() {
@@ -390,7 +389,7 @@ TEST_F(LongTextLoadingTest, AKeyOrAPrintWhileARichTextComesIn) {
         openRichText(atOnce);
         ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
         const std::unique_ptr<QTextDocument> copy =
-            DocumentPrinting::printableCopy(*document->contents(), {});
+            DocumentPrinting::printableCopy(*document->contents(), {}, {});
         EXPECT_EQ(copy->characterCount(), atOnce.characterCount());
         EXPECT_EQ(longrichtext::difference(*document->contents(), atOnce), "");
         EXPECT_FALSE(document->isDocumentEdited());

@@ -39,7 +39,7 @@ protected:
                 QTextLayout::FormatRange range;
                 range.start = s - start;
                 range.length = e - s;
-                range.format.setForeground(QColor::fromRgb(run.color));
+                range.format.setForeground(colors().colorOf(run.role));
                 expected.append(range);
             }
         }
