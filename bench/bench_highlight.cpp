@@ -27,6 +27,7 @@
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "editor/EditorController.h"
+#include "editor/EditorSession.h"
 #include "editor/EditorTextView.h"
 #include "editor/TemporaryColors.h"
 #include "syntax/IncrementalHighlight.h"
@@ -139,7 +140,7 @@ void Keystroke(benchmark::State& state) {
     Window window(QStringLiteral("C / C++"));
     EditorController& controller = *window.controller;
     if (!highlighting)
-        controller.setHighlighter([](EditorController&) {});
+        controller.session()->setHighlighter([](EditorSession&) {});
     EditorTextView* view = controller.textView();
     QTextCursor cursor = view->textCursor();
     cursor.setPosition(int(passLength / 2));

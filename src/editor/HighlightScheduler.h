@@ -16,38 +16,38 @@
 #include <optional>
 #include <vector>
 
-class EditorController;
 class DocumentTailLoader;
-class EditorTextView;
+class EditorSession;
 class QTextDocument;
 class WorkItem;
 
-// When an editor window re-colours its text, with which highlighter, and how
-// the colours reach the screen.
+// When an editor session re-colours its text, with which highlighter, and how
+// the colours reach the text.
 //
-// Every pass reads the window's whole text, decides its language (the syntax
-// pop-up's choice, else the document's file name and extension, else the
-// text's signature), writes the pop-up's tooltip and the status bar's language
-// text, and lays the colours over the text as display-only colours of the text
-// view (TemporaryColors): never into the document, its undo stack or what is
-// saved. Built-in languages are coloured on the main thread; the script
-// highlighter runs on the syntax queue over the first 160,000 units and its
-// answer is applied only when no newer pass has started and the text is still
-// the one it coloured. Until then the text keeps the colours it has.
+// Every pass reads the session's whole text, decides its language (the
+// session's language selection, else the document's file name and extension,
+// else the text's signature), says so (languageDecided), and lays the roles of
+// the colours over the text as display-only colours (the session's
+// TemporaryColors): never into the document, its undo stack or what is saved.
+// Built-in languages are coloured on the main thread; the script highlighter
+// runs on the syntax queue over the first 160,000 units and its answer is
+// applied only when no newer pass has started and the text is still the one it
+// coloured. Until then the text keeps the colours it has. Once the session is
+// closed no pass runs and no answer is applied.
 //
-// The scheduler belongs to its window controller (a child object) and lives on
-// the main thread.
+// The scheduler belongs to its session (a child object) and lives on the main
+// thread.
 class HighlightScheduler : public QObject {
     Q_OBJECT
 public:
-    explicit HighlightScheduler(EditorController& controller);
+    explicit HighlightScheduler(EditorSession& session);
     ~HighlightScheduler() override;
 
-    // After an edit (the gutter and the position text are the controller's):
-    // a text of at most 65,536 units is re-coloured now; a longer one 140 ms
-    // after the last edit, by a deferred pass that holds the controller weakly.
+    // After an edit: a text of at most 65,536 units is re-coloured now; a
+    // longer one 140 ms after the last edit, by a deferred pass that holds the
+    // session weakly. Each pass is the session's (EditorSession::highlight).
     void textDidChange();
-    // One complete pass (the controller's highlight action).
+    // One complete pass.
     void highlight();
 
     // Increased by one at the start of every pass.
@@ -89,13 +89,18 @@ public:
 Q_SIGNALS:
     // New colours are on the text (isInCommentOrString may answer otherwise).
     void coloured();
+    // A pass decided `language`, with `selection` chosen.
+    void languageDecided(const QString& selection, const QString& language);
 
 private:
     struct BackgroundJob {
         std::atomic<bool> cancelled{false};
     };
-    // The window's parts, or nothing once its window has closed.
-    EditorTextView* liveTextView() const;
+    // Whether passes still run (the session is open).
+    bool isLive() const;
+    QTextDocument& textDocument() const;
+    TemporaryColors& colors() const;
+    int textLength() const;
     QString currentText() const;
     void cancelScriptJob();
     void apply(qsizetype textLength, const std::vector<HighlightSpan>& spans);
@@ -104,8 +109,7 @@ private:
     // Colours `text` with the built-in highlighter: its spans and colour runs
     // from those of the previous pass when it coloured a text in the same
     // language and base role (only around the edit), else whole.
-    void builtInPass(EditorTextView& view, const QString& text,
-                     const std::optional<TextChange>& edit);
+    void builtInPass(const QString& text, const std::optional<TextChange>& edit);
     void cancelBuiltInJob();
     // The rest of a long text came in: its colours are wanted now.
     void textCameIn();
@@ -115,19 +119,19 @@ private:
     void colourLoadingText();
     void applyAheadPass();
     void cancelAheadJob();
-    // Brings passText_ up to the view's text; the edit from the previous
+    // Brings passText_ up to the session's text; the edit from the previous
     // pass's text, or nothing when the whole text was read.
-    std::optional<TextChange> updatePassText(const EditorTextView& view);
+    std::optional<TextChange> updatePassText();
     // Whether the text needs no pass: it is long, the last pass gave it no
     // colours, and its language is still one without them (its start is read,
     // not the whole text).
-    bool staysUncoloured(const EditorTextView& view, const QString& selection,
+    bool staysUncoloured(const QString& selection,
                          const std::optional<DocumentLanguageFacts>& facts);
     // The document whose changes are gathered between passes.
     void followDocument(QTextDocument* document);
     void noteChange(qsizetype position, qsizetype removed, qsizetype added);
 
-    EditorController& controller_;
+    EditorSession& session_;
     std::shared_ptr<WorkItem> highlightJob_;
     std::shared_ptr<BackgroundJob> extendedSyntaxJob_;
     // The built-in pass running on the highlight queue, if any. Typing

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "themes/EditorPalette.h"
+#include "themes/EditorTheme.h"
 
 #include <QObject>
 #include <QString>
 
 #include <vector>
 
-class EditorController;
+class AlertPresenter;
+class EditorSession;
 class QPagedPaintDevice;
 struct HighlightSpan;
 
-// File › Print… and Export as PDF… of an editor window: the document as the
+// File › Print… and Export as PDF… of an editor session: the document as the
 // view shows it, syntax colours on white (a dark theme's colours give way to
 // a light theme's), headed by the document's name and page numbers, with line
 // numbers when the user asked for them (remembered).
@@ -20,7 +21,10 @@ class PrintActions : public QObject {
 public:
     static inline const QString LineNumbersKey = QStringLiteral("PrintLineNumbers");
 
-    explicit PrintActions(EditorController& controller);
+    // The print dialog and the save panel show in `window`, whose title
+    // heads the pages of a text without a document. The session and the
+    // window must outlive the object.
+    PrintActions(EditorSession& session, const AlertPresenter& window, QObject* parent = nullptr);
 
     static bool handles(const QString& action);
     void perform(const QString& action);
@@ -35,9 +39,14 @@ public:
     std::vector<HighlightSpan> printColours() const;
     EditorPalette printPalette() const;
 
+    // The window's theme: its colours print when it is light.
+    void setTheme(const EditorTheme& theme) { theme_ = theme; }
+
 private:
     void print();
     void askForPDF();
 
-    EditorController& controller_;
+    EditorSession& session_;
+    const AlertPresenter& window_;
+    EditorTheme theme_;
 };

@@ -7,17 +7,21 @@
 #include "documents/QuorvelDocument.h"
 #include "editor/EditingRibbon.h"
 #include "editor/EditorController.h"
+#include "editor/EditorSession.h"
 #include "editor/EditorTextView.h"
 #include "editor/EditorWindows.h"
 #include "editor/EditorWorkspaceView.h"
 #include "editor/FindBar.h"
+#include "editor/HighlightScheduler.h"
 #include "editor/LineRuler.h"
 #include "editor/ProjectSplitView.h"
 #include "editor/StatusText.h"
 #include "editor/TemporaryColors.h"
 #include "runner/RunConsole.h"
+#include "syntax/SyntaxBridge.h"
 
 #include "platform/Responder.h"
+#include "platform/SerialQueue.h"
 #include "projects/ProjectSidebar.h"
 #include "themes/BuiltInThemes.h"
 #include "themes/ThemeAppliers.h"
@@ -40,6 +44,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QWheelEvent>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -117,6 +124,53 @@ TEST_F(EditorControllerTest, WindowIsAssembledWithItsPlaces) {
     EXPECT_GE(window()->minimumWidth(), int(controller->ribbon()->minimumWidth()));
     // The text view has the focus.
     EXPECT_EQ(QApplication::focusWidget(), view());
+}
+
+// The syntax pop-up and the status bar show the session's language; the
+// pop-up chooses it (with the mouse or the keyboard), and a choice made on the
+// session shows in the pop-up.
+TEST_F(EditorControllerTest, TheSyntaxPopUpShowsAndChoosesTheSessionsLanguage) {
+    QString text;
+    while (text.size() < 100000)
+        text += QStringLiteral("#include <stdio.h>\nint main(void) { return 0; } /* done */\n");
+    open(text);
+    EditorSession& session = *controller->session();
+    QComboBox* popUp = controller->language();
+    EXPECT_EQ(popUp->count(), 87);
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(popUp->accessibleName(), QStringLiteral("Syntax language"));
+    EXPECT_EQ(controller->syntaxStatus()->text(), QStringLiteral("C / C++ \u00B7 Automatic"));
+    EXPECT_EQ(popUp->toolTip(), QStringLiteral("Automatic syntax: C / C++"));
+
+    auto choose = [&](const QString& title) {
+        const int index = popUp->findText(title, Qt::MatchExactly);
+        popUp->setCurrentIndex(index);
+        Q_EMIT popUp->activated(index);
+    };
+    const qint64 start = session.syntaxRevision();
+    choose(QStringLiteral("Markdown"));
+    EXPECT_EQ(session.languageSelection(), QStringLiteral("Markdown"));
+    EXPECT_EQ(session.syntaxRevision(), start + 1);
+    EXPECT_EQ(controller->syntaxStatus()->text(), QStringLiteral("Markdown"));
+    EXPECT_EQ(popUp->toolTip(), QStringLiteral("Markdown"));
+
+    // The item already selected runs a pass too; so does the keyboard.
+    choose(QStringLiteral("Automatic"));
+    const qint64 before = session.syntaxRevision();
+    choose(QStringLiteral("Automatic"));
+    EXPECT_EQ(session.syntaxRevision(), before + 1);
+    QTest::keyClick(popUp, Qt::Key_Down);
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Plain Text"));
+    EXPECT_EQ(session.languageSelection(), QStringLiteral("Plain Text"));
+    EXPECT_EQ(session.syntaxRevision(), before + 2);
+    const QColor foreground = colorForRole(controller->theme().palette, Role::foreground);
+    for (const TemporaryColors::Run& run : view()->temporaryColors().runs())
+        EXPECT_EQ(view()->temporaryColors().colorOf(run.role), foreground);
+    EXPECT_EQ(controller->syntaxStatus()->text(), QStringLiteral("Plain Text"));
+
+    // Chosen on the session: the pop-up shows it.
+    session.setLanguageSelection(QStringLiteral("Rust"));
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Rust"));
 }
 
 TEST_F(EditorControllerTest, RibbonControlsGiveTheKeyboardBackAndTheWheelScrollsTheText) {
@@ -309,7 +363,7 @@ TEST_F(EditorControllerTest, ThemeColoursTheWindowAndTheBand) {
     EXPECT_EQ(controller->status()->palette().color(QPalette::WindowText), secondaryTextColor(p));
 
     int passes = 0;
-    controller->setHighlighter([&](EditorController&) { ++passes; });
+    controller->session()->setHighlighter([&](EditorSession&) { ++passes; });
     controller->applyTheme(dark);
     EXPECT_EQ(passes, 0); // applying a theme recolours without a highlight pass
     QTest::keyClick(view(), Qt::Key_A);
@@ -712,6 +766,51 @@ TEST_F(EditorDocumentTest, DocumentsGetEditorWindowsAndColoursNeverReachTheSaved
 namespace {
 
 class EditorClosedWindowTest : public QuorvelTest {};
+
+// A script pass still running when the window closes: its answer colours
+// nothing, a later pass does nothing, and the view goes with the window.
+TEST_F(EditorClosedWindowTest, AScriptAnswerAfterTheWindowClosedColoursNothing) {
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("alpha beta\n"));
+    EditorController controller(&doc, QStringLiteral("x"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> calls = 0;
+    controller.highlightScheduler()->setExtendedEngine(
+        [&calls, released](const QString&, const QString&) {
+            ++calls;
+            released.wait();
+            return std::vector<HighlightSpan>{HighlightSpan{0, 4, Role::keyword}};
+        });
+    const QColor keyword = colorForRole(controller.theme().palette, Role::keyword);
+    auto hasKeywordColour = [&] {
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+            for (const QTextLayout::FormatRange& range : block.layout()->formats())
+                if (range.format.foreground().color() == keyword)
+                    return true;
+        return false;
+    };
+    controller.language()->setCurrentText(QStringLiteral("Go"));
+    controller.highlight();
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    QPointer<EditorTextView> closedView = controller.textView();
+    controller.closeWindow();
+    EXPECT_TRUE(controller.session()->isClosed());
+    release.set_value();
+    syntaxQueue().sync([] {});
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall); // not the deletions yet
+    ASSERT_TRUE(closedView);
+    EXPECT_FALSE(closedView->temporaryColors().foregroundAt(0) == keyword);
+    EXPECT_FALSE(hasKeywordColour());
+    // A pass of the closed window does nothing either.
+    const qint64 revision = controller.syntaxRevision();
+    controller.highlight();
+    controller.session()->highlight();
+    EXPECT_EQ(controller.syntaxRevision(), revision);
+    EXPECT_EQ(calls, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closedView);
+}
 
 TEST_F(EditorClosedWindowTest, AControllerWhoseWindowClosedIgnoresLaterCalls) {
     QTextDocument doc;
