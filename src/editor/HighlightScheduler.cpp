@@ -302,8 +302,8 @@ void HighlightScheduler::builtInPass(const QString& text, const std::optional<Te
     // A built-in pass that is still remembered was the previous pass, so `edit`
     // turns its text into this one.
     const bool follows = lastBuiltInPass_ && edit && lastBuiltInPass_->language == language_;
-    // Nothing changed since that pass (a window coming up asks twice): its
-    // colours are on the text.
+    // Nothing changed since that pass (a new window asks twice): its colours
+    // are on the text.
     if (follows && passTextUntouched_ && lastBuiltInPass_->base == base &&
         lastBuiltInPass_->textLength == text.size()) {
         lastPassWasIncremental_ = true;

@@ -64,7 +64,7 @@ public:
     // Built-in passes that scan more characters than this run on the
     // highlight queue instead of the main thread.
     static constexpr qsizetype backgroundPassLength = 1024 * 1024;
-    // The spans of the latest script colouring while the window's language is
+    // The spans of the latest script colouring while the session's language is
     // still the one it coloured; empty otherwise.
     std::vector<HighlightSpan> lastScriptSpans() const {
         return scriptSpansLanguage_ == language_ ? scriptSpans_ : std::vector<HighlightSpan>{};
