@@ -13,7 +13,7 @@
 //                      as they already are (what a pass after a keystroke mostly
 //                      finds: only the edited block's colours change).
 //   Pass/all_blocks    the same pass when every block's colours change (the
-//                      default colour alternates between two values), as after
+//                      default role alternates between two roles), as after
 //                      opening a file or choosing another language. Layout that
 //                      the change asks for happens later and is not counted.
 //   Pass/automatic     Pass/steady with "Automatic" selected on an untitled
@@ -27,11 +27,11 @@
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "editor/EditorController.h"
+#include "editor/EditorSession.h"
 #include "editor/EditorTextView.h"
 #include "editor/TemporaryColors.h"
 #include "syntax/IncrementalHighlight.h"
 #include "syntax/RegexHighlighter.h"
-#include "themes/BuiltInThemes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,10 +88,9 @@ struct Window {
 
 void Spans(benchmark::State& state) {
     const QString text = cppText();
-    const EditorPalette palette = defaultTheme().palette;
     std::size_t count = 0;
     for (auto _ : state) {
-        const auto spans = regexHighlightSpans(text, QStringLiteral("C / C++"), palette);
+        const auto spans = regexHighlightSpans(text, QStringLiteral("C / C++"));
         count = spans.size();
         benchmark::DoNotOptimize(spans.data());
     }
@@ -101,18 +100,17 @@ void Spans(benchmark::State& state) {
 void EditSpans(benchmark::State& state) {
     const QString text = cppText();
     const QString language = QStringLiteral("C / C++");
-    const EditorPalette palette = defaultTheme().palette;
     const qsizetype middle = passLength / 2;
     const QString shorter = QString(text).remove(middle, 1);
-    std::vector<HighlightSpan> spans = regexHighlightSpans(text, language, palette);
+    std::vector<HighlightSpan> spans = regexHighlightSpans(text, language);
     for (auto _ : state) {
         std::vector<HighlightSpan> deleted = incrementalHighlightSpans(
-            text.size(), spans, TextChange{middle, 1, 0}, shorter, language, palette);
+            text.size(), spans, TextChange{middle, 1, 0}, shorter, language);
         spans = incrementalHighlightSpans(shorter.size(), deleted, TextChange{middle, 0, 1}, text,
-                                          language, palette);
+                                          language);
         benchmark::DoNotOptimize(spans.data());
     }
-    if (spans != regexHighlightSpans(text, language, palette))
+    if (spans != regexHighlightSpans(text, language))
         state.SkipWithError("the spans after the edits differ from the whole scan's");
     state.SetItemsProcessed(state.iterations() * 2);
 }
@@ -122,14 +120,14 @@ void Pass(benchmark::State& state) {
     Window window(mode == 2 ? QStringLiteral("Automatic") : QStringLiteral("C / C++"));
     EditorController& controller = *window.controller;
     TemporaryColors& colors = controller.textView()->temporaryColors();
-    const QColor base = *colors.defaultForeground();
-    const QColor other = QColor::fromRgb(base.rgb() ^ 0x010101);
+    const Role base = *colors.defaultRole();
+    const Role other = Role::comment;
     bool flip = false;
     for (auto _ : state) {
         if (mode == 1) {
             state.PauseTiming();
             flip = !flip;
-            colors.setDefaultForeground(flip ? other : base);
+            colors.setDefaultRole(flip ? other : base);
             state.ResumeTiming();
         }
         controller.highlight();
@@ -142,7 +140,7 @@ void Keystroke(benchmark::State& state) {
     Window window(QStringLiteral("C / C++"));
     EditorController& controller = *window.controller;
     if (!highlighting)
-        controller.setHighlighter([](EditorController&) {});
+        controller.session()->setHighlighter([](EditorSession&) {});
     EditorTextView* view = controller.textView();
     QTextCursor cursor = view->textCursor();
     cursor.setPosition(int(passLength / 2));

@@ -15,7 +15,6 @@
 #include "syntax/LanguageCatalog.h"
 #include "syntax/LanguageDetection.h"
 #include "syntax/RegexHighlighter.h"
-#include "themes/BuiltInThemes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,15 +82,13 @@ void highlight(benchmark::State& state, const QString& file, const QString& lang
         state.SkipWithError("sample missing");
         return;
     }
-    const EditorPalette palette = defaultTheme().palette;
     const double reference = referenceSeconds(text);
     std::size_t spans = 0;
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const auto result = wholeExpression
-                                ? regexHighlightSpansOfWholeExpression(text, language, palette)
-                                : regexHighlightSpans(text, language, palette);
+        const auto result = wholeExpression ? regexHighlightSpansOfWholeExpression(text, language)
+                                            : regexHighlightSpans(text, language);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         spans = result.size();
         benchmark::DoNotOptimize(result.data());

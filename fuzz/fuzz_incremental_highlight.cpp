@@ -28,15 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString text = old;
     text.replace(position, removed, added);
 
-    EditorPalette palette;
-    palette.colors = {{Role::comment, 0x6A737D},
-                      {Role::string, 0x032F62},
-                      {Role::number, 0x005CC5},
-                      {Role::keyword, 0xD73A49}};
-    const auto before = regexHighlightSpans(old, language, palette);
+    const auto before = regexHighlightSpans(old, language);
     const auto incremental = incrementalHighlightSpans(
-        old.size(), before, TextChange{position, removed, added.size()}, text, language, palette);
-    if (incremental != regexHighlightSpans(text, language, palette))
+        old.size(), before, TextChange{position, removed, added.size()}, text, language);
+    if (incremental != regexHighlightSpans(text, language))
         std::abort();
     return 0;
 }

@@ -1,8 +1,7 @@
 #include "CodeEditing.h"
 
-#include "EditorController.h"
+#include "EditorSession.h"
 #include "EditorTextView.h"
-#include "HighlightScheduler.h"
 #include "LineCommands.h"
 #include "SourceSettings.h"
 
@@ -20,21 +19,21 @@ constexpr int DetectionBlocks = 20000;
 
 } // namespace
 
-CodeEditing::CodeEditing(EditorController& controller)
-    : QObject(&controller)
-    , controller_(controller) {
-    if (EditorTextView* view = controller.textView())
+CodeEditing::CodeEditing(EditorSession& session, EditorTextView* view, QObject* parent)
+    : QObject(parent)
+    , session_(session)
+    , view_(view) {
+    if (view)
         view->installEventFilter(this);
 }
 
 bool CodeEditing::isActive() const {
-    const Document* document = controller_.document();
+    const Document* document = session_.document();
     return document && document->fileType() != DocumentTypes::RichText;
 }
 
 QString CodeEditing::language() const {
-    const HighlightScheduler* scheduler = controller_.highlightScheduler();
-    return scheduler ? scheduler->language() : QString();
+    return session_.language();
 }
 
 Indentation CodeEditing::indentation() const {
@@ -47,7 +46,7 @@ Indentation CodeEditing::indentation() const {
 }
 
 void CodeEditing::detectIndentation() {
-    const QTextDocument* text = controller_.text();
+    const QTextDocument* text = session_.text();
     if (!text)
         return;
     // The first lines are enough; a long text is not copied whole.
@@ -62,7 +61,7 @@ void CodeEditing::detectIndentation() {
 }
 
 bool CodeEditing::validate(CommandId command) const {
-    if (!controller_.textView())
+    if (!view_)
         return false;
     if (command == CommandId::ToggleComment)
         return isActive() && !commentMarkers(language()).isEmpty();
@@ -70,7 +69,7 @@ bool CodeEditing::validate(CommandId command) const {
 }
 
 void CodeEditing::perform(CommandId command) {
-    EditorTextView* view = controller_.textView();
+    EditorTextView* view = view_;
     if (!view || !validate(command))
         return;
     QTextCursor cursor = view->textCursor();
@@ -104,14 +103,14 @@ void CodeEditing::perform(CommandId command) {
 }
 
 bool CodeEditing::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == controller_.textView() && isActive() &&
-        !controller_.textView()->isReadOnly())
+    if (event->type() == QEvent::KeyPress && view_ && watched == view_ && isActive() &&
+        !view_->isReadOnly())
         return keyPressed(static_cast<QKeyEvent*>(event));
     return QObject::eventFilter(watched, event);
 }
 
 bool CodeEditing::keyPressed(QKeyEvent* event) {
-    EditorTextView* view = controller_.textView();
+    EditorTextView* view = view_;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     QTextCursor cursor = view->textCursor();
     const auto spansLines = [&cursor] {

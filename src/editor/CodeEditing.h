@@ -5,14 +5,16 @@
 #include "platform/CommandTable.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
-class EditorController;
+class EditorSession;
+class EditorTextView;
 class QKeyEvent;
 
-// The code-editing habits of a window whose document is not rich text: Return
+// The code-editing habits of a view whose document is not rich text: Return
 // keeps the line's indentation (one level more after a line that opens a
 // block), Tab and Shift+Tab indent and outdent, and the line commands of the
 // Edit menu (comment, duplicate, move, delete, shift lines). The indentation
@@ -21,11 +23,13 @@ class QKeyEvent;
 class CodeEditing : public QObject {
     Q_OBJECT
 public:
-    explicit CodeEditing(EditorController& controller);
+    // Keys typed into `view` (the session's) follow the habits. The session
+    // must outlive the object.
+    CodeEditing(EditorSession& session, EditorTextView* view, QObject* parent = nullptr);
 
-    // Whether the habits apply: the window's document is plain text, source,
+    // Whether the habits apply: the session's document is plain text, source,
     // hexadecimal or a property list (rich text keeps the text view's own
-    // behaviour, and so does a window without a document).
+    // behaviour, and so does a session without a document).
     bool isActive() const;
     Indentation indentation() const;
     // Reads the indentation the text uses; after the text was replaced.
@@ -42,6 +46,7 @@ private:
     bool keyPressed(QKeyEvent* event);
     QString language() const;
 
-    EditorController& controller_;
+    EditorSession& session_;
+    QPointer<EditorTextView> view_; // gone with its window
     std::optional<Indentation> detected_;
 };

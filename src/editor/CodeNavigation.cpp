@@ -1,6 +1,7 @@
 #include "CodeNavigation.h"
 
-#include "EditorController.h"
+#include "AlertPresenter.h"
+#include "EditorSession.h"
 #include "EditorTextView.h"
 #include "HighlightScheduler.h"
 #include "LineCommands.h"
@@ -18,25 +19,32 @@ const QString ExpectedText = QStringLiteral(
 
 } // namespace
 
-CodeNavigation::CodeNavigation(EditorController& controller)
-    : QObject(&controller)
-    , controller_(controller) {
+CodeNavigation::CodeNavigation(EditorSession& session, EditorTextView* view,
+                               const AlertPresenter& window, QObject* parent)
+    : QObject(parent)
+    , session_(session)
+    , view_(view)
+    , window_(window) {
     markTimer_.setSingleShot(true);
     markTimer_.setInterval(0);
     connect(&markTimer_, &QTimer::timeout, this, &CodeNavigation::markBrackets);
-    if (EditorTextView* view = controller.textView()) {
+    if (view) {
         // One search per turn of the event loop, however many changes came.
         const auto later = [this] { markTimer_.start(); };
         connect(view, &QTextEdit::cursorPositionChanged, this, later);
         connect(view, &QTextEdit::textChanged, this, later);
         // The script highlighter's strings and comments come later.
-        if (HighlightScheduler* scheduler = controller.highlightScheduler())
-            connect(scheduler, &HighlightScheduler::coloured, this, later);
+        connect(&session.highlightScheduler(), &HighlightScheduler::coloured, this, later);
     }
 }
 
+void CodeNavigation::setTheme(const EditorTheme& theme) {
+    theme_ = theme;
+    markBrackets();
+}
+
 bool CodeNavigation::validate(CommandId command) const {
-    if (!controller_.textView())
+    if (!view_)
         return false;
     if (command == CommandId::JumpToMatchingBracket)
         return currentPair().has_value();
@@ -53,7 +61,7 @@ void CodeNavigation::perform(CommandId command) {
 }
 
 void CodeNavigation::askForLine(const QString& typed, const QString& problem) {
-    EditorTextView* view = controller_.textView();
+    EditorTextView* view = view_;
     if (!view)
         return;
     auto* field = new QLineEdit;
@@ -69,11 +77,10 @@ void CodeNavigation::askForLine(const QString& typed, const QString& problem) {
     request.informativeText = problem.isEmpty() ? ExpectedText : problem + u' ' + ExpectedText;
     request.buttons = {QStringLiteral("Go"), QStringLiteral("Cancel")};
     request.style = problem.isEmpty() ? AlertStyle::Informational : AlertStyle::Warning;
-    request.window = controller_.window();
     request.accessoryView = field;
     QPointer<QLineEdit> answer(field);
     QPointer<CodeNavigation> self(this);
-    Alerts::current().runAlert(request, [self, answer](int button) {
+    window_.runAlert(request, [self, answer](int button) {
         if (!self || !answer || button != 0)
             return;
         const QString text = answer->text();
@@ -85,7 +92,7 @@ void CodeNavigation::askForLine(const QString& typed, const QString& problem) {
 }
 
 bool CodeNavigation::goToLine(const QString& text) {
-    EditorTextView* view = controller_.textView();
+    EditorTextView* view = view_;
     const auto place = LineCommands::parseLineColumn(text);
     if (!view || !place)
         return false;
@@ -103,32 +110,31 @@ std::optional<BracketMatching::Pair> CodeNavigation::currentPair() const {
 }
 
 std::optional<BracketMatching::Pair> CodeNavigation::findPair() const {
-    EditorTextView* view = controller_.textView();
+    EditorTextView* view = view_;
     if (!view)
         return std::nullopt;
     const QTextCursor cursor = view->textCursor();
     if (cursor.hasSelection())
         return std::nullopt;
-    const HighlightScheduler* scheduler = controller_.highlightScheduler();
-    BracketMatching::Quiet quiet;
-    if (scheduler)
-        quiet = [scheduler](int position) { return scheduler->isInCommentOrString(position); };
+    const HighlightScheduler* scheduler = &session_.highlightScheduler();
+    const BracketMatching::Quiet quiet = [scheduler](int position) {
+        return scheduler->isInCommentOrString(position);
+    };
     return BracketMatching::matchAt(*view->document(), cursor.position(), quiet);
 }
 
 void CodeNavigation::markBrackets() {
     markTimer_.stop();
     marked_ = findPair();
-    EditorTextView* view = controller_.textView();
+    EditorTextView* view = view_;
     if (!view)
         return;
     QList<QTextEdit::ExtraSelection> marks;
     if (const auto& pair = marked_) {
         // The theme's selection colour, a little deeper: two marked
         // characters stand out from the band of the caret's line.
-        const QColor selection = colorForRole(controller_.theme().palette, Role::selection);
-        const QColor tint =
-            controller_.theme().isLight ? selection.darker(115) : selection.lighter(125);
+        const QColor selection = colorForRole(theme_.palette, Role::selection);
+        const QColor tint = theme_.isLight ? selection.darker(115) : selection.lighter(125);
         for (const int position : {pair->bracket, pair->partner}) {
             QTextEdit::ExtraSelection mark;
             mark.cursor = QTextCursor(view->document());
@@ -144,7 +150,7 @@ void CodeNavigation::markBrackets() {
 }
 
 bool CodeNavigation::jumpToMatchingBracket() {
-    EditorTextView* view = controller_.textView();
+    EditorTextView* view = view_;
     const auto pair = currentPair();
     if (!view || !pair)
         return false;

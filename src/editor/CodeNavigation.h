@@ -3,25 +3,32 @@
 #include "BracketMatching.h"
 
 #include "platform/CommandTable.h"
+#include "themes/EditorTheme.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <optional>
 
-class EditorController;
+class AlertPresenter;
+class EditorSession;
+class EditorTextView;
 
-// Moving around code in an editor window: Edit › Go to Line… asks for "line"
+// Moving around code in an editor view: Edit › Go to Line… asks for "line"
 // or "line:column" (a line past the end goes to the last line; anything else
 // is asked for again with the text kept and what is expected), and the
 // brackets: the bracket at the caret and its partner are marked, and Jump to
 // Matching Bracket moves the caret to the partner. Brackets in comments and
-// strings of the window's colouring do not count.
+// strings of the session's colouring do not count.
 class CodeNavigation : public QObject {
     Q_OBJECT
 public:
-    explicit CodeNavigation(EditorController& controller);
+    // `view` shows `session`; the question of Go to Line… is asked in
+    // `window`. The session and the window must outlive the object.
+    CodeNavigation(EditorSession& session, EditorTextView* view, const AlertPresenter& window,
+                   QObject* parent = nullptr);
 
     // GoToLine and JumpToMatchingBracket.
     bool validate(CommandId command) const;
@@ -43,10 +50,17 @@ public:
     // side of it as the caret is of the bracket; false without a pair.
     bool jumpToMatchingBracket();
 
+    // The theme the marks take their colour from (its selection colour, a
+    // little deeper); the pair is marked again in it.
+    void setTheme(const EditorTheme& theme);
+
 private:
     std::optional<BracketMatching::Pair> findPair() const;
 
-    EditorController& controller_;
+    EditorSession& session_;
+    QPointer<EditorTextView> view_; // gone with its window
+    const AlertPresenter& window_;
+    EditorTheme theme_;
     QTimer markTimer_;
     std::optional<BracketMatching::Pair> marked_;
 };

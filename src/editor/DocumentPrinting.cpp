@@ -13,7 +13,8 @@
 namespace DocumentPrinting {
 
 std::unique_ptr<QTextDocument> printableCopy(const QTextDocument& source,
-                                             const std::vector<HighlightSpan>& spans) {
+                                             const std::vector<HighlightSpan>& spans,
+                                             const EditorPalette& palette) {
     DocumentTailLoader::finish(source); // all of the text, not what is in so far
     std::unique_ptr<QTextDocument> copy(source.clone());
     const int length = copy->characterCount() - 1;
@@ -27,7 +28,7 @@ std::unique_ptr<QTextDocument> printableCopy(const QTextDocument& source,
         cursor.setPosition(start);
         cursor.setPosition(end, QTextCursor::KeepAnchor);
         QTextCharFormat colour;
-        colour.setForeground(span.color);
+        colour.setForeground(colorForRole(palette, span.role));
         cursor.mergeCharFormat(colour);
     }
     cursor.endEditBlock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "syntax/HighlightSpan.h"
+#include "themes/EditorPalette.h"
 
 #include <QString>
 
@@ -20,10 +21,12 @@ struct Options {
     bool lineNumbers = false; // numbers of the text's lines beside them
 };
 
-// A copy of `source` for paper: every colour span laid over the text, the
-// default text colour black, nothing the screen alone shows.
+// A copy of `source` for paper: every span laid over the text in its role's
+// colour in `palette`, the default text colour black, nothing the screen
+// alone shows.
 std::unique_ptr<QTextDocument> printableCopy(const QTextDocument& source,
-                                             const std::vector<HighlightSpan>& spans);
+                                             const std::vector<HighlightSpan>& spans,
+                                             const EditorPalette& palette);
 
 // Paints `document` (laid out anew for the device) onto the device's pages;
 // returns the number of pages. A document of no text still gives one page.

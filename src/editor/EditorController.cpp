@@ -5,6 +5,7 @@
 #include "DocumentBar.h"
 #include "EditingRibbon.h"
 #include "EditorGeometry.h"
+#include "EditorSession.h"
 #include "EditorTextView.h"
 #include "EditorWorkspaceView.h"
 #include "FindBar.h"
@@ -26,9 +27,11 @@
 #include "platform/Defaults.h"
 #include "platform/Notifier.h"
 #include "platform/TabFrame.h"
+#include "platform/WindowNotifications.h"
 #include "projects/ProjectSidebar.h"
 #include "runner/EditorRunToolbar.h"
 #include "runner/RunConsole.h"
+#include "syntax/LanguageCatalog.h"
 #include "themes/ColorWell.h"
 #include "themes/ThemeAppliers.h"
 #include "themes/ThemeStore.h"
@@ -113,9 +116,9 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     wrap_ = new QCheckBox(QStringLiteral("Wrap"));
     console_ = new RunConsole;
 
-    // The text view over the document.
-    textView_ = new EditorTextView(text);
-    scheduler_ = new HighlightScheduler(*this);
+    // What the window shows of the text, and the text view over it.
+    session_ = new EditorSession(text, this);
+    textView_ = new EditorTextView(*session_);
 
     // The window: a page the frame shows as a tab.
     page_ = new QWidget;
@@ -124,19 +127,13 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     // Typing attributes: the default text attributes.
     textView_->setCurrentCharFormat(defaultTextAttributes());
 
-    // Held by the text view: a closed window stops listening to the document.
-    connect(textView_->document(), &QTextDocument::contentsChange, textView_,
-            [this](int position, int removed, int added) {
-                if (ruler_)
-                    ruler_->documentChanged(position, removed, added);
-            });
     connect(textView_, &QTextEdit::textChanged, this, &EditorController::textChanged);
     connect(textView_, &QTextEdit::cursorPositionChanged, this,
             &EditorController::selectionChanged);
     connect(textView_, &QTextEdit::selectionChanged, this, &EditorController::selectionChanged);
 
     // The gutter.
-    ruler_ = new LineRuler(textView_);
+    ruler_ = new LineRuler(textView_, *session_);
     textView_->setRuler(ruler_);
 
     makeEditingRibbon();
@@ -160,7 +157,7 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     paneLayout_ = new QVBoxLayout(editorPane_);
     paneLayout_->setContentsMargins(0, 0, 0, 0);
     paneLayout_->setSpacing(0);
-    findBar_ = new FindBar(textView_, editorPane_);
+    findBar_ = new FindBar(*session_, textView_, editorPane_);
     paneLayout_->addWidget(findBar_);
     paneLayout_->addWidget(textView_, 1);
 
@@ -175,7 +172,8 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
             workspace->setConsoleShown(false);
     };
     // The run toolbar above the text follows the console's running state.
-    runActions_ = new RunActions(*this);
+    runActions_ = new RunActions(*session_, console_, *this, this);
+    connect(runActions_, &RunActions::consoleWanted, this, &EditorController::showConsole);
     auto* runToolbar = new EditorRunToolbar(this);
     setRunToolbar(runToolbar);
     QPointer<EditorRunToolbar> toolbar(runToolbar);
@@ -199,14 +197,43 @@ EditorController::EditorController(QTextDocument* text, const QString& title, QO
     page_->setFocusProxy(textView_);
     textView_->setFocus();
 
-    codeEditing_ = new CodeEditing(*this);
-    codeNavigation_ = new CodeNavigation(*this);
-    printActions_ = new PrintActions(*this);
+    codeEditing_ = new CodeEditing(*session_, textView_, this);
+    codeNavigation_ = new CodeNavigation(*session_, textView_, *this, this);
+    printActions_ = new PrintActions(*session_, *this, this);
     codeEditing_->detectIndentation();
-    sourceSettings_ = new SourceWindowSettings(*this);
-    ruler_->rebuildLineStarts(textView_->rawText());
+    sourceSettings_ = new SourceWindowSettings(*session_, textView_, *codeEditing_, this);
+    connect(sourceSettings_, &SourceWindowSettings::wrappingChosen, this, [this](bool wrapping) {
+        if (page_)
+            wrap_->setChecked(wrapping); // the box applies it
+    });
+    connect(sourceSettings_, &SourceWindowSettings::fontApplied, this,
+            &EditorController::updateStatus);
+
+    // The window follows its session: the language it decided, the one chosen
+    // elsewhere, and the tab width of the language after every pass.
+    connect(session_, &EditorSession::languageDecided, this, &EditorController::showLanguage);
+    connect(session_, &EditorSession::languageSelectionChanged, this,
+            [this](const QString& selection) {
+                const int index = language_->findText(selection, Qt::MatchExactly);
+                if (index >= 0 && index != language_->currentIndex())
+                    language_->setCurrentIndex(index);
+            });
+    connect(session_, &EditorSession::highlighted, this, [this] {
+        // The language decides the indentation, and so the tab width.
+        if (page_ && sourceSettings_)
+            sourceSettings_->followTabWidth();
+    });
+    // Closing the window ends the session's passes.
+    Notifier::shared().observe(WindowNotifications::WillClose, this,
+                               [this](const QVariant& object) {
+                                   if (page_ && WindowNotifications::windowOf(object) == page_)
+                                       session_->close();
+                               });
     updateStatus();
+    // Text typed or pasted is in the text colour until the next pass.
+    textView_->temporaryColors().setDefaultRole(Role::foreground);
     applyTheme(theme_);
+    highlight();
     // Choosing another theme recolours this window.
     ThemeAppliers::add(this, [this](const EditorTheme& theme) { applyTheme(theme); });
 }
@@ -249,7 +276,7 @@ void EditorController::showRichTextLosses(const QStringList& losses) {
 void EditorController::textReplaced() {
     if (!page_)
         return;
-    ruler_->rebuildLineStarts(textView_->rawText());
+    session_->rebuildLineStarts();
     codeEditing_->detectIndentation();
     sourceSettings_->textReplaced();
     updateStatus();
@@ -278,7 +305,12 @@ void EditorController::makeEditingRibbon() {
     size_->setAccessibleName(QStringLiteral("Font size"));
 
     language_->addItems(SyntaxSelection::popUpItems());
-    // Choosing a language gives the keyboard back to the text.
+    // The item shown is the session's choice; choosing one runs a pass and
+    // gives the keyboard back to the text.
+    connect(language_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        session_->setLanguageSelection(index >= 0 ? language_->itemText(index)
+                                                  : automaticSelection);
+    });
     connect(language_, &QComboBox::activated, this, [this] {
         highlight();
         if (page_)
@@ -442,20 +474,14 @@ void EditorController::updateStatus() {
     auto textBetween = [&](int from, int to) {
         return documentRawText(*textView_->document(), from, to);
     };
-    int line = 1;
-    int lineStart = 0;
-    if (ruler_) {
-        const auto found = ruler_->lineNumber(caret);
-        line = found.first;
-        lineStart = std::min(found.second, caret);
-    }
+    const auto [line, start] = session_->lineNumber(caret);
+    const int lineStart = std::min(start, caret);
     const int column = StatusText::graphemeCount(textBetween(lineStart, caret)) + 1;
     std::optional<int> selected;
     if (selectionLength > 0)
         selected = StatusText::graphemeCount(
             textBetween(caret, std::min(caret + selectionLength, length)));
-    setLabelText(status_,
-                 StatusText::statusLabel(line, column, ruler_ ? ruler_->lineCount() : 1, selected));
+    setLabelText(status_, StatusText::statusLabel(line, column, session_->lineCount(), selected));
 
     const QTextCharFormat attributes = currentAttributes();
     if (!attributes.hasProperty(QTextFormat::FontFamilies) &&
@@ -473,10 +499,17 @@ void EditorController::updateStatus() {
 }
 
 void EditorController::textChanged() {
-    // The gutter's line table already followed the change (contentsChange).
+    // The session's line table already followed the change, and its colours
+    // their pass.
     updateStatus();
-    scheduler_->textDidChange();
     Q_EMIT textDidChange();
+}
+
+void EditorController::showLanguage() {
+    if (!page_)
+        return;
+    language_->setToolTip(session_->syntaxTooltip());
+    syntaxStatus_->setText(session_->syntaxStatus());
 }
 
 void EditorController::selectionChanged() {
@@ -486,11 +519,12 @@ void EditorController::selectionChanged() {
 
 void EditorController::applyTheme(const EditorTheme& theme) {
     theme_ = theme;
+    if (printActions_)
+        printActions_->setTheme(theme);
     if (!page_)
         return;
     const EditorPalette& palette = theme.palette;
     const QColor background = colorForRole(palette, Role::background);
-    const QColor foreground = colorForRole(palette, Role::foreground);
     const QColor gutter = colorForRole(palette, Role::gutter);
 
     Appearance::applyToWindow(page_, theme.isLight);
@@ -513,7 +547,8 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     fillWindow(workspace_, background);
     workspace_->setDividerColor(colorForRole(palette, Role::divider));
 
-    textView_->temporaryColors().setDefaultForeground(foreground);
+    // The colours of the runs the text has: no pass is needed.
+    textView_->temporaryColors().setPalette(palette);
     textView_->setActiveLineColor(activeLineColor(palette));
 
     QPalette text = textView_->palette();
@@ -528,39 +563,35 @@ void EditorController::applyTheme(const EditorTheme& theme) {
     findBar_->setDividerColor(colorForRole(palette, Role::divider));
 
     ruler_->setEditorPalette(palette);
-    highlight();
+    // The marked brackets take the new selection colour.
+    if (codeNavigation_)
+        codeNavigation_->setTheme(theme);
 }
 
 void EditorController::highlight() {
     if (!page_)
         return;
-    if (highlighter_)
-        highlighter_(*this);
-    else
-        scheduler_->highlight();
-    // The language decides the indentation, and so the tab width.
-    if (sourceSettings_)
-        sourceSettings_->followTabWidth();
+    session_->highlight();
+}
+
+HighlightScheduler* EditorController::highlightScheduler() const {
+    return &session_->highlightScheduler();
 }
 
 qint64 EditorController::syntaxRevision() const {
-    return scheduler_->syntaxRevision();
+    return session_->syntaxRevision();
 }
 
 void EditorController::documentDidChange() {
-    disconnect(fileURLConnection_);
     disconnect(fileTypeConnection_);
+    // The document's file decides the language with the text; a new name
+    // runs a pass of the session.
+    session_->setDocument(document());
     followDocumentType();
     if (Document* document = this->document())
         // Saving (also under another format) ends with a new display name.
         fileTypeConnection_ = connect(document, &Document::displayNameChanged, this,
                                       &EditorController::followDocumentType);
-    if (Document* document = this->document())
-        fileURLConnection_ = connect(document, &Document::fileURLChanged, this, [this] {
-            // A rename or a save under another name can change the language.
-            if (this->document() && this->document()->windowControllers().value(0) == this)
-                highlight();
-        });
     highlight();
 }
 
@@ -574,10 +605,6 @@ void EditorController::followDocumentType() {
                                                !document->readingMode().isHex()));
     if (sourceSettings_)
         sourceSettings_->apply();
-}
-
-void EditorController::setHighlighter(std::function<void(EditorController&)> highlighter) {
-    highlighter_ = std::move(highlighter);
 }
 
 void EditorController::showConsole() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlertPresenter.h"
 #include "ProjectSplitView.h"
 
 #include "themes/EditorTheme.h"
@@ -17,6 +18,7 @@
 
 class EditingRibbon;
 class EditorRunToolbar;
+class EditorSession;
 class RunActions;
 class EditorTextView;
 class EditorWorkspaceView;
@@ -42,11 +44,14 @@ class RunConsole;
 // as a tab): the formatting ribbon on top, then the workspace view with the
 // split view (project sidebar place | editor pane with the find bar and the
 // text view with its gutter), the run console (hidden until shown) and the status bar.
-// The controller is the page's window controller: it answers the find
-// commands of the menu (and the document commands of its base) through the
-// responder chain attached to its page, and owns the page. Once the page is
-// gone (its window closed) the controller's operations do nothing.
-class EditorController : public WindowController {
+// What the window shows of the text (its colours, lines, language, find
+// matches) is its EditorSession's; the window owns the widgets and follows the
+// session's signals. The controller is the page's window controller: it
+// answers the find commands of the menu (and the document commands of its
+// base) through the responder chain attached to its page, and owns the page.
+// Once the page is gone (its window closed) the controller's operations do
+// nothing, and its session is closed.
+class EditorController : public WindowController, public AlertPresenter {
     Q_OBJECT
 public:
     // `text` stays owned by the caller and must outlive the controller. The
@@ -55,6 +60,7 @@ public:
     ~EditorController() override;
 
     QTextDocument* text() const { return text_; }
+    EditorSession* session() const { return session_; }
 
     EditorTextView* textView() const { return page_ ? textView_ : nullptr; }
     LineRuler* ruler() const { return page_ ? ruler_ : nullptr; }
@@ -107,11 +113,10 @@ public:
 
     void applyTheme(const EditorTheme& theme);
 
-    // A highlight pass: the installed highlighter when one is set, otherwise
-    // the window's HighlightScheduler pass. The syntax pop-up's action.
+    // A highlight pass of the session (EditorSession::highlight). The syntax
+    // pop-up's action.
     void highlight();
-    void setHighlighter(std::function<void(EditorController&)> highlighter);
-    HighlightScheduler* highlightScheduler() const { return scheduler_; }
+    HighlightScheduler* highlightScheduler() const;
     CodeEditing* codeEditing() const { return codeEditing_; }
     CodeNavigation* codeNavigation() const { return codeNavigation_; }
     SourceWindowSettings* sourceSettings() const { return sourceSettings_; }
@@ -159,6 +164,9 @@ public:
     void performTextFinderAction(CommandId command);
     void performTextFinderAction(int tag);
 
+    // AlertPresenter: the page while the window is open.
+    QWidget* alertWindow() const override { return window(); }
+
 Q_SIGNALS:
     void textDidChange();
 
@@ -174,12 +182,15 @@ private:
     void followDocumentType();
     void textChanged();
     void selectionChanged();
+    // The session decided the language: the status bar and the pop-up say it.
+    void showLanguage();
     // Follows the tab frame that shows the page: its activation and tab
     // switches make the page key.
     void watchFrame();
     void applySidebarShown();
 
     QPointer<QTextDocument> text_;
+    EditorSession* session_ = nullptr;
     QPointer<QWidget> page_;
     EditorTextView* textView_ = nullptr;
     ProjectSidebar* projectSidebar_ = nullptr;
@@ -202,17 +213,14 @@ private:
     DocumentBar* lossBar_ = nullptr;
     RunConsole* console_ = nullptr;
     RunActions* runActions_ = nullptr;
-    HighlightScheduler* scheduler_ = nullptr;
     CodeEditing* codeEditing_ = nullptr;
     CodeNavigation* codeNavigation_ = nullptr;
     SourceWindowSettings* sourceSettings_ = nullptr;
     PrintActions* printActions_ = nullptr;
-    QMetaObject::Connection fileURLConnection_;
     QMetaObject::Connection fileTypeConnection_;
     QPointer<TabFrame> watchedFrame_;
     QMetaObject::Connection frameKeyConnection_;
     QMetaObject::Connection frameTabConnection_;
-    std::function<void(EditorController&)> highlighter_;
     EditorTheme theme_;
     struct SizeBoxState {
         QString text;

@@ -1,5 +1,6 @@
 #include "EditorTextView.h"
 
+#include "EditorSession.h"
 #include "LineRuler.h"
 #include "PlainTextLayout.h"
 #include "TailLoadingInput.h"
@@ -46,11 +47,11 @@ private:
     EditorTextView* view_;
 };
 
-EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
+EditorTextView::EditorTextView(EditorSession& session, QWidget* parent)
     : QTextEdit(parent) {
     TailLoadingInput::install();
     setFrameShape(QFrame::NoFrame);
-    if (document)
+    if (QTextDocument* document = session.text())
         setDocument(document);
     setAcceptRichText(true);
     setUndoRedoEnabled(true);
@@ -60,7 +61,7 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     TextPaintDevice::use(this->document());
     connect(this->document(), &QTextDocument::documentLayoutChanged, this,
             [this] { TextPaintDevice::use(this->document()); });
-    colors_ = new TemporaryColors(this->document(), this);
+    colors_ = &session.temporaryColors();
     // Colour changes over long texts reach the shown lines (and half a screen
     // around them) at once, the rest in the background.
     colors_->setPriorityRange([this] { return colourPriorityRange(); });
@@ -91,7 +92,15 @@ EditorTextView::EditorTextView(QTextDocument* document, QWidget* parent)
     updateMargins();
 }
 
-EditorTextView::~EditorTextView() = default;
+TemporaryColors& EditorTextView::temporaryColors() const {
+    return *colors_;
+}
+
+EditorTextView::~EditorTextView() {
+    // The colours outlive the view.
+    if (colors_)
+        colors_->setPriorityRange({});
+}
 
 void EditorTextView::holdCaretOffTail() {
     QTextCursor caret = textCursor();

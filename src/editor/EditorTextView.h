@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 
+class EditorSession;
 class LineRuler;
 class TemporaryColors;
 
-// The editing view: a QTextEdit over a document it does not own, with text
-// insets of 18 × 16, a line-number gutter beside its viewport, the active-line
-// band and the find bar's match marks painted under the text, and the
-// display-only colour layer of the text.
+// The editing view: a QTextEdit over the text of an editor session (which it
+// does not own), with text insets of 18 × 16, a line-number gutter beside its
+// viewport, the active-line band and the find bar's match marks painted under
+// the text. The session's display-only colours reach the lines it shows first.
 //
 // Coordinates named "view" below are this widget's; the *text area* is the
 // part right of the gutter and left of the scroll bar, insets included (what
@@ -31,7 +32,8 @@ public:
     static constexpr double MinimumMagnification = 0.5;
     static constexpr double MaximumMagnification = 3.0;
 
-    explicit EditorTextView(QTextDocument* document, QWidget* parent = nullptr);
+    // The session must outlive the view.
+    explicit EditorTextView(EditorSession& session, QWidget* parent = nullptr);
     ~EditorTextView() override;
 
     // The text as the document stores it (paragraph breaks as U+2029); its
@@ -44,7 +46,8 @@ public:
     void setRuler(LineRuler* ruler);
     LineRuler* ruler() const { return ruler_; }
 
-    TemporaryColors& temporaryColors() const { return *colors_; }
+    // The session's colours.
+    TemporaryColors& temporaryColors() const;
 
     QColor activeLineColor() const { return activeLineColor_; }
     void setActiveLineColor(const QColor& color);
@@ -133,7 +136,7 @@ private:
 
     Underlay* underlay_ = nullptr;
     LineRuler* ruler_ = nullptr; // a child of this view
-    TemporaryColors* colors_ = nullptr;
+    QPointer<TemporaryColors> colors_;
     QColor activeLineColor_ = Qt::transparent;
     std::vector<int> matches_;
     int matchLength_ = 0;

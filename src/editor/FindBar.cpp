@@ -1,5 +1,6 @@
 #include "FindBar.h"
 
+#include "EditorSession.h"
 #include "EditorTextView.h"
 #include "TextSearch.h"
 
@@ -31,8 +32,9 @@ QToolButton* arrowButton(Qt::ArrowType arrow, const QString& tip, QWidget* paren
 }
 } // namespace
 
-FindBar::FindBar(EditorTextView* view, QWidget* parent)
+FindBar::FindBar(EditorSession& session, EditorTextView* view, QWidget* parent)
     : QWidget(parent)
+    , session_(session)
     , view_(view) {
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
@@ -117,9 +119,13 @@ void FindBar::showFind(bool replace) {
     recomputeMatches();
 }
 
+const std::vector<int>& FindBar::matches() const {
+    return session_.findMatches();
+}
+
 void FindBar::closeBar() {
     hide();
-    matches_.clear();
+    session_.clearFindMatches();
     if (view_) {
         view_->setFindMatches({}, 0);
         view_->setFocus(Qt::OtherFocusReason);
@@ -144,8 +150,9 @@ void FindBar::scheduleRecompute() {
 void FindBar::recomputeMatches() {
     if (!view_)
         return;
-    matches_ = TextSearch::findAll(view_->rawText(), findField_->text(), matchCase_->isChecked());
-    view_->setFindMatches(isVisible() ? matches_ : std::vector<int>{},
+    session_.setFindQuery(findField_->text(), matchCase_->isChecked());
+    session_.findAll();
+    view_->setFindMatches(isVisible() ? session_.findMatches() : std::vector<int>{},
                           int(findField_->text().size()));
     updateCount();
 }
@@ -153,21 +160,21 @@ void FindBar::recomputeMatches() {
 void FindBar::updateCount(bool notFound) {
     if (findField_->text().isEmpty()) {
         count_->clear();
-    } else if (matches_.empty() || notFound) {
+    } else if (matches().empty() || notFound) {
         count_->setText(QStringLiteral("Not found"));
     } else {
-        count_->setText(matches_.size() == 1
+        count_->setText(matches().size() == 1
                             ? QStringLiteral("1 match")
-                            : QString::number(qulonglong(matches_.size())) % u" matches");
+                            : QString::number(qulonglong(matches().size())) % u" matches");
     }
 }
 
 void FindBar::searchTextEdited() {
     recomputeMatches();
-    if (!view_ || matches_.empty())
+    if (!view_ || matches().empty())
         return;
     const QTextCursor c = view_->textCursor();
-    if (const auto at = TextSearch::nextMatch(matches_, c.selectionStart(), c.selectionEnd(), true,
+    if (const auto at = TextSearch::nextMatch(matches(), c.selectionStart(), c.selectionEnd(), true,
                                               wrapAround_->isChecked()))
         selectMatch(*at);
 }
@@ -175,10 +182,10 @@ void FindBar::searchTextEdited() {
 void FindBar::findNext() {
     if (!view_)
         return;
-    if (recomputePending_ || matches_.empty())
+    if (recomputePending_ || matches().empty())
         recomputeMatches();
     const QTextCursor c = view_->textCursor();
-    const auto at = TextSearch::nextMatch(matches_, c.selectionStart(), c.selectionEnd(), false,
+    const auto at = TextSearch::nextMatch(matches(), c.selectionStart(), c.selectionEnd(), false,
                                           wrapAround_->isChecked());
     if (at)
         selectMatch(*at);
@@ -188,11 +195,11 @@ void FindBar::findNext() {
 void FindBar::findPrevious() {
     if (!view_)
         return;
-    if (recomputePending_ || matches_.empty())
+    if (recomputePending_ || matches().empty())
         recomputeMatches();
     const QTextCursor c = view_->textCursor();
     const auto at =
-        TextSearch::previousMatch(matches_, c.selectionStart(), wrapAround_->isChecked());
+        TextSearch::previousMatch(matches(), c.selectionStart(), wrapAround_->isChecked());
     if (at)
         selectMatch(*at);
     updateCount(!at);
@@ -231,19 +238,21 @@ int FindBar::replaceAll() {
     if (!view_ || view_->isReadOnly())
         return 0;
     recomputeMatches();
-    if (matches_.empty())
+    // Copied: the replacements change the text the session's matches are of.
+    const std::vector<int> matches = this->matches();
+    if (matches.empty())
         return 0;
     const int length = int(findField_->text().size());
     const QString replacement = replaceField_->text();
     QTextCursor c(view_->document());
     c.beginEditBlock();
-    for (auto it = matches_.rbegin(); it != matches_.rend(); ++it) {
+    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
         c.setPosition(*it);
         c.setPosition(*it + length, QTextCursor::KeepAnchor);
         c.insertText(replacement);
     }
     c.endEditBlock();
-    const int count = int(matches_.size());
+    const int count = int(matches.size());
     recomputeMatches();
     count_->setText(count == 1 ? QStringLiteral("1 replaced")
                                : QString::number(count) % u" replaced");

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class EditorSession;
 class EditorTextView;
 class QCheckBox;
 class QLabel;
@@ -15,11 +16,13 @@ class QToolButton;
 // The find and replace bar above the text: incremental search with every
 // match marked, next and previous, match case, wrap-around, replace and
 // replace all (one undo step). Escape closes it and gives the focus back to
-// the text.
+// the text. What it looks for and the matches are the session's (its find
+// query); the bar shows them and acts on the view.
 class FindBar : public QWidget {
     Q_OBJECT
 public:
-    explicit FindBar(EditorTextView* view, QWidget* parent = nullptr);
+    // The session must outlive the bar.
+    FindBar(EditorSession& session, EditorTextView* view, QWidget* parent = nullptr);
 
     // Shows the bar (with the replace row when `replace`) and focuses the
     // find field with its text selected; a selection of one line in the text
@@ -38,7 +41,7 @@ public:
     QCheckBox* matchCase() const { return matchCase_; }
     QCheckBox* wrapAround() const { return wrapAround_; }
     QLabel* countLabel() const { return count_; }
-    const std::vector<int>& matches() const { return matches_; }
+    const std::vector<int>& matches() const;
 
     // The line along the bar's bottom edge.
     void setDividerColor(const QColor& color);
@@ -57,6 +60,7 @@ private:
     bool selectionIsMatch() const;
     void updateCount(bool notFound = false);
 
+    EditorSession& session_;
     QPointer<EditorTextView> view_;
     QLineEdit* findField_ = nullptr;
     QLineEdit* replaceField_ = nullptr;
@@ -69,7 +73,6 @@ private:
     QPushButton* done_ = nullptr;
     QPushButton* replaceButton_ = nullptr;
     QPushButton* replaceAllButton_ = nullptr;
-    std::vector<int> matches_;
     bool recomputePending_ = false;
     QColor dividerColor_ = QColor(0, 0, 0, 40);
 };

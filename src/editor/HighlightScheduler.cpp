@@ -1,14 +1,11 @@
 #include "HighlightScheduler.h"
 
-#include "EditorController.h"
-#include "EditorTextView.h"
+#include "EditorSession.h"
 #include "HighlightText.h"
-#include "SyntaxSelection.h"
 #include "TemporaryColors.h"
 
 #include "documents/DocumentReading.h"
 #include "documents/DocumentTailLoader.h"
-#include "documents/QuorvelDocument.h"
 #include "platform/MainQueue.h"
 #include "platform/SerialQueue.h"
 #include "platform/WorkItem.h"
@@ -18,10 +15,7 @@
 #include "syntax/RegexHighlighter.h"
 #include "syntax/SyntaxBridge.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -48,11 +42,14 @@ SerialQueue& highlightQueue() {
 }
 } // namespace
 
-HighlightScheduler::HighlightScheduler(EditorController& controller)
-    : QObject(&controller)
-    , controller_(controller)
-    , engine_([](const QString& text, const QString& id, const EditorPalette& palette) {
-        return extendedHighlightSpans(text, id, palette);
+HighlightScheduler::HighlightScheduler(EditorSession& session)
+    : QObject(&session)
+    , session_(session)
+    , engine_([](const QString& text, const QString& id) {
+        std::vector<HighlightSpan> spans;
+        for (const ExtendedSpan& span : extendedHighlightSpans(text, id))
+            spans.push_back({span.location, span.length, span.role});
+        return spans;
     })
     , delayedStart_(
           [](const std::shared_ptr<WorkItem>& item, int ms) { item->scheduleAfter(ms); }) {
@@ -76,16 +73,24 @@ bool HighlightScheduler::hasDeferredPass() const {
     return highlightJob_ && !highlightJob_->isCancelled() && !highlightJob_->hasRun();
 }
 
-EditorTextView* HighlightScheduler::liveTextView() const {
-    // A closed window is gone even while its controller still exists.
-    if (!controller_.window())
-        return nullptr;
-    return controller_.textView();
+bool HighlightScheduler::isLive() const {
+    return !session_.isClosed();
+}
+
+QTextDocument& HighlightScheduler::textDocument() const {
+    return *session_.text();
+}
+
+TemporaryColors& HighlightScheduler::colors() const {
+    return session_.temporaryColors();
+}
+
+int HighlightScheduler::textLength() const {
+    return std::max(textDocument().characterCount() - 1, 0);
 }
 
 QString HighlightScheduler::currentText() const {
-    EditorTextView* view = liveTextView();
-    return view ? HighlightText::passText(view->rawText()) : QString();
+    return isLive() ? HighlightText::passText(textDocument().toRawText()) : QString();
 }
 
 void HighlightScheduler::textDidChange() {
@@ -93,8 +98,7 @@ void HighlightScheduler::textDidChange() {
         highlightJob_->cancel();
         highlightJob_.reset();
     }
-    EditorTextView* view = liveTextView();
-    if (!view)
+    if (!isLive())
         return;
     // A pass of a long text is still being made: the edits since it began
     // are coloured from it once it is done, not from nothing now.
@@ -102,14 +106,14 @@ void HighlightScheduler::textDidChange() {
         passAfterJob_ = true;
         return;
     }
-    if (view->textLength() <= HighlightText::immediateLimit) {
-        controller_.highlight();
+    if (textLength() <= HighlightText::immediateLimit) {
+        session_.highlight();
         return;
     }
-    QPointer<EditorController> controller(&controller_);
-    highlightJob_ = WorkItem::create([controller] {
-        if (controller)
-            controller->highlight();
+    QPointer<EditorSession> session(&session_);
+    highlightJob_ = WorkItem::create([session] {
+        if (session)
+            session->highlight();
     });
     delayedStart_(highlightJob_, HighlightText::deferredHighlightDelay);
 }
@@ -123,26 +127,21 @@ void HighlightScheduler::cancelScriptJob() {
 
 void HighlightScheduler::highlight() {
     cancelScriptJob();
-    EditorTextView* view = liveTextView();
-    if (!view)
+    if (!isLive())
         return;
     const qint64 revision = ++syntaxRevision_;
     // A long text still coming in is coloured as soon as all of it is in.
-    DocumentTailLoader* loader = DocumentTailLoader::of(*view->document());
+    DocumentTailLoader* loader = DocumentTailLoader::of(textDocument());
     if (loader)
         connect(loader, &DocumentTailLoader::finished, this, &HighlightScheduler::textCameIn,
                 Qt::UniqueConnection);
     else
         cancelAheadJob(); // a pass of the whole text now supersedes it
 
-    // The language, and what the window says about it.
-    QComboBox* popUp = controller_.language();
-    const QString selection =
-        popUp && popUp->currentIndex() >= 0 ? popUp->currentText() : automaticSelection;
-    std::optional<DocumentLanguageFacts> facts;
-    if (auto* document = qobject_cast<QuorvelDocument*>(controller_.document()))
-        facts = DocumentLanguageFacts{document->fileURL(), document->readingMode().isHex()};
-    if (!loader && staysUncoloured(*view, selection, facts)) {
+    // The language, and what is said about it.
+    const QString selection = session_.languageSelection();
+    const std::optional<DocumentLanguageFacts> facts = session_.languageFacts();
+    if (!loader && staysUncoloured(selection, facts)) {
         cancelBuiltInJob();
         lastPassWasIncremental_ = true;
         Q_EMIT coloured();
@@ -150,21 +149,16 @@ void HighlightScheduler::highlight() {
     }
     // A pass still running was of the text before the edits read now.
     cancelBuiltInJob();
-    const std::optional<TextChange> edit = updatePassText(*view);
+    const std::optional<TextChange> edit = updatePassText();
     const QString& text = passText_;
     language_ = resolveLanguage(selection, facts, text, &detectionCache_);
-    if (popUp)
-        popUp->setToolTip(SyntaxSelection::tooltip(selection, language_));
-    if (QLabel* status = controller_.syntaxStatus())
-        status->setText(SyntaxSelection::statusText(selection, language_));
+    Q_EMIT languageDecided(selection, language_);
 
     lastPassWasIncremental_ = false;
     if (text.isEmpty()) {
         lastBuiltInPass_.reset();
         return;
     }
-    const EditorPalette palette = controller_.theme().palette;
-
     if (const std::optional<QString> id = extendedLanguageID(language_)) {
         lastBuiltInPass_.reset();
         // The colours on screen stay until the script answers, and are then
@@ -177,11 +171,11 @@ void HighlightScheduler::highlight() {
             if (self)
                 self->finishScriptJob(revision, text, spans);
         };
-        syntaxQueue().async([job, snapshot = HighlightText::scriptSnapshot(text), id = *id, palette,
+        syntaxQueue().async([job, snapshot = HighlightText::scriptSnapshot(text), id = *id,
                              engine = engine_, completion = std::move(completion)]() mutable {
             if (job->cancelled)
                 return;
-            std::vector<HighlightSpan> spans = engine(snapshot, id, palette);
+            std::vector<HighlightSpan> spans = engine(snapshot, id);
             MainQueue::post([completion = std::move(completion),
                              spans = std::move(spans)]() mutable { completion(std::move(spans)); });
         });
@@ -190,25 +184,24 @@ void HighlightScheduler::highlight() {
     // Only a plain text can be coloured ahead of its coming in (a rich one
     // has no text() to colour).
     if (loader && !loader->text().isEmpty())
-        colourTextAhead(*loader, palette, view->temporaryColors().defaultForeground());
-    builtInPass(*view, text, edit, palette);
+        colourTextAhead(*loader, colors().defaultRole());
+    builtInPass(text, edit);
 }
 
-bool HighlightScheduler::staysUncoloured(const EditorTextView& view, const QString& selection,
+bool HighlightScheduler::staysUncoloured(const QString& selection,
                                          const std::optional<DocumentLanguageFacts>& facts) {
     // The last pass found a long text in a language without colours, and
     // nothing that gives it colours has changed since...
+    const int length = textLength();
     if (!lastBuiltInPass_ || lastBuiltInPass_->language != language_ ||
-        hasRegexHighlighter(language_) ||
-        lastBuiltInPass_->palette != controller_.theme().palette ||
-        lastBuiltInPass_->base != view.temporaryColors().defaultForeground() ||
-        view.textLength() <= backgroundPassLength)
+        hasRegexHighlighter(language_) || lastBuiltInPass_->base != colors().defaultRole() ||
+        length <= backgroundPassLength)
         return false;
     // ...nor has its language, which its start decides.
     constexpr int headLength = 64 * 1024;
-    const QString start = HighlightText::passText(
-        documentRawText(*view.document(), 0, std::min(view.textLength(), headLength)));
-    if (start.size() < view.textLength() && !holdsDetectionHead(start))
+    const QString start =
+        HighlightText::passText(documentRawText(textDocument(), 0, std::min(length, headLength)));
+    if (start.size() < length && !holdsDetectionHead(start))
         return false;
     return resolveLanguage(selection, facts, start, &detectionCache_) == language_;
 }
@@ -244,8 +237,8 @@ void HighlightScheduler::noteChange(qsizetype position, qsizetype removed, qsize
     change = TextChange{start, combinedOldEnd - start, combinedNewEnd - start};
 }
 
-std::optional<TextChange> HighlightScheduler::updatePassText(const EditorTextView& view) {
-    followDocument(view.document());
+std::optional<TextChange> HighlightScheduler::updatePassText() {
+    followDocument(&textDocument());
     passTextUntouched_ = passTextValid_ && !followedChange_;
     if (passTextValid_ && followedChange_) {
         // Only what the edits since the last pass touched is read again.
@@ -253,12 +246,12 @@ std::optional<TextChange> HighlightScheduler::updatePassText(const EditorTextVie
         followedChange_.reset();
         const qsizetype length = passText_.size() - change.removed + change.added;
         // A long stretch (a long text coming in) is read faster with the rest.
-        if (change.position + change.removed <= passText_.size() && length == view.textLength() &&
+        if (change.position + change.removed <= passText_.size() && length == textLength() &&
             change.added <= backgroundPassLength) {
             // A document's raw text has no line feeds, so its pass text
             // (paragraph breaks as line feeds) stands for it one to one.
             const QString added = HighlightText::passText(documentRawText(
-                *view.document(), int(change.position), int(change.position + change.added)));
+                textDocument(), int(change.position), int(change.position + change.added)));
             // The edit proper: the replaced text less what it shares at its ends.
             const QStringView before =
                 QStringView(passText_).sliced(change.position, change.removed);
@@ -273,23 +266,21 @@ std::optional<TextChange> HighlightScheduler::updatePassText(const EditorTextVie
     if (passTextValid_)
         return TextChange{passText_.size(), 0, 0};
     followedChange_.reset();
-    passText_ = HighlightText::passText(view.rawText());
+    passText_ = HighlightText::passText(textDocument().toRawText());
     passTextValid_ = true;
     return std::nullopt;
 }
 
-HighlightScheduler::BuiltInPass
-HighlightScheduler::computeBuiltInPass(std::optional<BuiltInPass> previous,
-                                       const std::optional<TextChange>& edit, const QString& text,
-                                       const QString& language, const EditorPalette& palette,
-                                       const std::optional<QColor>& base, bool* incremental) {
+HighlightScheduler::BuiltInPass HighlightScheduler::computeBuiltInPass(
+    std::optional<BuiltInPass> previous, const std::optional<TextChange>& edit, const QString& text,
+    const QString& language, const std::optional<Role>& base, bool* incremental) {
     std::vector<HighlightSpan> spans;
     std::optional<std::vector<TemporaryColors::Run>> runs;
     *incremental = false;
     if (previous && edit) {
         IncrementalScanReport report;
         spans = incrementalHighlightSpans(previous->textLength, previous->spans, *edit, text,
-                                          language, palette, &report);
+                                          language, &report);
         *incremental = !report.wholeScan;
         // Outside the rescanned range the spans, and so the colours, are the
         // previous pass's.
@@ -298,25 +289,21 @@ HighlightScheduler::computeBuiltInPass(std::optional<BuiltInPass> previous,
                                                    report.rescanTo, edit->added - edit->removed,
                                                    base, spans);
     } else {
-        spans = regexHighlightSpans(text, language, palette);
+        spans = regexHighlightSpans(text, language);
     }
     if (!runs)
         runs = HighlightText::colorRunList(text.size(), base, spans);
-    return BuiltInPass{text.size(), language, palette, base, std::move(spans), std::move(*runs)};
+    return BuiltInPass{text.size(), language, base, std::move(spans), std::move(*runs)};
 }
 
-void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
-                                     const std::optional<TextChange>& edit,
-                                     const EditorPalette& palette) {
+void HighlightScheduler::builtInPass(const QString& text, const std::optional<TextChange>& edit) {
     cancelBuiltInJob();
-    TemporaryColors& colors = view.temporaryColors();
-    const std::optional<QColor> base = colors.defaultForeground();
+    const std::optional<Role> base = colors().defaultRole();
     // A built-in pass that is still remembered was the previous pass, so `edit`
     // turns its text into this one.
-    const bool follows = lastBuiltInPass_ && edit && lastBuiltInPass_->language == language_ &&
-                         lastBuiltInPass_->palette == palette;
-    // Nothing changed since that pass (a window coming up asks twice): its
-    // colours are on the text.
+    const bool follows = lastBuiltInPass_ && edit && lastBuiltInPass_->language == language_;
+    // Nothing changed since that pass (a new window asks twice): its colours
+    // are on the text.
     if (follows && passTextUntouched_ && lastBuiltInPass_->base == base &&
         lastBuiltInPass_->textLength == text.size()) {
         lastPassWasIncremental_ = true;
@@ -333,8 +320,8 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
     const qsizetype work = aroundEdit ? edit->removed + edit->added : text.size();
     if (work <= backgroundPassLength && text.size() <= backgroundPassLength) {
         bool incremental = false;
-        BuiltInPass pass = computeBuiltInPass(std::move(previous), edit, text, language_, palette,
-                                              base, &incremental);
+        BuiltInPass pass =
+            computeBuiltInPass(std::move(previous), edit, text, language_, base, &incremental);
         finishBuiltInPass(std::move(pass), incremental);
         return;
     }
@@ -347,13 +334,12 @@ void HighlightScheduler::builtInPass(EditorTextView& view, const QString& text,
     builtInJob_ = job;
     QPointer<HighlightScheduler> self(this);
     highlightQueue().async([self, job, previous = std::move(previous), edit, text = QString(text),
-                            language = language_, palette, base,
-                            generation = textGeneration_]() mutable {
+                            language = language_, base, generation = textGeneration_]() mutable {
         if (job->cancelled)
             return;
         bool incremental = false;
-        BuiltInPass pass = computeBuiltInPass(std::move(previous), edit, text, language, palette,
-                                              base, &incremental);
+        BuiltInPass pass =
+            computeBuiltInPass(std::move(previous), edit, text, language, base, &incremental);
         text = QString(); // the main thread's copy is edited next without copying it
         std::vector<TemporaryColors::Run> shown = runsToShow(pass.runs);
         MainQueue::post([self, job, generation, incremental, pass = std::move(pass),
@@ -385,8 +371,7 @@ HighlightScheduler::runsToShow(const std::vector<TemporaryColors::Run>& runs) {
 
 void HighlightScheduler::finishBuiltInPass(BuiltInPass pass, bool incremental,
                                            std::optional<std::vector<TemporaryColors::Run>> shown) {
-    EditorTextView* view = liveTextView();
-    if (!view)
+    if (!isLive())
         return;
     lastPassWasIncremental_ = incremental;
     // A long text without colours is not kept a second time here: its next
@@ -397,7 +382,7 @@ void HighlightScheduler::finishBuiltInPass(BuiltInPass pass, bool incremental,
     }
     std::vector<TemporaryColors::Run> runs = shown ? std::move(*shown) : runsToShow(pass.runs);
     lastBuiltInPass_ = std::move(pass);
-    view->temporaryColors().setRuns(std::move(runs));
+    colors().setRuns(std::move(runs));
     Q_EMIT coloured();
 }
 
@@ -420,13 +405,12 @@ void HighlightScheduler::textCameIn() {
         applyAheadPass();
         return;
     }
-    controller_.highlight();
+    session_.highlight();
 }
 
 void HighlightScheduler::colourTextAhead(const DocumentTailLoader& loader,
-                                         const EditorPalette& palette,
-                                         const std::optional<QColor>& base) {
-    AheadKey key{language_, palette, base};
+                                         const std::optional<Role>& base) {
+    AheadKey key{language_, base};
     if (aheadJob_ && aheadKey_ == key)
         return;
     cancelAheadJob();
@@ -443,7 +427,7 @@ void HighlightScheduler::colourTextAhead(const DocumentTailLoader& loader,
         passText.reserve(withRoomToGrow(passText.size()));
         bool incremental = false;
         BuiltInPass pass = computeBuiltInPass(std::nullopt, std::nullopt, passText, key.language,
-                                              key.palette, key.base, &incremental);
+                                              key.base, &incremental);
         MainQueue::post(
             [self, job, passText = std::move(passText), pass = std::move(pass)]() mutable {
                 if (!self || job->cancelled || self->aheadJob_ != job)
@@ -462,20 +446,18 @@ void HighlightScheduler::applyAheadPass() {
     AheadPass ahead = std::move(*aheadPass_);
     const bool unchanged = *loadedGeneration_ == textGeneration_;
     cancelAheadJob();
-    EditorTextView* view = liveTextView();
-    if (!view)
+    if (!isLive())
         return;
     // The text it coloured is the text now, in the same language and colours:
     // its colours go on as a pass of this text; otherwise a pass starts now.
-    if (!unchanged || ahead.text.size() != view->textLength() || ahead.pass.language != language_ ||
-        ahead.pass.palette != controller_.theme().palette ||
-        ahead.pass.base != view->temporaryColors().defaultForeground()) {
-        controller_.highlight();
+    if (!unchanged || ahead.text.size() != textLength() || ahead.pass.language != language_ ||
+        ahead.pass.base != colors().defaultRole()) {
+        session_.highlight();
         return;
     }
     cancelBuiltInJob();
     ++syntaxRevision_;
-    followDocument(view->document());
+    followDocument(&textDocument());
     followedChange_.reset();
     passText_ = std::move(ahead.text);
     passTextValid_ = true;
@@ -485,19 +467,17 @@ void HighlightScheduler::applyAheadPass() {
 void HighlightScheduler::colourLoadingText() {
     // While the rest is still coming in, what is in takes its colours now and
     // the rest as it comes.
-    EditorTextView* view = liveTextView();
-    if (!aheadPass_ || loadedGeneration_ || !view ||
-        !DocumentTailLoader::isLoading(*view->document()))
+    if (!aheadPass_ || loadedGeneration_ || !isLive() ||
+        !DocumentTailLoader::isLoading(textDocument()))
         return;
     const BuiltInPass& pass = aheadPass_->pass;
-    if (pass.language == language_ && pass.palette == controller_.theme().palette &&
-        pass.base == view->temporaryColors().defaultForeground())
-        view->temporaryColors().setRunsAhead(pass.runs);
+    if (pass.language == language_ && pass.base == colors().defaultRole())
+        colors().setRunsAhead(pass.runs);
 }
 
 void HighlightScheduler::cancelAheadJob() {
-    if (EditorTextView* view = aheadPass_ ? liveTextView() : nullptr)
-        view->temporaryColors().clearRunsAhead();
+    if (aheadPass_ && isLive())
+        colors().clearRunsAhead();
     if (aheadJob_)
         aheadJob_->cancelled = true;
     aheadJob_.reset();
@@ -506,11 +486,9 @@ void HighlightScheduler::cancelAheadJob() {
 }
 
 void HighlightScheduler::apply(qsizetype textLength, const std::vector<HighlightSpan>& spans) {
-    EditorTextView* view = liveTextView();
-    if (!view)
+    if (!isLive())
         return;
-    TemporaryColors& colors = view->temporaryColors();
-    colors.setForegrounds(HighlightText::colorRuns(textLength, colors.defaultForeground(), spans));
+    colors().setForegrounds(HighlightText::colorRuns(textLength, colors().defaultRole(), spans));
 }
 
 void HighlightScheduler::finishScriptJob(qint64 revision, const QString& text,
@@ -519,7 +497,7 @@ void HighlightScheduler::finishScriptJob(qint64 revision, const QString& text,
     if (revision != syntaxRevision_)
         return;
     extendedSyntaxJob_.reset();
-    if (!liveTextView())
+    if (!isLive())
         return;
     // The text changed since (a long text's next pass waits for editing to
     // pause): these colours would land on the wrong characters.

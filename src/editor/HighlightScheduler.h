@@ -5,7 +5,6 @@
 #include "syntax/HighlightSpan.h"
 #include "syntax/IncrementalHighlight.h"
 #include "syntax/LanguageDetection.h"
-#include "themes/EditorPalette.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,38 +16,38 @@
 #include <optional>
 #include <vector>
 
-class EditorController;
 class DocumentTailLoader;
-class EditorTextView;
+class EditorSession;
 class QTextDocument;
 class WorkItem;
 
-// When an editor window re-colours its text, with which highlighter, and how
-// the colours reach the screen.
+// When an editor session re-colours its text, with which highlighter, and how
+// the colours reach the text.
 //
-// Every pass reads the window's whole text, decides its language (the syntax
-// pop-up's choice, else the document's file name and extension, else the
-// text's signature), writes the pop-up's tooltip and the status bar's language
-// text, and lays the colours over the text as display-only colours of the text
-// view (TemporaryColors): never into the document, its undo stack or what is
-// saved. Built-in languages are coloured on the main thread; the script
-// highlighter runs on the syntax queue over the first 160,000 units and its
-// answer is applied only when no newer pass has started and the text is still
-// the one it coloured. Until then the text keeps the colours it has.
+// Every pass reads the session's whole text, decides its language (the
+// session's language selection, else the document's file name and extension,
+// else the text's signature), says so (languageDecided), and lays the roles of
+// the colours over the text as display-only colours (the session's
+// TemporaryColors): never into the document, its undo stack or what is saved.
+// Built-in languages are coloured on the main thread; the script highlighter
+// runs on the syntax queue over the first 160,000 units and its answer is
+// applied only when no newer pass has started and the text is still the one it
+// coloured. Until then the text keeps the colours it has. Once the session is
+// closed no pass runs and no answer is applied.
 //
-// The scheduler belongs to its window controller (a child object) and lives on
-// the main thread.
+// The scheduler belongs to its session (a child object) and lives on the main
+// thread.
 class HighlightScheduler : public QObject {
     Q_OBJECT
 public:
-    explicit HighlightScheduler(EditorController& controller);
+    explicit HighlightScheduler(EditorSession& session);
     ~HighlightScheduler() override;
 
-    // After an edit (the gutter and the position text are the controller's):
-    // a text of at most 65,536 units is re-coloured now; a longer one 140 ms
-    // after the last edit, by a deferred pass that holds the controller weakly.
+    // After an edit: a text of at most 65,536 units is re-coloured now; a
+    // longer one 140 ms after the last edit, by a deferred pass that holds the
+    // session weakly. Each pass is the session's (EditorSession::highlight).
     void textDidChange();
-    // One complete pass (the controller's highlight action).
+    // One complete pass.
     void highlight();
 
     // Increased by one at the start of every pass.
@@ -65,7 +64,7 @@ public:
     // Built-in passes that scan more characters than this run on the
     // highlight queue instead of the main thread.
     static constexpr qsizetype backgroundPassLength = 1024 * 1024;
-    // The spans of the latest script colouring while the window's language is
+    // The spans of the latest script colouring while the session's language is
     // still the one it coloured; empty otherwise.
     std::vector<HighlightSpan> lastScriptSpans() const {
         return scriptSpansLanguage_ == language_ ? scriptSpans_ : std::vector<HighlightSpan>{};
@@ -79,8 +78,8 @@ public:
 
     // The script highlighter: extendedHighlightSpans unless replaced. It is
     // called on the syntax queue.
-    using ExtendedEngine = std::function<std::vector<HighlightSpan>(
-        const QString& text, const QString& id, const EditorPalette& palette)>;
+    using ExtendedEngine =
+        std::function<std::vector<HighlightSpan>(const QString& text, const QString& id)>;
     void setExtendedEngine(ExtendedEngine engine);
     // Starts a deferred pass after a delay: WorkItem::scheduleAfter unless
     // replaced (tests drive the time themselves).
@@ -90,13 +89,18 @@ public:
 Q_SIGNALS:
     // New colours are on the text (isInCommentOrString may answer otherwise).
     void coloured();
+    // A pass decided `language`, with `selection` chosen.
+    void languageDecided(const QString& selection, const QString& language);
 
 private:
     struct BackgroundJob {
         std::atomic<bool> cancelled{false};
     };
-    // The window's parts, or nothing once its window has closed.
-    EditorTextView* liveTextView() const;
+    // Whether passes still run (the session is open).
+    bool isLive() const;
+    QTextDocument& textDocument() const;
+    TemporaryColors& colors() const;
+    int textLength() const;
     QString currentText() const;
     void cancelScriptJob();
     void apply(qsizetype textLength, const std::vector<HighlightSpan>& spans);
@@ -104,32 +108,30 @@ private:
                          const std::vector<HighlightSpan>& spans);
     // Colours `text` with the built-in highlighter: its spans and colour runs
     // from those of the previous pass when it coloured a text in the same
-    // language, palette and base colour (only around the edit), else whole.
-    void builtInPass(EditorTextView& view, const QString& text,
-                     const std::optional<TextChange>& edit, const EditorPalette& palette);
+    // language and base role (only around the edit), else whole.
+    void builtInPass(const QString& text, const std::optional<TextChange>& edit);
     void cancelBuiltInJob();
     // The rest of a long text came in: its colours are wanted now.
     void textCameIn();
     // While a long text comes in, its whole text is coloured on the highlight
     // queue, to be applied the moment it is all in.
-    void colourTextAhead(const DocumentTailLoader& loader, const EditorPalette& palette,
-                         const std::optional<QColor>& base);
+    void colourTextAhead(const DocumentTailLoader& loader, const std::optional<Role>& base);
     void colourLoadingText();
     void applyAheadPass();
     void cancelAheadJob();
-    // Brings passText_ up to the view's text; the edit from the previous
+    // Brings passText_ up to the session's text; the edit from the previous
     // pass's text, or nothing when the whole text was read.
-    std::optional<TextChange> updatePassText(const EditorTextView& view);
+    std::optional<TextChange> updatePassText();
     // Whether the text needs no pass: it is long, the last pass gave it no
     // colours, and its language is still one without them (its start is read,
     // not the whole text).
-    bool staysUncoloured(const EditorTextView& view, const QString& selection,
+    bool staysUncoloured(const QString& selection,
                          const std::optional<DocumentLanguageFacts>& facts);
     // The document whose changes are gathered between passes.
     void followDocument(QTextDocument* document);
     void noteChange(qsizetype position, qsizetype removed, qsizetype added);
 
-    EditorController& controller_;
+    EditorSession& session_;
     std::shared_ptr<WorkItem> highlightJob_;
     std::shared_ptr<BackgroundJob> extendedSyntaxJob_;
     // The built-in pass running on the highlight queue, if any. Typing
@@ -159,13 +161,12 @@ private:
     std::optional<TextChange> followedChange_;
 
     // The latest pass, when it was a built-in one: the length of the text it
-    // coloured, in which language and palette, and its spans. Cleared by any
-    // other kind of pass.
+    // coloured, in which language, and its spans. Cleared by any other kind of
+    // pass.
     struct BuiltInPass {
         qsizetype textLength = 0;
         QString language;
-        EditorPalette palette;
-        std::optional<QColor> base; // the colour between spans
+        std::optional<Role> base; // the role between spans
         std::vector<HighlightSpan> spans;
         std::vector<TemporaryColors::Run> runs; // HighlightText::colorRunList of them
     };
@@ -175,8 +176,7 @@ private:
     static BuiltInPass computeBuiltInPass(std::optional<BuiltInPass> previous,
                                           const std::optional<TextChange>& edit,
                                           const QString& text, const QString& language,
-                                          const EditorPalette& palette,
-                                          const std::optional<QColor>& base, bool* incremental);
+                                          const std::optional<Role>& base, bool* incremental);
     // A copy of `runs` for the view, with room for what typing adds.
     static std::vector<TemporaryColors::Run>
     runsToShow(const std::vector<TemporaryColors::Run>& runs);
@@ -187,8 +187,7 @@ private:
 
     struct AheadKey {
         QString language;
-        EditorPalette palette;
-        std::optional<QColor> base;
+        std::optional<Role> base;
         bool operator==(const AheadKey&) const = default;
     };
     struct AheadPass {

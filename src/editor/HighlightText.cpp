@@ -48,12 +48,12 @@ namespace {
 
 struct Piece {
     qsizetype end;
-    QRgb color;
+    Role role;
 };
 
 bool inside(const HighlightSpan& span, qsizetype textLength) {
     return span.location >= 0 && span.length > 0 && span.location <= textLength - span.length &&
-           span.color.isValid();
+           isTextRole(span.role);
 }
 
 // Paints the spans in order over an interval map (start → end, colour), so
@@ -86,34 +86,47 @@ std::map<qsizetype, Piece> paint(qsizetype textLength, const std::vector<Highlig
                 break;
             }
         }
-        pieces[start] = Piece{end, span.color.rgb()};
+        pieces[start] = Piece{end, span.role};
     }
     return pieces;
 }
 
 } // namespace
 
-std::vector<TemporaryColorSpan> colorRuns(qsizetype textLength, const std::optional<QColor>& base,
+bool isTextRole(Role role) {
+    switch (role) {
+    case Role::foreground:
+    case Role::comment:
+    case Role::string:
+    case Role::number:
+    case Role::keyword:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<TemporaryColorSpan> colorRuns(qsizetype textLength, const std::optional<Role>& base,
                                           const std::vector<HighlightSpan>& spans) {
     std::vector<TemporaryColorSpan> runs;
     if (textLength <= 0)
         return runs;
-    const bool hasBase = base && base->isValid();
-    const QRgb baseColor = hasBase ? base->rgb() : 0;
+    const bool hasBase = base.has_value();
+    const Role baseRole = hasBase ? *base : Role::foreground;
     qsizetype covered = 0; // the end of the text that runs describe so far
-    auto push = [&](qsizetype start, qsizetype end, QRgb color) {
+    auto push = [&](qsizetype start, qsizetype end, Role role) {
         if (!runs.empty() && runs.back().location + runs.back().length == start &&
-            runs.back().color.rgb() == color)
+            runs.back().role == role)
             runs.back().length = int(end - runs.back().location);
         else
-            runs.push_back({int(start), int(end - start), QColor::fromRgb(color)});
+            runs.push_back({int(start), int(end - start), role});
         covered = end;
     };
-    // A run, after the base colour over the gap before it.
-    auto append = [&](qsizetype start, qsizetype end, QRgb color) {
+    // A run, after the base role over the gap before it.
+    auto append = [&](qsizetype start, qsizetype end, Role role) {
         if (hasBase && start > covered)
-            push(covered, start, baseColor);
-        push(start, end, color);
+            push(covered, start, baseRole);
+        push(start, end, role);
     };
     // Is there one span that starts before the end of an earlier one?
     bool apart = true;
@@ -131,30 +144,30 @@ std::vector<TemporaryColorSpan> colorRuns(qsizetype textLength, const std::optio
         runs.reserve(hasBase ? spans.size() * 2 + 1 : spans.size());
         for (const HighlightSpan& span : spans)
             if (inside(span, textLength))
-                append(span.location, span.end(), span.color.rgb());
+                append(span.location, span.end(), span.role);
     } else {
         for (const auto& [start, piece] : paint(textLength, spans))
-            append(start, piece.end, piece.color);
+            append(start, piece.end, piece.role);
     }
     if (hasBase && covered < textLength)
-        append(covered, textLength, baseColor);
+        append(covered, textLength, baseRole);
     return runs;
 }
 
 std::vector<TemporaryColors::Run> colorRunList(qsizetype textLength,
-                                               const std::optional<QColor>& base,
+                                               const std::optional<Role>& base,
                                                const std::vector<HighlightSpan>& spans) {
     std::vector<TemporaryColors::Run> runs;
     const std::vector<TemporaryColorSpan> painted = colorRuns(textLength, base, spans);
     runs.reserve(painted.size());
     for (const TemporaryColorSpan& s : painted)
-        runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+        runs.push_back({s.location, s.location + s.length, s.role});
     return runs;
 }
 
 std::optional<std::vector<TemporaryColors::Run>>
 splicedColorRuns(const std::vector<TemporaryColors::Run>& oldRuns, qsizetype textLength,
-                 qsizetype from, qsizetype to, qsizetype delta, const std::optional<QColor>& base,
+                 qsizetype from, qsizetype to, qsizetype delta, const std::optional<Role>& base,
                  const std::vector<HighlightSpan>& spans) {
     const qsizetype oldLength = textLength - delta;
     if (from < 0 || from > to || to > textLength || to - delta < from || oldLength < 0 ||
@@ -182,14 +195,14 @@ splicedColorRuns(const std::vector<TemporaryColors::Run>& oldRuns, qsizetype tex
 
     std::vector<TemporaryColors::Run> runs;
     runs.reserve(oldRuns.size() + middle.size() + 2);
-    // Neighbouring runs of one colour are joined, as colorRuns does.
-    auto push = [&runs](qsizetype start, qsizetype end, QRgb color) {
+    // Neighbouring runs of one role are joined, as colorRuns does.
+    auto push = [&runs](qsizetype start, qsizetype end, Role role) {
         if (start >= end)
             return;
-        if (!runs.empty() && runs.back().end == start && runs.back().color == color)
+        if (!runs.empty() && runs.back().end == start && runs.back().role == role)
             runs.back().end = int(end);
         else
-            runs.push_back({int(start), int(end), color});
+            runs.push_back({int(start), int(end), role});
     };
     const qsizetype oldTo = to - delta;
     auto endingAfter = [&oldRuns](qsizetype position) {
@@ -201,15 +214,15 @@ splicedColorRuns(const std::vector<TemporaryColors::Run>& oldRuns, qsizetype tex
     auto it = endingAfter(from);
     runs.assign(oldRuns.begin(), it);
     if (it != oldRuns.end() && it->start < from)
-        push(it->start, from, it->color);
+        push(it->start, from, it->role);
     for (const TemporaryColorSpan& s : middle)
-        push(from + s.location, from + s.location + s.length, s.color.rgb());
+        push(from + s.location, from + s.location + s.length, s.role);
     // The runs after it shifted; the first may join the last painted one.
     it = endingAfter(oldTo);
     if (it != oldRuns.end()) {
-        push(std::max<qsizetype>(it->start, oldTo) + delta, it->end + delta, it->color);
+        push(std::max<qsizetype>(it->start, oldTo) + delta, it->end + delta, it->role);
         for (++it; it != oldRuns.end(); ++it)
-            runs.push_back({int(it->start + delta), int(it->end + delta), it->color});
+            runs.push_back({int(it->start + delta), int(it->end + delta), it->role});
     }
     return runs;
 }

@@ -4,7 +4,6 @@
 
 #include "syntax/HighlightSpan.h"
 
-#include <QColor>
 #include <QString>
 
 #include <optional>
@@ -31,18 +30,22 @@ QString passText(const QString& rawText);
 // is one unit for one unit, so offsets are those of the whole text.
 QString scriptSnapshot(const QString& text, qsizetype limit = snapshotLimit);
 
-// The display colours of a text of `textLength` units: `base` over the whole
-// text (when set), then each span's colour over its range in list order, a
+// Whether text is drawn in the colour of `role`: foreground and the syntax
+// roles, not the colours of the window around the text.
+bool isTextRole(Role role);
+
+// The display roles of a text of `textLength` units: `base` over the whole
+// text (when set), then each span's role over its range in list order, a
 // later span replacing an earlier one where they overlap. A span that does not
-// lie inside the text (negative start, empty, or ending past the text) or has
-// no valid colour is dropped. The result is sorted, without overlaps, and
-// neighbouring runs of one colour are joined.
-std::vector<TemporaryColorSpan> colorRuns(qsizetype textLength, const std::optional<QColor>& base,
+// lie inside the text (negative start, empty, or ending past the text) or
+// whose role is no text role is dropped. The result is sorted, without
+// overlaps, and neighbouring runs of one role are joined.
+std::vector<TemporaryColorSpan> colorRuns(qsizetype textLength, const std::optional<Role>& base,
                                           const std::vector<HighlightSpan>& spans);
 
 // colorRuns as TemporaryColors runs.
 std::vector<TemporaryColors::Run> colorRunList(qsizetype textLength,
-                                               const std::optional<QColor>& base,
+                                               const std::optional<Role>& base,
                                                const std::vector<HighlightSpan>& spans);
 
 // colorRunList(textLength, base, spans) from that of the text before an edit,
@@ -53,7 +56,7 @@ std::vector<TemporaryColors::Run> colorRunList(qsizetype textLength,
 // the range or the range does not fit the lengths.
 std::optional<std::vector<TemporaryColors::Run>>
 splicedColorRuns(const std::vector<TemporaryColors::Run>& oldRuns, qsizetype textLength,
-                 qsizetype from, qsizetype to, qsizetype delta, const std::optional<QColor>& base,
+                 qsizetype from, qsizetype to, qsizetype delta, const std::optional<Role>& base,
                  const std::vector<HighlightSpan>& spans);
 
 } // namespace HighlightText

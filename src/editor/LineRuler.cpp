@@ -1,10 +1,9 @@
 #include "LineRuler.h"
 
+#include "EditorSession.h"
 #include "EditorTextView.h"
 #include "LineTable.h"
 #include "PlainTextLayout.h"
-
-#include "documents/DocumentReading.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -14,52 +13,26 @@
 
 #include <algorithm>
 
-LineRuler::LineRuler(EditorTextView* editor)
+LineRuler::LineRuler(EditorTextView* editor, const EditorSession& session)
     : QWidget(editor)
-    , editor_(editor) {
+    , editor_(editor)
+    , session_(session) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFont font = QFont();
     font.setPixelSize(11);
     font.setWeight(QFont::Medium);
     font.setStyleHint(QFont::TypeWriter);
     setFont(font);
-    rebuildLineStarts();
-}
-
-void LineRuler::rebuildLineStarts() {
-    if (!editor_) {
-        rebuildLineStarts(QStringView());
-        return;
-    }
-    const QString text = editor_->rawText();
-    rebuildLineStarts(text);
-}
-
-void LineRuler::rebuildLineStarts(QStringView text) {
-    starts_ = LineTable::lineStarts(text);
     updateThickness();
-    update();
+    connect(&session, &EditorSession::lineStartsChanged, this, &LineRuler::linesChanged);
 }
 
-void LineRuler::documentChanged(int position, int removed, int added) {
-    if (!editor_)
-        return;
-    const int length = editor_->textLength();
-    // Large changes (a read, a paste of a whole file) rescan everything, but
-    // lines appended at the end (a long file coming in) are only added.
-    const bool appended = removed == 0 && position + added == length;
-    if ((!appended && (added > 65536 || removed > 65536)) || position + added > length) {
-        rebuildLineStarts(editor_->rawText());
-        return;
-    }
-    const std::size_t before = starts_.size();
-    LineTable::applyEdit(starts_, position, removed,
-                         documentRawText(*editor_->document(), position, position + added));
+void LineRuler::linesChanged(int position, bool countChanged, bool appended) {
     updateThickness();
     // Line numbers below move only when the line count changed; the edited
     // lines themselves are repainted through the layout's update. Lines
     // appended below the view (a long file coming in) change no number shown.
-    if (starts_.size() != before && !(appended && isBelowView(position)))
+    if (countChanged && !(appended && editor_ && isBelowView(position)))
         update();
 }
 
@@ -75,7 +48,7 @@ bool LineRuler::isBelowView(int position) const {
 }
 
 void LineRuler::updateThickness() {
-    const int thickness = LineTable::rulerThickness(starts_.size());
+    const int thickness = LineTable::rulerThickness(session_.lineStarts().size());
     if (thickness != thickness_) {
         thickness_ = thickness;
         Q_EMIT thicknessChanged(thickness_);
@@ -83,7 +56,11 @@ void LineRuler::updateThickness() {
 }
 
 std::pair<int, int> LineRuler::lineNumber(int offset) const {
-    return LineTable::lineNumber(starts_, offset);
+    return session_.lineNumber(offset);
+}
+
+int LineRuler::lineCount() const {
+    return session_.lineCount();
 }
 
 void LineRuler::setEditorPalette(const EditorPalette& palette) {
@@ -118,7 +95,7 @@ void LineRuler::paintEvent(QPaintEvent* event) {
     const double yShift = editor_->textAreaRect().top() - geometry().top();
     double lastTop = -1e300;
     for (int n = lineNumber(std::min(firstChar, textLength)).first; n <= lineCount(); ++n) {
-        const int start = starts_[std::size_t(n - 1)];
+        const int start = session_.lineStarts()[std::size_t(n - 1)];
         const QRectF line = editor_->lineRect(start).translated(0, yShift);
         if (line.top() > area.bottom())
             break;

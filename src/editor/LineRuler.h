@@ -8,30 +8,23 @@
 #include <utility>
 #include <vector>
 
+class EditorSession;
 class EditorTextView;
 
-// The line-number gutter at the left of the text view. It keeps the start of
-// every line of the text, widens itself with the digits of the line count and
-// paints the numbers of the visible lines, the caret's line in `foreground`
-// and the others in `comment`; wrapped continuation lines stay blank.
+// The line-number gutter at the left of the text view. It shows the session's
+// line table: it widens itself with the digits of the line count and paints
+// the numbers of the visible lines, the caret's line in `foreground` and the
+// others in `comment`; wrapped continuation lines stay blank.
 class LineRuler : public QWidget {
     Q_OBJECT
 public:
-    // Becomes a child of `editor`, which places it beside its viewport.
-    explicit LineRuler(EditorTextView* editor);
-
-    // Recomputes `starts` and the thickness from the editor's text.
-    void rebuildLineStarts();
-    // The same from text the caller already has (the editor's raw text).
-    void rebuildLineStarts(QStringView text);
-
-    // Follows one change of the editor's document (its contentsChange).
-    void documentChanged(int position, int removed, int added);
+    // Becomes a child of `editor`, which places it beside its viewport. The
+    // session (the editor's) must outlive the ruler.
+    LineRuler(EditorTextView* editor, const EditorSession& session);
 
     // 1-based line number of `offset` and the start of that line.
     std::pair<int, int> lineNumber(int offset) const;
-    const std::vector<int>& starts() const { return starts_; }
-    int lineCount() const { return int(starts_.size()); }
+    int lineCount() const;
     int ruleThickness() const { return thickness_; }
 
     const EditorPalette& editorPalette() const { return palette_; }
@@ -47,6 +40,8 @@ public:
     const std::vector<DrawnNumber>& drawnNumbers() const { return drawn_; }
 
 private:
+    // Follows a change of the line table (the session's lineStartsChanged).
+    void linesChanged(int position, bool countChanged, bool appended);
     // Whether the line holding `position` starts below the visible text.
     bool isBelowView(int position) const;
     void updateThickness();
@@ -59,7 +54,7 @@ protected:
 
 private:
     QPointer<EditorTextView> editor_;
-    std::vector<int> starts_{0};
+    const EditorSession& session_;
     int thickness_ = 44;
     EditorPalette palette_;
     std::vector<DrawnNumber> drawn_;

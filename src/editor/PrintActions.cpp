@@ -1,7 +1,8 @@
 #include "PrintActions.h"
 
+#include "AlertPresenter.h"
 #include "DocumentPrinting.h"
-#include "EditorController.h"
+#include "EditorSession.h"
 #include "HighlightScheduler.h"
 
 #include "syntax/RegexHighlighter.h"
@@ -26,7 +27,7 @@ namespace {
 
 // The theme whose colours print: the window's own when it is light, else the
 // first light built-in theme.
-EditorPalette printPalette(const EditorTheme& current) {
+EditorPalette lightPalette(const EditorTheme& current) {
     if (current.isLight)
         return current.palette;
     for (const EditorTheme& theme : builtInThemes())
@@ -37,9 +38,10 @@ EditorPalette printPalette(const EditorTheme& current) {
 
 } // namespace
 
-PrintActions::PrintActions(EditorController& controller)
-    : QObject(&controller)
-    , controller_(controller) {
+PrintActions::PrintActions(EditorSession& session, const AlertPresenter& window, QObject* parent)
+    : QObject(parent)
+    , session_(session)
+    , window_(window) {
 }
 
 void PrintActions::perform(CommandId command) {
@@ -49,31 +51,30 @@ void PrintActions::perform(CommandId command) {
         askForPDF();
 }
 
+EditorPalette PrintActions::printPalette() const {
+    return lightPalette(theme_);
+}
+
 std::vector<HighlightSpan> PrintActions::printColours() const {
-    const HighlightScheduler* scheduler = controller_.highlightScheduler();
-    if (!scheduler || !controller_.text())
+    const HighlightScheduler& scheduler = session_.highlightScheduler();
+    if (!session_.text())
         return {};
-    const EditorPalette palette = printPalette(controller_.theme());
-    if (hasRegexHighlighter(scheduler->language()))
-        return regexHighlightSpans(controller_.text()->toPlainText(), scheduler->language(),
-                                   palette);
-    // A script-coloured language: the spans the view shows, in the print colours.
-    std::vector<HighlightSpan> spans = scheduler->lastScriptSpans();
-    for (HighlightSpan& span : spans)
-        span.color = colorForRole(palette, span.role);
-    return spans;
+    if (hasRegexHighlighter(scheduler.language()))
+        return regexHighlightSpans(session_.text()->toPlainText(), scheduler.language());
+    // A script-coloured language: the spans the view shows.
+    return scheduler.lastScriptSpans();
 }
 
 int PrintActions::printTo(QPagedPaintDevice& device) const {
-    if (!controller_.text())
+    if (!session_.text())
         return 0;
     const std::unique_ptr<QTextDocument> copy =
-        DocumentPrinting::printableCopy(*controller_.text(), printColours());
+        DocumentPrinting::printableCopy(*session_.text(), printColours(), printPalette());
     DocumentPrinting::Options options;
-    const Document* document = controller_.document();
-    options.title = document
-                        ? document->displayName()
-                        : (controller_.window() ? controller_.window()->windowTitle() : QString());
+    const Document* document = session_.document();
+    QWidget* window = window_.alertWindow();
+    options.title =
+        document ? document->displayName() : (window ? window->windowTitle() : QString());
     options.lineNumbers = Defaults::standard().boolForKey(LineNumbersKey);
     return DocumentPrinting::paint(*copy, device, options);
 }
@@ -87,7 +88,7 @@ bool PrintActions::exportPDF(const QString& path) const {
         writer.setResolution(300);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
-        if (const Document* document = controller_.document())
+        if (const Document* document = session_.document())
             writer.setTitle(document->displayName());
         if (printTo(writer) == 0) {
             file.cancelWriting();
@@ -98,9 +99,9 @@ bool PrintActions::exportPDF(const QString& path) const {
 }
 
 void PrintActions::print() {
-    QWidget* window = controller_.window();
+    QWidget* window = window_.alertWindow();
     QPrinter printer(QPrinter::HighResolution);
-    if (const Document* document = controller_.document())
+    if (const Document* document = session_.document())
         printer.setDocName(document->displayName());
     auto* dialog = new QPrintDialog(&printer, window);
     auto* options = new QWidget;
@@ -121,7 +122,7 @@ void PrintActions::print() {
 void PrintActions::askForPDF() {
     SavePanelRequest request;
     request.title = QStringLiteral("Export as PDF");
-    const Document* document = controller_.document();
+    const Document* document = session_.document();
     const QString name = document ? QFileInfo(document->displayName()).completeBaseName()
                                   : QStringLiteral("Untitled");
     request.nameFieldValue = name + QStringLiteral(".pdf");
@@ -129,7 +130,7 @@ void PrintActions::askForPDF() {
         request.directory = QFileInfo(document->fileURL().toLocalFile()).path();
     request.fileTypes = {
         {QStringLiteral("com.adobe.pdf"), QStringLiteral("PDF"), QStringLiteral("pdf")}};
-    request.window = controller_.window();
+    request.window = window_.alertWindow();
     QPointer<PrintActions> self(const_cast<PrintActions*>(this));
     Panels::current().runSavePanel(request, [self](const SavePanelResult& result) {
         if (!self || !result.accepted)
@@ -140,7 +141,6 @@ void PrintActions::askForPDF() {
         AlertRequest alert;
         alert.messageText = QStringLiteral("The PDF could not be written.");
         alert.informativeText = QStringLiteral("Check that you may write to “%1”.").arg(path);
-        alert.window = self->controller_.window();
-        Alerts::current().runAlert(alert, [](int) {});
+        self->window_.runAlert(alert, [](int) {});
     });
 }

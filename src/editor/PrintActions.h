@@ -1,17 +1,19 @@
 #pragma once
 
 #include "platform/CommandTable.h"
+#include "themes/EditorTheme.h"
 
 #include <QObject>
 #include <QString>
 
 #include <vector>
 
-class EditorController;
+class AlertPresenter;
+class EditorSession;
 class QPagedPaintDevice;
 struct HighlightSpan;
 
-// File › Print… and Export as PDF… of an editor window: the document as the
+// File › Print… and Export as PDF… of an editor session: the document as the
 // view shows it, syntax colours on white (a dark theme's colours give way to
 // a light theme's), headed by the document's name and page numbers, with line
 // numbers when the user asked for them (remembered).
@@ -20,7 +22,10 @@ class PrintActions : public QObject {
 public:
     static inline const QString LineNumbersKey = QStringLiteral("PrintLineNumbers");
 
-    explicit PrintActions(EditorController& controller);
+    // The print dialog and the save panel show in `window`, whose title
+    // heads the pages of a text without a document. The session and the
+    // window must outlive the object.
+    PrintActions(EditorSession& session, const AlertPresenter& window, QObject* parent = nullptr);
 
     // Print and ExportAsPdf.
     void perform(CommandId command);
@@ -30,13 +35,19 @@ public:
     // Writes the PDF to `path` (replaced only when complete); false on failure.
     bool exportPDF(const QString& path) const;
 
-    // The colours the text prints in: the view's highlighting in the colours
-    // of a light theme.
+    // The colours the text prints in: the view's highlighting (printColours)
+    // in the colours of a light theme (printPalette).
     std::vector<HighlightSpan> printColours() const;
+    EditorPalette printPalette() const;
+
+    // The window's theme: its colours print when it is light.
+    void setTheme(const EditorTheme& theme) { theme_ = theme; }
 
 private:
     void print();
     void askForPDF();
 
-    EditorController& controller_;
+    EditorSession& session_;
+    const AlertPresenter& window_;
+    EditorTheme theme_;
 };

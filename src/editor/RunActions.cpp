@@ -1,6 +1,7 @@
 #include "RunActions.h"
 
-#include "EditorController.h"
+#include "AlertPresenter.h"
+#include "EditorSession.h"
 
 #include "runner/RunConsole.h"
 
@@ -34,22 +35,29 @@ struct RunActions::Named {
     std::shared_ptr<bool> edited;
 };
 
-RunActions::RunActions(EditorController& controller)
-    : QObject(&controller)
-    , controller_(controller) {
+RunActions::RunActions(EditorSession& session, RunConsole* console, const AlertPresenter& window,
+                       QObject* parent)
+    : QObject(parent)
+    , session_(session)
+    , console_(console)
+    , window_(window) {
+}
+
+RunConsole* RunActions::liveConsole() const {
+    return console_;
 }
 
 void RunActions::startRun(RunKind kind) {
-    RunConsole* console = controller_.console();
+    RunConsole* console = liveConsole();
     if (!console)
         return;
     // One run at a time: a second request only shows the running one.
     if (console->isRunning()) {
-        controller_.showConsole();
+        Q_EMIT consoleWanted();
         return;
     }
-    QWidget* window = controller_.window();
-    auto* document = qobject_cast<QuorvelDocument*>(controller_.document());
+    QWidget* window = window_.alertWindow();
+    auto* document = qobject_cast<QuorvelDocument*>(session_.document());
     if (!document || document->readingMode().isHex() || document->fileURL().isEmpty()) {
         AlertRequest request;
         request.messageText = NotRunnableMessage;
@@ -120,7 +128,7 @@ void RunActions::offerToSave(const QString& command, const QString& file, const 
     request.messageText = QStringLiteral("Save changes before running?");
     request.informativeText = names.join(QStringLiteral(", "));
     request.buttons = {QStringLiteral("Save and Run"), QStringLiteral("Cancel")};
-    request.window = controller_.window();
+    request.window = window_.alertWindow();
     QPointer<RunActions> self(this);
     QPointer<QObject> watching(watch);
     Alerts::current().runAlert(request,
@@ -142,7 +150,7 @@ void RunActions::saveThenRun(const std::vector<Named>& documents, const QString&
                 QStringLiteral("“%1” was closed with unsaved changes.").arg(named.name);
             request.informativeText =
                 QStringLiteral("Nothing was saved and the command did not run.");
-            request.window = controller_.window();
+            request.window = window_.alertWindow();
             Alerts::current().runAlert(request, [](int) {});
             return;
         }
@@ -155,14 +163,14 @@ void RunActions::saveThenRun(const std::vector<Named>& documents, const QString&
         Error error;
         if (!document->saveToURL(document->fileURL(), document->fileType(), SaveOperation::Save,
                                  &error)) {
-            Alerts::current().presentError(error, controller_.window());
+            Alerts::current().presentError(error, window_.alertWindow());
             return;
         }
     }
-    RunConsole* console = controller_.console();
+    RunConsole* console = liveConsole();
     if (!console)
         return;
-    controller_.showConsole();
+    Q_EMIT consoleWanted();
     if (const std::optional<Error> error = console->runCommand(command, file, folder))
-        Alerts::current().presentError(*error, controller_.window());
+        Alerts::current().presentError(*error, window_.alertWindow());
 }

@@ -9,25 +9,36 @@
 
 #include <vector>
 
+class AlertPresenter;
 class Document;
-class EditorController;
+class EditorSession;
+class RunConsole;
 
 // The run commands of an editor window (Run File, Run Project, Run Tests,
-// Custom Command…): which file and folder, which command (found, or asked for
-// and remembered per kind and folder), saving the edited documents inside the
-// folder, then the run in the window's console.
+// Custom Command…): which file and folder (the session's document), which
+// command (found, or asked for and remembered per kind and folder), saving the
+// edited documents inside the folder, then the run in the window's console.
 class RunActions : public QObject {
     Q_OBJECT
 public:
-    explicit RunActions(EditorController& controller);
+    // Runs in `console`, asks in `window`. The session and the window must
+    // outlive the object.
+    RunActions(EditorSession& session, RunConsole* console, const AlertPresenter& window,
+               QObject* parent = nullptr);
 
     void startRun(RunKind kind);
 
     static inline const QString NotRunnableMessage =
         QStringLiteral("Save a source file before running it.");
 
+Q_SIGNALS:
+    // The console should show: a run starts, or one runs already.
+    void consoleWanted();
+
 private:
     struct Named;
+    // The console while its window is open.
+    RunConsole* liveConsole() const;
     // Asks to save the edited documents inside `folder`, then runs.
     void offerToSave(const QString& command, const QString& file, const QString& folder);
     // Saves the named documents that still have changes, then runs. A named
@@ -37,5 +48,7 @@ private:
     void saveThenRun(const std::vector<Named>& documents, const QString& command,
                      const QString& file, const QString& folder);
 
-    EditorController& controller_;
+    EditorSession& session_;
+    QPointer<RunConsole> console_;
+    const AlertPresenter& window_;
 };

@@ -5,28 +5,28 @@
 #include "TextPaintDevice.h"
 
 #include "CodeEditing.h"
-#include "EditorController.h"
+#include "EditorSession.h"
 #include "EditorTextView.h"
-#include "HighlightScheduler.h"
 #include "SourceSettings.h"
 
-#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <cmath>
 
-SourceWindowSettings::SourceWindowSettings(EditorController& controller)
-    : QObject(&controller)
-    , controller_(controller) {
+SourceWindowSettings::SourceWindowSettings(EditorSession& session, EditorTextView* view,
+                                           const CodeEditing& editing, QObject* parent)
+    : QObject(parent)
+    , session_(session)
+    , view_(view)
+    , editing_(editing) {
     connect(&SourceSettings::notifier(), &SourceSettings::changed, this,
             &SourceWindowSettings::apply);
 }
 
 bool SourceWindowSettings::isSource() const {
-    const CodeEditing* editing = controller_.codeEditing();
-    return controller_.textView() && editing && editing->isActive();
+    return view_ && editing_.isActive();
 }
 
 void SourceWindowSettings::apply() {
@@ -62,18 +62,17 @@ void SourceWindowSettings::applyFont() {
     if (!first || !startsInFont(font))
         changeWholeText(change);
 
-    EditorTextView* view = controller_.textView();
-    QTextCharFormat typing = view->currentCharFormat();
+    QTextCharFormat typing = view_->currentCharFormat();
     typing.merge(change);
-    view->setCurrentCharFormat(typing);
-    controller_.updateStatus();
+    view_->setCurrentCharFormat(typing);
+    Q_EMIT fontApplied();
 }
 
 void SourceWindowSettings::changeWholeText(const QTextCharFormat& change) {
     // Not an edit of the file: the edited state stays, and a text without
     // history gets no undo step (switching undo off and on again clears
     // only a history that is empty anyway).
-    QTextDocument* text = controller_.text();
+    QTextDocument* text = session_.text();
     DocumentTailLoader::finish(*text); // the whole text, not what is in so far
     const bool wasModified = text->isModified();
     const bool hasHistory = text->isUndoAvailable() || text->isRedoAvailable();
@@ -90,7 +89,7 @@ void SourceWindowSettings::changeWholeText(const QTextCharFormat& change) {
 }
 
 QFont SourceWindowSettings::startFont() const {
-    QTextCursor start(controller_.text());
+    QTextCursor start(session_.text());
     start.movePosition(QTextCursor::NextCharacter);
     return start.charFormat().font();
 }
@@ -108,13 +107,11 @@ void SourceWindowSettings::applyWrapping() {
     if (!wrapping || wrapping == appliedWrapping_)
         return;
     appliedWrapping_ = wrapping;
-    if (QCheckBox* box = controller_.wrap())
-        box->setChecked(*wrapping); // the box applies it
+    Q_EMIT wrappingChosen(*wrapping);
 }
 
 SourceWindowSettings::TabWidthInputs SourceWindowSettings::tabWidthInputs() const {
-    const HighlightScheduler* scheduler = controller_.highlightScheduler();
-    return {scheduler ? scheduler->language() : QString(), startFont()};
+    return {session_.language(), startFont()};
 }
 
 void SourceWindowSettings::followTabWidth() {
@@ -125,10 +122,10 @@ void SourceWindowSettings::followTabWidth() {
 void SourceWindowSettings::applyTabWidth() {
     if (!isSource())
         return;
-    EditorTextView* view = controller_.textView();
+    EditorTextView* view = view_;
     tabWidthSetFor_ = tabWidthInputs();
     // The width of the text's own font where it starts.
-    const double distance = controller_.codeEditing()->indentation().width *
+    const double distance = editing_.indentation().width *
                             QFontMetricsF(tabWidthSetFor_->font, TextPaintDevice::pointsAsPixels())
                                 .horizontalAdvance(u' ');
     if (distance > 0 && std::abs(view->tabStopDistance() - distance) > 0.01)

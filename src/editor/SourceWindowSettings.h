@@ -2,18 +2,21 @@
 
 #include <QFont>
 #include <QObject>
+#include <QPointer>
 #include <QTextCharFormat>
 
 #include <optional>
 
-class EditorController;
+class CodeEditing;
+class EditorSession;
+class EditorTextView;
 
-// Brings the source settings (SourceSettings) to one editor window whose
+// Brings the source settings (SourceSettings) to one editor view whose
 // document is not rich text, at once whenever they change: the chosen font
-// over the whole text and the typing attributes, the chosen wrapping, and the
-// tab width of the indentation the window uses (the file's own when it shows
-// one) times the advance of a space. Rich text keeps its own fonts, wrapping
-// and tab stops.
+// over the whole text and the typing attributes, the chosen wrapping (the
+// window applies it: wrappingChosen), and the tab width of the indentation
+// the view uses (CodeEditing: the file's own when it shows one) times the
+// advance of a space. Rich text keeps its own fonts, wrapping and tab stops.
 //
 // The font is display only for such documents (saving writes characters):
 // it does not make the document edited, and a document without undo history
@@ -22,7 +25,10 @@ class EditorController;
 class SourceWindowSettings : public QObject {
     Q_OBJECT
 public:
-    explicit SourceWindowSettings(EditorController& controller);
+    // `view` shows `session` and keys in it follow `editing`; the session and
+    // `editing` must outlive the object.
+    SourceWindowSettings(EditorSession& session, EditorTextView* view, const CodeEditing& editing,
+                         QObject* parent = nullptr);
 
     // Applies what changed since the window last applied it.
     void apply();
@@ -35,6 +41,12 @@ public:
     // the one it was last set for.
     void followTabWidth();
 
+Q_SIGNALS:
+    // The settings ask for lines wrapped at the view's width, or not.
+    void wrappingChosen(bool wrapping);
+    // The chosen font went over the text and the typing attributes.
+    void fontApplied();
+
 private:
     bool isSource() const;
     void applyFont();
@@ -46,7 +58,9 @@ private:
     bool startsInFont(const QFont& font) const;
     void applyWrapping();
 
-    EditorController& controller_;
+    EditorSession& session_;
+    QPointer<EditorTextView> view_; // gone with its window
+    const CodeEditing& editing_;
     std::optional<QFont> appliedFont_;
     std::optional<bool> appliedWrapping_;
     // The language and the starting font the tab width was last set for.

@@ -32,6 +32,8 @@ constexpr qint64 LayoutWaitLimitMilliseconds = 3000;
 TemporaryColors::TemporaryColors(QTextDocument* document, QObject* parent)
     : QObject(parent)
     , document_(document) {
+    for (const Role role : allRoles)
+        rgb_[std::size_t(role)] = colorForRole(palette_, role).rgb();
     if (document) {
         // The document reports its changes only once it has a layout.
         document->documentLayout();
@@ -39,14 +41,40 @@ TemporaryColors::TemporaryColors(QTextDocument* document, QObject* parent)
         // A layout of the blocks in view asks for their colours as it lays
         // them out or draws them.
         if ((lazyLayout_ = PlainTextLayout::of(document)))
-            lazyLayout_->setBlockPreparer([this](const QTextBlock& block) {
-                return applyToBlock(block, block.position(), block.position() + block.length());
-            });
+            // The document may outlive the colours (and keep its layout).
+            lazyLayout_->setBlockPreparer(
+                [self = QPointer<TemporaryColors>(this)](const QTextBlock& block) {
+                    return self && self->applyToBlock(block, block.position(),
+                                                      block.position() + block.length());
+                });
     }
 }
 
-void TemporaryColors::setDefaultForeground(std::optional<QColor> color) {
-    defaultForeground_ = color;
+void TemporaryColors::setPalette(const EditorPalette& palette) {
+    if (palette == palette_)
+        return;
+    palette_ = palette;
+    bool changed = false;
+    for (const Role role : allRoles) {
+        const QRgb rgb = colorForRole(palette_, role).rgb();
+        changed = changed || rgb != rgbOf(role);
+        rgb_[std::size_t(role)] = rgb;
+    }
+    if (!document_ || !changed || runs_.empty())
+        return;
+    // The same runs in other colours: the blocks they cover are written again
+    // (over the lazy layout, those it draws).
+    applyToRange(runs_.front().start, std::min(runs_.back().end, document_->characterCount()));
+}
+
+void TemporaryColors::setDefaultRole(std::optional<Role> role) {
+    defaultRole_ = role;
+}
+
+std::optional<QColor> TemporaryColors::defaultForeground() const {
+    if (!defaultRole_)
+        return std::nullopt;
+    return colorOf(*defaultRole_);
 }
 
 std::optional<QColor> TemporaryColors::foregroundAt(int position) const {
@@ -54,7 +82,7 @@ std::optional<QColor> TemporaryColors::foregroundAt(int position) const {
                                      [](int p, const Run& r) { return p < r.end; });
     if (it == runs_.end() || it->start > position)
         return std::nullopt;
-    return QColor::fromRgb(it->color);
+    return colorOf(it->role);
 }
 
 void TemporaryColors::setForegrounds(const std::vector<TemporaryColorSpan>& spans) {
@@ -69,12 +97,12 @@ void TemporaryColors::setForegrounds(const std::vector<TemporaryColorSpan>& span
     for (const TemporaryColorSpan& s : spans) {
         const int start = std::clamp(s.location, 0, length);
         const int end = std::clamp(s.location + std::max(s.length, 0), start, length);
-        if (start == end || !s.color.isValid())
+        if (start == end)
             continue;
         if (start < lastEnd)
             sorted = false;
         lastEnd = std::max(lastEnd, end);
-        runs.push_back({start, end, s.color.rgb()});
+        runs.push_back({start, end, s.role});
     }
     if (!sorted) {
         // Overlaps: resolve by painting each span over the ones before it.
@@ -88,9 +116,9 @@ void TemporaryColors::setForegrounds(const std::vector<TemporaryColorSpan>& span
                     continue;
                 }
                 if (p.start < r.start)
-                    next.push_back({p.start, r.start, p.color});
+                    next.push_back({p.start, r.start, p.role});
                 if (p.end > r.end)
-                    next.push_back({r.end, p.end, p.color});
+                    next.push_back({r.end, p.end, p.role});
             }
             next.push_back(r);
             std::sort(next.begin(), next.end(),
@@ -157,10 +185,10 @@ void TemporaryColors::colourAppended(int from) {
         runs_.back().end = from;
     auto next = ahead_.begin();
     for (; next != ahead_.end() && next->start < length; ++next) {
-        const Run run{std::max(next->start, from), std::min(next->end, length), next->color};
+        const Run run{std::max(next->start, from), std::min(next->end, length), next->role};
         if (run.start >= run.end)
             continue;
-        if (!runs_.empty() && runs_.back().end == run.start && runs_.back().color == run.color)
+        if (!runs_.empty() && runs_.back().end == run.start && runs_.back().role == run.role)
             runs_.back().end = run.end;
         else
             runs_.push_back(run);
@@ -229,7 +257,7 @@ void TemporaryColors::contentsChange(int position, int removed, int added) {
     const auto high = last != runs_.end() ? last + 1 : last;
     std::vector<Run> middle;
     auto append = [&middle](const Run& run) {
-        if (!middle.empty() && middle.back().end == run.start && middle.back().color == run.color)
+        if (!middle.empty() && middle.back().end == run.start && middle.back().role == run.role)
             middle.back().end = run.end;
         else
             middle.push_back(run);
@@ -237,22 +265,22 @@ void TemporaryColors::contentsChange(int position, int removed, int added) {
     if (low != first)
         append(*low);
     bool inserted = false;
-    const bool paintFresh = defaultForeground_ && added > 0;
+    const bool paintFresh = defaultRole_ && added > 0;
     auto insertFresh = [&] {
         if (paintFresh && !inserted)
-            append({position, position + added, defaultForeground_->rgb()});
+            append({position, position + added, *defaultRole_});
         inserted = true;
     };
     for (auto it = first; it != last; ++it) {
         if (it->start < position)
-            append({it->start, position, it->color});
+            append({it->start, position, it->role});
         insertFresh();
         if (it->end > removedEnd)
-            append({std::max(it->start, removedEnd) + delta, it->end + delta, it->color});
+            append({std::max(it->start, removedEnd) + delta, it->end + delta, it->role});
     }
     insertFresh();
     if (high != last)
-        append({last->start + delta, last->end + delta, last->color});
+        append({last->start + delta, last->end + delta, last->role});
     const std::size_t index = std::size_t(low - runs_.begin());
     const std::size_t oldCount = std::size_t(high - low);
     if (middle.size() <= oldCount) {
@@ -488,7 +516,7 @@ bool TemporaryColors::applyToBlock(const QTextBlock& block, int start, int end) 
         if (s >= e)
             continue;
         if (index >= old.size() || old[index].start != s - start || old[index].length != e - s ||
-            old[index].format.foreground().color().rgb() != it->color) {
+            old[index].format.foreground().color().rgb() != rgbOf(it->role)) {
             same = false;
             break;
         }
@@ -506,7 +534,7 @@ bool TemporaryColors::applyToBlock(const QTextBlock& block, int start, int end) 
         QTextLayout::FormatRange range;
         range.start = s - start;
         range.length = e - s;
-        range.format.setForeground(QColor::fromRgb(it->color));
+        range.format.setForeground(colorOf(it->role));
         formats.append(range);
     }
     layout->setFormats(formats);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "themes/EditorPalette.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -15,11 +18,12 @@ class QTextBlock;
 class QTextDocument;
 class QTimer;
 
-// A foreground colour over a range of the text (UTF-16 units of the whole text).
+// The role whose colour a range of the text is drawn in (UTF-16 units of the
+// whole text).
 struct TemporaryColorSpan {
     int location = 0;
     int length = 0;
-    QColor color;
+    Role role = Role::foreground;
 };
 
 // Display-only foreground colours over a QTextDocument: syntax colours and
@@ -27,8 +31,12 @@ struct TemporaryColorSpan {
 // block's QTextLayout formats, never in the document's character formats, so
 // they reach neither the undo stack nor anything saved or copied. Like the
 // text system's temporary attributes they follow edits: text after an edit
-// keeps its colour, and inserted or replaced text takes `defaultForeground`
+// keeps its colour, and inserted or replaced text takes the default role
 // (when set) until the next call of setForegrounds.
+//
+// The runs hold roles; a role's colour is the palette's, looked up when a
+// block's formats are written. Another palette rewrites the formats from the
+// same runs (setPalette): a theme change needs no highlight pass.
 //
 // Over a PlainTextLayout (texts that are not rich) the runs reach a block only
 // when that layout lays it out or draws it: a new colouring costs the lines in
@@ -38,8 +46,20 @@ class TemporaryColors : public QObject {
 public:
     explicit TemporaryColors(QTextDocument* document, QObject* parent = nullptr);
 
-    void setDefaultForeground(std::optional<QColor> color);
-    std::optional<QColor> defaultForeground() const { return defaultForeground_; }
+    // The palette the roles are drawn in (black for every role until one is
+    // set, as colorForRole reads a palette without them). A different palette
+    // rewrites the colours of every block from the runs it has, the blocks in
+    // view at once (see setPriorityRange).
+    void setPalette(const EditorPalette& palette);
+    const EditorPalette& palette() const { return palette_; }
+    // The colour `role` is drawn in.
+    QColor colorOf(Role role) const { return QColor::fromRgb(rgbOf(role)); }
+
+    // The role of freshly inserted text; none: it takes no colour of its own.
+    void setDefaultRole(std::optional<Role> role);
+    std::optional<Role> defaultRole() const { return defaultRole_; }
+    // The colour of the default role, if there is one.
+    std::optional<QColor> defaultForeground() const;
 
     // Replaces every temporary colour by `spans` (later spans win where they
     // overlap; ranges are clipped to the text).
@@ -52,7 +72,7 @@ public:
     struct Run {
         int start;
         int end;
-        QRgb color;
+        Role role;
         bool operator==(const Run&) const = default;
     };
     const std::vector<Run>& runs() const { return runs_; }
@@ -105,6 +125,8 @@ private:
     static std::pair<int, int> differingSpan(const std::vector<Run>& before,
                                              const std::vector<Run>& after);
 
+    QRgb rgbOf(Role role) const { return rgb_[std::size_t(role)]; }
+
     std::function<std::pair<int, int>()> priorityRange_;
     QTimer* pendingTimer_ = nullptr;
     int pendingResumeBlock_ = 0;
@@ -114,7 +136,9 @@ private:
     // The document's layout when it lays out only what is looked at: colours
     // then go into the blocks it lays out or draws, and nowhere else.
     QPointer<PlainTextLayout> lazyLayout_;
-    std::optional<QColor> defaultForeground_;
+    EditorPalette palette_;
+    std::array<QRgb, allRoles.size()> rgb_{}; // each role's colour in palette_
+    std::optional<Role> defaultRole_;
     std::vector<Run> runs_; // sorted, non-overlapping, non-empty
     // Runs waiting for the text still to be appended: every one ends after
     // the end of the document.

@@ -28,10 +28,11 @@ bool rescansAroundEdits(const QString& language, qsizetype oldLength, qsizetype 
     return followsEdits(language) && regexStackLimit(oldLength) == regexStackLimit(newLength);
 }
 
-std::vector<HighlightSpan>
-incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>& oldSpans,
-                          const TextChange& edit, const QString& newText, const QString& language,
-                          const EditorPalette& palette, IncrementalScanReport* report) {
+std::vector<HighlightSpan> incrementalHighlightSpans(qsizetype oldLength,
+                                                     const std::vector<HighlightSpan>& oldSpans,
+                                                     const TextChange& edit, const QString& newText,
+                                                     const QString& language,
+                                                     IncrementalScanReport* report) {
     IncrementalScanReport ignored;
     IncrementalScanReport& outcome = report ? *report : ignored;
     outcome = IncrementalScanReport{};
@@ -43,7 +44,7 @@ incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>&
     if (!fits || !rescansAroundEdits(language, oldLength, newLength)) {
         outcome.wholeScan = true;
         outcome.rescanTo = newLength;
-        return regexHighlightSpans(newText, language, palette);
+        return regexHighlightSpans(newText, language);
     }
 
     const qsizetype delta = edit.added - edit.removed;
@@ -99,7 +100,7 @@ incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>&
     };
 
     qsizetype lastEnd = restart;
-    regexHighlightSpansFrom(newText, language, palette, restart, [&](const HighlightSpan& span) {
+    regexHighlightSpansFrom(newText, language, restart, [&](const HighlightSpan& span) {
         if (span.location > newEditEnd && resyncIn(lastEnd, span.location))
             return false;
         spans.push_back(span);

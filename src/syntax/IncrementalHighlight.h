@@ -1,7 +1,6 @@
 #pragma once
 
 #include "HighlightSpan.h"
-#include "themes/EditorPalette.h"
 
 #include <QString>
 
@@ -47,19 +46,20 @@ struct IncrementalScanReport {
 // (otherwise it scans the whole text).
 bool rescansAroundEdits(const QString& language, qsizetype oldLength, qsizetype newLength);
 
-// The spans of `newText` in `language` and `palette`: exactly those of
-// regexHighlightSpans(newText, language, palette), found from `oldSpans` (that
-// function's spans of the text before `edit`, in the same language and palette,
+// The spans of `newText` in `language`: exactly those of
+// regexHighlightSpans(newText, language), found from `oldSpans` (that
+// function's spans of the text before `edit`, in the same language,
 // `oldLength` units long) by scanning only around the edit. Falls back to the
 // whole scan for a language it cannot follow, an edit that does not fit the
 // lengths, or texts of which the matcher allows different stack sizes
 // (regexStackLimit: between 87,382 and 2,796,202 units the allowance grows
 // with the length, and a match's outcome may with it; below and above it is
 // fixed).
-std::vector<HighlightSpan>
-incrementalHighlightSpans(qsizetype oldLength, const std::vector<HighlightSpan>& oldSpans,
-                          const TextChange& edit, const QString& newText, const QString& language,
-                          const EditorPalette& palette, IncrementalScanReport* report = nullptr);
+std::vector<HighlightSpan> incrementalHighlightSpans(qsizetype oldLength,
+                                                     const std::vector<HighlightSpan>& oldSpans,
+                                                     const TextChange& edit, const QString& newText,
+                                                     const QString& language,
+                                                     IncrementalScanReport* report = nullptr);
 
 // The one edit that turns `oldText` into `newText`: their common start and common
 // end (not overlapping) stay, what is between them was replaced.

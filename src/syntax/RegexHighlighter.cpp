@@ -165,27 +165,6 @@ struct CompiledLanguage {
     std::array<bool, 128> keywordInitials{};
 };
 
-struct Colors {
-    std::array<QColor, 4> byRole;
-
-    explicit Colors(const EditorPalette& palette)
-        : byRole{colorForRole(palette, Role::comment), colorForRole(palette, Role::string),
-                 colorForRole(palette, Role::number), colorForRole(palette, Role::keyword)} {}
-
-    const QColor& operator[](Role role) const {
-        switch (role) {
-        case Role::comment:
-            return byRole[0];
-        case Role::string:
-            return byRole[1];
-        case Role::number:
-            return byRole[2];
-        default:
-            return byRole[3];
-        }
-    }
-};
-
 // ICU keeps the backtracking states of a match on a stack of its own, 8 MB by
 // default: enough for a quoted string of about 118,000 characters, where the string
 // loops push about 70 bytes per character. Past that the match fails and the scan
@@ -200,8 +179,8 @@ void allowStackFor(icu::RegexMatcher& matcher, qsizetype textLength) {
 // The ordinary left-to-right scan of one expression, from `start` (0 for the whole
 // text) to the end of the text or until `sink` returns false.
 template <typename Sink>
-void wholeScan(const Scanner& scanner, const icu::UnicodeString& input, const Colors& colors,
-               qsizetype start, Sink&& sink) {
+void wholeScan(const Scanner& scanner, const icu::UnicodeString& input, qsizetype start,
+               Sink&& sink) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(scanner.pattern->matcher(input, status));
     if (U_FAILURE(status) || !matcher)
@@ -214,7 +193,7 @@ void wholeScan(const Scanner& scanner, const icu::UnicodeString& input, const Co
         if (U_FAILURE(status))
             break;
         const Role role = scanner.role(*matcher);
-        if (!sink(HighlightSpan{matchStart, end - matchStart, role, colors[role]}))
+        if (!sink(HighlightSpan{matchStart, end - matchStart, role}))
             return;
         found = matcher->find(status);
     }
@@ -242,8 +221,7 @@ bool isAsciiWordUnit(char16_t c) {
 // false.
 template <typename Sink>
 void keywordSplitScan(const CompiledLanguage& language, const QString& text,
-                      const icu::UnicodeString& input, const Colors& colors, qsizetype start,
-                      Sink&& sink) {
+                      const icu::UnicodeString& input, qsizetype start, Sink&& sink) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> leading(language.leading->pattern->matcher(input, status));
     std::unique_ptr<icu::RegexMatcher> keyword(language.keywordGroup->matcher(input, status));
@@ -273,7 +251,7 @@ void keywordSplitScan(const CompiledLanguage& language, const QString& text,
                 if (keyword->lookingAt(p, matchStatus) && U_SUCCESS(matchStatus)) {
                     const int64_t end = keyword->end64(matchStatus);
                     if (U_SUCCESS(matchStatus) && end > p) {
-                        if (!sink(HighlightSpan{p, end - p, Role::keyword, colors[Role::keyword]}))
+                        if (!sink(HighlightSpan{p, end - p, Role::keyword}))
                             return false;
                         p = end;
                         continue;
@@ -297,7 +275,7 @@ void keywordSplitScan(const CompiledLanguage& language, const QString& text,
         if (!keywordsBefore(position, matchStart))
             return;
         const Role role = language.leading->role(*leading);
-        if (!sink(HighlightSpan{matchStart, end - matchStart, role, colors[role]}))
+        if (!sink(HighlightSpan{matchStart, end - matchStart, role}))
             return;
         position = end;
         found = leading->find(status);
@@ -375,14 +353,13 @@ const std::map<QString, CompiledLanguage>& highlightPatterns() {
 }
 
 std::vector<HighlightSpan> spansOf(const QString& text, const QString& language,
-                                   const EditorPalette& palette, bool wholeExpression) {
+                                   bool wholeExpression) {
     std::vector<HighlightSpan> spans;
     const auto& patterns = highlightPatterns();
     const auto it = patterns.find(language);
     if (it == patterns.end() || text.isEmpty())
         return spans;
     const CompiledLanguage& compiled = it->second;
-    const Colors colors(palette);
     const icu::UnicodeString input = SyntaxText::alias(text);
     spans.reserve(std::size_t(text.size() / 12));
     auto collect = [&spans](const HighlightSpan& span) {
@@ -390,9 +367,9 @@ std::vector<HighlightSpan> spansOf(const QString& text, const QString& language,
         return true;
     };
     if (compiled.leading && !wholeExpression)
-        keywordSplitScan(compiled, text, input, colors, 0, collect);
+        keywordSplitScan(compiled, text, input, 0, collect);
     else
-        wholeScan(compiled.whole, input, colors, 0, collect);
+        wholeScan(compiled.whole, input, 0, collect);
     return spans;
 }
 
@@ -416,15 +393,13 @@ bool hasRegexHighlighter(const QString& language) {
     return highlightPatterns().count(language) > 0;
 }
 
-std::vector<HighlightSpan> regexHighlightSpans(const QString& text, const QString& language,
-                                               const EditorPalette& palette) {
-    return spansOf(text, language, palette, false);
+std::vector<HighlightSpan> regexHighlightSpans(const QString& text, const QString& language) {
+    return spansOf(text, language, false);
 }
 
 std::vector<HighlightSpan> regexHighlightSpansOfWholeExpression(const QString& text,
-                                                                const QString& language,
-                                                                const EditorPalette& palette) {
-    return spansOf(text, language, palette, true);
+                                                                const QString& language) {
+    return spansOf(text, language, true);
 }
 
 qint64 regexStackLimit(qsizetype textLength) {
@@ -433,8 +408,7 @@ qint64 regexStackLimit(qsizetype textLength) {
     return std::clamp<qint64>(qint64(textLength) * 96, defaultLimit, largestLimit);
 }
 
-bool regexHighlightSpansFrom(const QString& text, const QString& language,
-                             const EditorPalette& palette, qsizetype start,
+bool regexHighlightSpansFrom(const QString& text, const QString& language, qsizetype start,
                              const std::function<bool(const HighlightSpan&)>& sink) {
     const auto& patterns = highlightPatterns();
     const auto it = patterns.find(language);
@@ -443,11 +417,10 @@ bool regexHighlightSpansFrom(const QString& text, const QString& language,
     if (start == text.size())
         return true;
     const CompiledLanguage& compiled = it->second;
-    const Colors colors(palette);
     const icu::UnicodeString input = SyntaxText::alias(text);
     if (compiled.leading)
-        keywordSplitScan(compiled, text, input, colors, start, sink);
+        keywordSplitScan(compiled, text, input, start, sink);
     else
-        wholeScan(compiled.whole, input, colors, start, sink);
+        wholeScan(compiled.whole, input, start, sink);
     return true;
 }

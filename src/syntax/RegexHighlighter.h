@@ -1,7 +1,6 @@
 #pragma once
 
 #include "HighlightSpan.h"
-#include "themes/EditorPalette.h"
 
 #include <QHash>
 #include <QString>
@@ -16,18 +15,16 @@
 // The compiled expressions are built together on first use and shared read-only;
 // every call matches with a matcher of its own, so any thread may call.
 
-// The coloured ranges of `text` in `language`, in text order, coloured from
-// `palette`. Empty for a language without an expression (an extended language,
+// The coloured ranges of `text` in `language`, in text order, each with its
+// role. Empty for a language without an expression (an extended language,
 // "Plain Text", or a built-in one whose expression did not compile).
-std::vector<HighlightSpan> regexHighlightSpans(const QString& text, const QString& language,
-                                               const EditorPalette& palette);
+std::vector<HighlightSpan> regexHighlightSpans(const QString& text, const QString& language);
 
 // The same spans found by the plain scan of the language's whole expression. The
 // scan above finds them faster for the languages with a keyword list; this one is
 // kept as the reference that it is compared with.
 std::vector<HighlightSpan> regexHighlightSpansOfWholeExpression(const QString& text,
-                                                                const QString& language,
-                                                                const EditorPalette& palette);
+                                                                const QString& language);
 
 // The same scan as regexHighlightSpans started at `start` instead of the text's
 // start: each span found from there on, in text order, goes to `sink` until it
@@ -35,8 +32,7 @@ std::vector<HighlightSpan> regexHighlightSpansOfWholeExpression(const QString& t
 // rest at `start`: between two of its spans, where nothing it read before `start`
 // reached past it. False (and nothing scanned) for a language without an
 // expression or a start outside the text.
-bool regexHighlightSpansFrom(const QString& text, const QString& language,
-                             const EditorPalette& palette, qsizetype start,
+bool regexHighlightSpansFrom(const QString& text, const QString& language, qsizetype start,
                              const std::function<bool(const HighlightSpan&)>& sink);
 
 // Whether `language` has a compiled expression.

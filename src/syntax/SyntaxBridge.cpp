@@ -2,7 +2,6 @@
 #include "SyntaxWorker.h"
 
 #include "platform/SerialQueue.h"
-#include "themes/EditorPalette.h"
 
 #include <JavaScriptCore/JavaScript.h>
 
@@ -398,17 +397,6 @@ std::vector<ExtendedSpan> extendedHighlightSpans(const QString& text, const QStr
     else
         queue.sync(work);
     return spans;
-}
-
-std::vector<HighlightSpan> extendedHighlightSpans(const QString& text, const QString& id,
-                                                  const EditorPalette& palette) {
-    const std::vector<ExtendedSpan> spans = extendedHighlightSpans(text, id);
-    std::vector<HighlightSpan> coloured;
-    coloured.reserve(spans.size());
-    for (const ExtendedSpan& span : spans)
-        coloured.push_back(
-            {span.location, span.length, span.role, colorForRole(palette, span.role)});
-    return coloured;
 }
 
 void shutDownSyntaxQueue() {

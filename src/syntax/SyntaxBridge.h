@@ -1,6 +1,5 @@
 #pragma once
 
-#include "syntax/HighlightSpan.h"
 #include "themes/Role.h"
 
 #include <QString>
@@ -9,7 +8,6 @@
 #include <vector>
 
 class SerialQueue;
-struct EditorPalette;
 
 // The extended highlighter: highlight.js and our SyntaxBridge.js running in one
 // JavaScriptCore context. The bridge script defines the global function
@@ -51,9 +49,6 @@ void setSyntaxResourceFolder(const QString& folder);
 // started by the first call; one that could not start is not tried again while
 // the process runs. Each call is given SyntaxWorker::defaultCallLimit seconds.
 std::vector<ExtendedSpan> extendedHighlightSpans(const QString& text, const QString& id);
-// The same spans, each with its role's colour in `palette` (colorForRole).
-std::vector<HighlightSpan> extendedHighlightSpans(const QString& text, const QString& id,
-                                                  const EditorPalette& palette);
 // Ends all script work before the application goes (call it on the main thread
 // once its event loop has returned): a call in progress is stopped, work still
 // queued never runs, and later work is dropped.

@@ -153,8 +153,8 @@ TEST_F(CodeNavigationTest, TheScriptHighlightersStringsCountOnceTheyArrive) {
     // calls characters 2 to 4 a string.
     EditorController* controller = open("f(\"(\", a)", QStringLiteral("main.go"));
     HighlightScheduler* scheduler = controller->highlightScheduler();
-    scheduler->setExtendedEngine([](const QString&, const QString&, const EditorPalette&) {
-        return std::vector<HighlightSpan>{HighlightSpan{2, 3, Role::string, Qt::red}};
+    scheduler->setExtendedEngine([](const QString&, const QString&) {
+        return std::vector<HighlightSpan>{HighlightSpan{2, 3, Role::string}};
     });
     controller->highlight();
     placeCaret(controller, 9);

@@ -1,21 +1,27 @@
 #include "support/TestEnvironment.h"
 
+#include "EditorWindowFixture.h"
+
 #include "documents/DocumentReading.h"
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
 #include "editor/EditingRibbon.h"
 #include "editor/EditorController.h"
+#include "editor/EditorSession.h"
 #include "editor/EditorTextView.h"
 #include "editor/EditorWindows.h"
 #include "editor/EditorWorkspaceView.h"
 #include "editor/FindBar.h"
+#include "editor/HighlightScheduler.h"
 #include "editor/LineRuler.h"
 #include "editor/ProjectSplitView.h"
 #include "editor/StatusText.h"
 #include "editor/TemporaryColors.h"
 #include "runner/RunConsole.h"
+#include "syntax/SyntaxBridge.h"
 
 #include "platform/Responder.h"
+#include "platform/SerialQueue.h"
 #include "projects/ProjectSidebar.h"
 #include "themes/BuiltInThemes.h"
 #include "themes/ThemeAppliers.h"
@@ -36,7 +42,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWheelEvent>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -114,6 +124,53 @@ TEST_F(EditorControllerTest, WindowIsAssembledWithItsPlaces) {
     EXPECT_GE(window()->minimumWidth(), int(controller->ribbon()->minimumWidth()));
     // The text view has the focus.
     EXPECT_EQ(QApplication::focusWidget(), view());
+}
+
+// The syntax pop-up and the status bar show the session's language; the
+// pop-up chooses it (with the mouse or the keyboard), and a choice made on the
+// session shows in the pop-up.
+TEST_F(EditorControllerTest, TheSyntaxPopUpShowsAndChoosesTheSessionsLanguage) {
+    QString text;
+    while (text.size() < 100000)
+        text += QStringLiteral("#include <stdio.h>\nint main(void) { return 0; } /* done */\n");
+    open(text);
+    EditorSession& session = *controller->session();
+    QComboBox* popUp = controller->language();
+    EXPECT_EQ(popUp->count(), 87);
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(popUp->accessibleName(), QStringLiteral("Syntax language"));
+    EXPECT_EQ(controller->syntaxStatus()->text(), QStringLiteral("C / C++ \u00B7 Automatic"));
+    EXPECT_EQ(popUp->toolTip(), QStringLiteral("Automatic syntax: C / C++"));
+
+    auto choose = [&](const QString& title) {
+        const int index = popUp->findText(title, Qt::MatchExactly);
+        popUp->setCurrentIndex(index);
+        Q_EMIT popUp->activated(index);
+    };
+    const qint64 start = session.syntaxRevision();
+    choose(QStringLiteral("Markdown"));
+    EXPECT_EQ(session.languageSelection(), QStringLiteral("Markdown"));
+    EXPECT_EQ(session.syntaxRevision(), start + 1);
+    EXPECT_EQ(controller->syntaxStatus()->text(), QStringLiteral("Markdown"));
+    EXPECT_EQ(popUp->toolTip(), QStringLiteral("Markdown"));
+
+    // The item already selected runs a pass too; so does the keyboard.
+    choose(QStringLiteral("Automatic"));
+    const qint64 before = session.syntaxRevision();
+    choose(QStringLiteral("Automatic"));
+    EXPECT_EQ(session.syntaxRevision(), before + 1);
+    QTest::keyClick(popUp, Qt::Key_Down);
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Plain Text"));
+    EXPECT_EQ(session.languageSelection(), QStringLiteral("Plain Text"));
+    EXPECT_EQ(session.syntaxRevision(), before + 2);
+    const QColor foreground = colorForRole(controller->theme().palette, Role::foreground);
+    for (const TemporaryColors::Run& run : view()->temporaryColors().runs())
+        EXPECT_EQ(view()->temporaryColors().colorOf(run.role), foreground);
+    EXPECT_EQ(controller->syntaxStatus()->text(), QStringLiteral("Plain Text"));
+
+    // Chosen on the session: the pop-up shows it.
+    session.setLanguageSelection(QStringLiteral("Rust"));
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Rust"));
 }
 
 TEST_F(EditorControllerTest, RibbonControlsGiveTheKeyboardBackAndTheWheelScrollsTheText) {
@@ -306,11 +363,53 @@ TEST_F(EditorControllerTest, ThemeColoursTheWindowAndTheBand) {
     EXPECT_EQ(controller->status()->palette().color(QPalette::WindowText), secondaryTextColor(p));
 
     int passes = 0;
-    controller->setHighlighter([&](EditorController&) { ++passes; });
+    controller->session()->setHighlighter([&](EditorSession&) { ++passes; });
     controller->applyTheme(dark);
-    EXPECT_EQ(passes, 1); // applying a theme ends with a highlight pass
+    EXPECT_EQ(passes, 0); // applying a theme recolours without a highlight pass
     QTest::keyClick(view(), Qt::Key_A);
-    EXPECT_EQ(passes, 2); // and so does every text change
+    EXPECT_EQ(passes, 1); // every text change ends with one
+}
+
+// Another theme draws the colours the text has in its palette: the syntax
+// colours on screen change without a new highlight pass, over Qt's layout and
+// over the one of what is looked at.
+TEST_F(EditorControllerTest, AThemeChangeRecoloursTheTextWithoutAPass) {
+    const EditorTheme dark = *ThemeStore::themeWithId(QStringLiteral("Dracula"));
+    const EditorTheme light = *ThemeStore::themeWithId(QStringLiteral("GitHub Theme (Light)"));
+    for (const TextLayoutKind kind : {TextLayoutKind::rich, TextLayoutKind::plain}) {
+        SCOPED_TRACE(kind == TextLayoutKind::rich ? "Qt's layout" : "the lazy layout");
+        showInEditorWindow(QStringLiteral("int x = 1; // one\nreturn \"s\";\n"),
+                           QStringLiteral("t.c"), document, controller, kind);
+        controller->language()->setCurrentText(QStringLiteral("C / C++"));
+        controller->highlight();
+        controller->applyTheme(light);
+        repaint();
+        TemporaryColors& colors = view()->temporaryColors();
+        const std::vector<TemporaryColors::Run> runs = colors.runs();
+        const qint64 revision = controller->syntaxRevision();
+        auto drawn = [&](int position) -> std::optional<QRgb> {
+            const QTextBlock block = document->findBlock(position);
+            for (const QTextLayout::FormatRange& range : block.layout()->formats())
+                if (position - block.position() >= range.start &&
+                    position - block.position() < range.start + range.length)
+                    return range.format.foreground().color().rgb();
+            return std::nullopt;
+        };
+        const int comment = int(document->toPlainText().indexOf(u'/'));
+        const int string = int(document->toPlainText().indexOf(u'"'));
+        EXPECT_EQ(drawn(0), colorForRole(light.palette, Role::keyword).rgb());
+
+        controller->applyTheme(dark);
+        repaint();
+        EXPECT_EQ(controller->syntaxRevision(), revision) << "the theme ran a pass";
+        EXPECT_EQ(colors.runs(), runs);
+        for (const auto& [position, role] :
+             {std::pair{0, Role::keyword}, std::pair{comment, Role::comment},
+              std::pair{string, Role::string}, std::pair{4, Role::foreground}}) {
+            EXPECT_EQ(colors.foregroundAt(position), colorForRole(dark.palette, role)) << position;
+            EXPECT_EQ(drawn(position), colorForRole(dark.palette, role).rgb()) << position;
+        }
+    }
 }
 
 TEST_F(EditorControllerTest, ActivatingAThemeRecoloursOpenWindows) {
@@ -325,7 +424,7 @@ TEST_F(EditorControllerTest, ActivatingAThemeRecoloursOpenWindows) {
 TEST_F(EditorControllerTest, HighlightColoursStayOutOfUndoAndSavedText) {
     open(QStringLiteral("int x = 1;\n"));
     const QString html = document->toHtml();
-    view()->temporaryColors().setForegrounds({{0, 3, QColor(Qt::red)}});
+    view()->temporaryColors().setForegrounds({{0, 3, Role::keyword}});
     QTest::keyClicks(view(), QStringLiteral("y"));
     ASSERT_TRUE(document->isUndoAvailable());
     document->undo();
@@ -652,7 +751,7 @@ TEST_F(EditorDocumentTest, DocumentsGetEditorWindowsAndColoursNeverReachTheSaved
         EXPECT_EQ(controller->ruler()->lineCount(), document.contents()->blockCount());
 
         controller->textView()->temporaryColors().setForegrounds(
-            {{0, 3, QColor(0xD7, 0x3A, 0x49)}, {4, 4, QColor(0x6F, 0x42, 0xC1)}});
+            {{0, 3, Role::keyword}, {4, 4, Role::string}});
         QByteArray after;
         ASSERT_TRUE(document.dataOfType(type, &after, &error));
         EXPECT_EQ(after, before) << type.toStdString();
@@ -667,6 +766,51 @@ TEST_F(EditorDocumentTest, DocumentsGetEditorWindowsAndColoursNeverReachTheSaved
 namespace {
 
 class EditorClosedWindowTest : public QuorvelTest {};
+
+// A script pass still running when the window closes: its answer colours
+// nothing, a later pass does nothing, and the view goes with the window.
+TEST_F(EditorClosedWindowTest, AScriptAnswerAfterTheWindowClosedColoursNothing) {
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("alpha beta\n"));
+    EditorController controller(&doc, QStringLiteral("x"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> calls = 0;
+    controller.highlightScheduler()->setExtendedEngine(
+        [&calls, released](const QString&, const QString&) {
+            ++calls;
+            released.wait();
+            return std::vector<HighlightSpan>{HighlightSpan{0, 4, Role::keyword}};
+        });
+    const QColor keyword = colorForRole(controller.theme().palette, Role::keyword);
+    auto hasKeywordColour = [&] {
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+            for (const QTextLayout::FormatRange& range : block.layout()->formats())
+                if (range.format.foreground().color() == keyword)
+                    return true;
+        return false;
+    };
+    controller.language()->setCurrentText(QStringLiteral("Go"));
+    controller.highlight();
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    QPointer<EditorTextView> closedView = controller.textView();
+    controller.closeWindow();
+    EXPECT_TRUE(controller.session()->isClosed());
+    release.set_value();
+    syntaxQueue().sync([] {});
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall); // not the deletions yet
+    ASSERT_TRUE(closedView);
+    EXPECT_FALSE(closedView->temporaryColors().foregroundAt(0) == keyword);
+    EXPECT_FALSE(hasKeywordColour());
+    // A pass of the closed window does nothing either.
+    const qint64 revision = controller.syntaxRevision();
+    controller.highlight();
+    controller.session()->highlight();
+    EXPECT_EQ(controller.syntaxRevision(), revision);
+    EXPECT_EQ(calls, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closedView);
+}
 
 TEST_F(EditorClosedWindowTest, AControllerWhoseWindowClosedIgnoresLaterCalls) {
     QTextDocument doc;

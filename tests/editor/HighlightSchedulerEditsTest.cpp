@@ -3,23 +3,21 @@
 // each must still give exactly what a fresh pass over the whole text gives.
 #include "support/TestEnvironment.h"
 
-#include "editor/EditorController.h"
+#include "SessionFixture.h"
+
+#include "editor/EditorSession.h"
 #include "editor/EditorTextView.h"
-#include "editor/EditorWindows.h"
 #include "editor/HighlightScheduler.h"
 #include "editor/HighlightText.h"
 #include "editor/TemporaryColors.h"
 
-#include "support/ScriptedAlerts.h"
 #include "platform/SerialQueue.h"
-#include "platform/TabFrame.h"
 #include "platform/WorkItem.h"
 #include "syntax/LanguageCatalog.h"
 #include "syntax/LanguageDetection.h"
 #include "syntax/RegexHighlighter.h"
 #include "syntax/SyntaxBridge.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QTest>
 #include <QTextCursor>
@@ -31,37 +29,28 @@ namespace {
 
 class HighlightSchedulerEditsTest : public QuorvelTest {
 protected:
-    void SetUp() override {
-        QuorvelTest::SetUp();
-        alerts = std::make_unique<ScriptedAlerts>();
-        installEditorWindows();
-    }
     void TearDown() override {
         syntaxQueue().sync([] {});
         QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
-        editor.reset();
+        shown.reset();
         text.reset();
-        for (TabFrame* frame : TabFrame::tabFrames())
-            delete frame;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        alerts.reset();
         QuorvelTest::TearDown();
     }
+    EditorSession& session() const { return shown->session(); }
     // The runs a fresh pass in `language` lays over the current text.
     std::vector<TemporaryColors::Run> expectedRuns(const QString& current,
                                                    const QString& language) const {
         std::vector<TemporaryColors::Run> runs;
-        const TemporaryColors& colors = editor->textView()->temporaryColors();
+        const TemporaryColors& colors = session().temporaryColors();
         for (const TemporaryColorSpan& s : HighlightText::colorRuns(
-                 current.size(), colors.defaultForeground(),
-                 regexHighlightSpans(current, language, editor->theme().palette)))
-            runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+                 current.size(), colors.defaultRole(), regexHighlightSpans(current, language)))
+            runs.push_back({s.location, s.location + s.length, s.role});
         return runs;
     }
 
-    std::unique_ptr<ScriptedAlerts> alerts;
     std::unique_ptr<QTextDocument> text;
-    std::unique_ptr<EditorController> editor;
+    std::unique_ptr<ShownSession> shown;
 };
 
 } // namespace
@@ -73,10 +62,7 @@ TEST_F(HighlightSchedulerEditsTest, EveryPassAfterRandomEditsEqualsAFreshWholePa
     // Left to detection: the head decides C / C++ until an edit near the start
     // says otherwise.
     text->setPlainText(QString::fromUtf8(sample.readAll()).repeated(6));
-    editor = std::make_unique<EditorController>(text.get(), QStringLiteral("Untitled"));
-    editor->window()->resize(900, 600);
-    editor->window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->window()));
+    shown = std::make_unique<ShownSession>(text.get());
 
     const QString pieces[] = {
         QStringLiteral("x"),
@@ -92,10 +78,10 @@ TEST_F(HighlightSchedulerEditsTest, EveryPassAfterRandomEditsEqualsAFreshWholePa
         QStringLiteral("#include <a>\n"),
     };
     std::mt19937 random(4242);
-    HighlightScheduler& scheduler = *editor->highlightScheduler();
+    HighlightScheduler& scheduler = session().highlightScheduler();
     int incremental = 0;
     for (int step = 0; step < 150; ++step) {
-        const int length = int(editor->textView()->textLength());
+        const int length = int(shown->view().textLength());
         QTextCursor c(text.get());
         const int choice = int(random() % 8);
         // Half the edits in the first lines, where they can change the language.
@@ -111,13 +97,13 @@ TEST_F(HighlightSchedulerEditsTest, EveryPassAfterRandomEditsEqualsAFreshWholePa
             c.setPosition(at);
             c.insertText(pieces[random() % std::size(pieces)]);
         }
-        const QString current = HighlightText::passText(editor->textView()->rawText());
+        const QString current = HighlightText::passText(text->toRawText());
         const QString language = detectLanguageFromContent(current);
         ASSERT_EQ(scheduler.language(), language) << "step " << step;
         if (extendedLanguageID(language))
             continue;
         incremental += scheduler.lastPassWasIncremental();
-        ASSERT_EQ(editor->textView()->temporaryColors().runs(), expectedRuns(current, language))
+        ASSERT_EQ(session().temporaryColors().runs(), expectedRuns(current, language))
             << "step " << step << " in " << language.toStdString();
     }
     EXPECT_GT(incremental, 50);
@@ -132,12 +118,12 @@ TEST_F(HighlightSchedulerEditsTest, APassAfterSeveralEditsEqualsAFreshWholePass)
     text = std::make_unique<QTextDocument>();
     QString source = QString::fromUtf8(sample.readAll());
     text->setPlainText(source.repeated(int(70000 / source.size()) + 1));
-    editor = std::make_unique<EditorController>(text.get(), QStringLiteral("Untitled"));
-    HighlightScheduler& scheduler = *editor->highlightScheduler();
+    shown = std::make_unique<ShownSession>(text.get());
+    HighlightScheduler& scheduler = session().highlightScheduler();
     // Passes only when the test asks for them.
     scheduler.setDelayedStart([](const std::shared_ptr<WorkItem>&, int) {});
-    editor->language()->setCurrentText(QStringLiteral("C / C++"));
-    editor->highlight();
+    session().setLanguageSelection(QStringLiteral("C / C++"));
+    session().highlight();
 
     const QString pieces[] = {QStringLiteral("x"),    QStringLiteral("\n"),
                               QStringLiteral("/* o"), QStringLiteral(" */"),
@@ -147,7 +133,7 @@ TEST_F(HighlightSchedulerEditsTest, APassAfterSeveralEditsEqualsAFreshWholePass)
     for (int pass = 0; pass < 60; ++pass) {
         const int edits = 1 + int(random() % 5);
         for (int e = 0; e < edits; ++e) {
-            const int length = int(editor->textView()->textLength());
+            const int length = int(shown->view().textLength());
             QTextCursor c(text.get());
             const int choice = int(random() % 7);
             // Edits near one another, or far apart.
@@ -171,10 +157,10 @@ TEST_F(HighlightSchedulerEditsTest, APassAfterSeveralEditsEqualsAFreshWholePass)
                 c.insertText(pieces[random() % std::size(pieces)]);
             }
         }
-        editor->highlight();
-        const QString current = HighlightText::passText(editor->textView()->rawText());
+        session().highlight();
+        const QString current = HighlightText::passText(text->toRawText());
         incremental += scheduler.lastPassWasIncremental();
-        ASSERT_EQ(editor->textView()->temporaryColors().runs(),
+        ASSERT_EQ(session().temporaryColors().runs(),
                   expectedRuns(current, QStringLiteral("C / C++")))
             << "pass " << pass << " after " << edits << " edits";
     }

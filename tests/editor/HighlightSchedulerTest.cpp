@@ -1,12 +1,14 @@
-// When an editor window re-colours its text and how the colours arrive:
-// immediate and deferred passes, the syntax pop-up, the script highlighter's
-// jobs and their staleness checks, and colours staying out of the document.
+// When an editor session re-colours its text and how the colours arrive:
+// immediate and deferred passes, the language selection, the script
+// highlighter's jobs and their staleness checks, and colours staying out of
+// the document. Sessions here have no window: a bare text view shows them.
 
 #include "support/TestEnvironment.h"
 
-#include "editor/EditorController.h"
+#include "SessionFixture.h"
+
+#include "editor/EditorSession.h"
 #include "editor/EditorTextView.h"
-#include "editor/EditorWindows.h"
 #include "editor/HighlightScheduler.h"
 #include "editor/HighlightText.h"
 #include "editor/TemporaryColors.h"
@@ -16,17 +18,15 @@
 #include "documents/QuorvelDocumentController.h"
 #include "support/ScriptedAlerts.h"
 #include "platform/SerialQueue.h"
-#include "platform/TabFrame.h"
 #include "platform/WorkItem.h"
+#include "syntax/LanguageCatalog.h"
 #include "syntax/RegexHighlighter.h"
 #include "syntax/SyntaxBridge.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -65,17 +65,19 @@ struct FakeClock {
     }
 };
 
-// A script highlighter that answers one span [0, 4) in a colour of its own per
-// call, and that can hold each call until the test lets it finish.
+// A script highlighter that answers one span [0, 4) in a role that differs
+// from the previous call's (four roles in turn), and that can hold each call
+// until the test lets it finish.
 class ScriptedEngine : public std::enable_shared_from_this<ScriptedEngine> {
 public:
-    static QColor colorOfCall(int call) { return QColor::fromRgb(0xC00000 + call); }
+    static Role roleOfCall(int call) {
+        const Role roles[] = {Role::keyword, Role::string, Role::number, Role::comment};
+        return roles[call % 4];
+    }
 
     HighlightScheduler::ExtendedEngine engine() {
         auto self = shared_from_this();
-        return [self](const QString& text, const QString& id, const EditorPalette&) {
-            return self->run(text, id);
-        };
+        return [self](const QString& text, const QString& id) { return self->run(text, id); };
     }
     void hold() {
         std::lock_guard lock(mutex_);
@@ -107,7 +109,7 @@ private:
         texts_.push_back(text);
         ids_.push_back(id);
         changed_.wait(lock, [&] { return !held_ || released_ > call; });
-        return {HighlightSpan{0, 4, Role::keyword, colorOfCall(call)}};
+        return {HighlightSpan{0, 4, roleOfCall(call)}};
     }
 
     mutable std::mutex mutex_;
@@ -136,36 +138,32 @@ protected:
         QuorvelTest::SetUp();
         alerts = std::make_unique<ScriptedAlerts>();
         documents = std::make_unique<QuorvelDocumentController>();
-        installEditorWindows();
+        // Documents open without a window; the test shows their sessions.
+        QuorvelDocument::setWindowControllerFactory([](QuorvelDocument*) { return nullptr; });
     }
     void TearDown() override {
         if (engine)
             engine->release(1 << 30);
         drainScriptJobs();
-        untitled.reset();
+        shown.reset();
         text.reset();
         documents.reset();
-        for (TabFrame* frame : TabFrame::tabFrames())
-            delete frame;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         drainScriptJobs();
+        QuorvelDocument::setWindowControllerFactory({});
         alerts.reset();
         QuorvelTest::TearDown();
     }
 
-    // A window without a document (an untitled text).
+    // A session without a document (an untitled text).
     void openText(const QString& contents) {
-        untitled.reset();
+        shown.reset();
         text = std::make_unique<QTextDocument>();
         text->setPlainText(contents);
         text->clearUndoRedoStacks();
-        untitled = std::make_unique<EditorController>(text.get(), QStringLiteral("Untitled"));
-        editor = untitled.get();
-        editor->window()->resize(900, 600);
-        editor->window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor->window()));
+        shown = std::make_unique<ShownSession>(text.get());
     }
-    // The window of a file opened through the document controller.
+    // The session of a file opened through the document controller.
     QuorvelDocument* openFile(const QString& name, const QByteArray& contents) {
         const QString path = writeFile(name, contents);
         QuorvelDocument* opened = nullptr;
@@ -176,19 +174,26 @@ protected:
         EXPECT_TRUE(opened);
         if (!opened)
             return nullptr;
-        editor = qobject_cast<EditorController*>(opened->windowControllers().value(0));
-        EXPECT_TRUE(editor);
+        shown = showDocumentSession(*opened);
         return opened;
     }
+    // Closes `document` with its session (as closing its window does).
+    void closeDocument(QuorvelDocument* document) {
+        shown.reset();
+        document->close();
+    }
 
-    HighlightScheduler& scheduler() const { return *editor->highlightScheduler(); }
-    EditorTextView* view() const { return editor->textView(); }
-    TemporaryColors& colors() const { return view()->temporaryColors(); }
+    EditorSession& session() const { return shown->session(); }
+    HighlightScheduler& scheduler() const { return session().highlightScheduler(); }
+    EditorTextView* view() const { return &shown->view(); }
+    TemporaryColors& colors() const { return session().temporaryColors(); }
     qint64 revision() const { return scheduler().syntaxRevision(); }
-    QColor color(Role role) const { return colorForRole(editor->theme().palette, role); }
+    QColor color(Role role) const { return colorForRole(ThemeStore::currentTheme().palette, role); }
+    // The colour of the script highlighter's answer to its call `call`.
+    QColor colorOfCall(int call) const { return color(ScriptedEngine::roleOfCall(call)); }
     std::optional<QColor> colorAt(int position) const { return colors().foregroundAt(position); }
-    QString statusText() const { return editor->syntaxStatus()->text(); }
-    QString tooltip() const { return editor->language()->toolTip(); }
+    QString statusText() const { return session().syntaxStatus(); }
+    QString tooltip() const { return session().syntaxTooltip(); }
 
     void useFakeClock() { scheduler().setDelayedStart(clock.start()); }
     void useScriptedEngine(bool held) {
@@ -197,13 +202,10 @@ protected:
             engine->hold();
         scheduler().setExtendedEngine(engine->engine());
     }
-    // Chooses an item of the syntax pop-up as the user does.
+    // Chooses a language as the syntax pop-up does: the choice, then a pass.
     void choose(const QString& title) {
-        QComboBox* popUp = editor->language();
-        const int index = popUp->findText(title, Qt::MatchExactly);
-        ASSERT_GE(index, 0) << title.toStdString();
-        popUp->setCurrentIndex(index);
-        Q_EMIT popUp->activated(index);
+        session().setLanguageSelection(title);
+        session().highlight();
     }
     void moveCaretTo(int position) {
         QTextCursor cursor = view()->textCursor();
@@ -220,14 +222,13 @@ protected:
         const QString current = HighlightText::passText(view()->rawText());
         std::vector<TemporaryColors::Run> runs;
         for (const TemporaryColorSpan& s : HighlightText::colorRuns(
-                 current.size(), colors().defaultForeground(),
-                 regexHighlightSpans(current, language, editor->theme().palette)))
-            runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+                 current.size(), colors().defaultRole(), regexHighlightSpans(current, language)))
+            runs.push_back({s.location, s.location + s.length, s.role});
         return runs;
     }
     bool onlyDefaultColour() const {
         for (const TemporaryColors::Run& run : colors().runs())
-            if (QColor::fromRgb(run.color) != color(Role::foreground))
+            if (colors().colorOf(run.role) != color(Role::foreground))
                 return false;
         return true;
     }
@@ -235,8 +236,7 @@ protected:
     std::unique_ptr<ScriptedAlerts> alerts;
     std::unique_ptr<QuorvelDocumentController> documents;
     std::unique_ptr<QTextDocument> text;
-    std::unique_ptr<EditorController> untitled;
-    EditorController* editor = nullptr;
+    std::unique_ptr<ShownSession> shown;
     FakeClock clock;
     std::shared_ptr<ScriptedEngine> engine;
 };
@@ -327,13 +327,12 @@ TEST_F(HighlightSchedulerTest, TenKeystrokesWithRealTimersGiveOnePassAfterThePau
     EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("Swift")));
 }
 
-TEST_F(HighlightSchedulerTest, PopUpChoiceRecoloursAtOnce) {
+// The pop-up's side of the choice (its items, the keyboard) is
+// EditorControllerTest.TheSyntaxPopUpShowsAndChoosesTheSessionsLanguage.
+TEST_F(HighlightSchedulerTest, ALanguageChoiceRecoloursAtOnce) {
     openText(repeatedTo(cLine, 100000));
     useFakeClock();
-    QComboBox* popUp = editor->language();
-    EXPECT_EQ(popUp->count(), 87);
-    EXPECT_EQ(popUp->currentText(), QStringLiteral("Automatic"));
-    EXPECT_EQ(popUp->accessibleName(), QStringLiteral("Syntax language"));
+    EXPECT_EQ(session().languageSelection(), QStringLiteral("Automatic"));
     EXPECT_EQ(statusText(), QStringLiteral("C / C++ \u00B7 Automatic"));
     EXPECT_EQ(tooltip(), QStringLiteral("Automatic syntax: C / C++"));
     EXPECT_EQ(colorAt(cLine.indexOf(u"int")), color(Role::keyword));
@@ -357,22 +356,22 @@ TEST_F(HighlightSchedulerTest, PopUpChoiceRecoloursAtOnce) {
     EXPECT_EQ(statusText(), QStringLiteral("C / C++ \u00B7 Automatic"));
     EXPECT_EQ(colors().runs(), expectedRuns(QStringLiteral("C / C++")));
 
-    // The item already selected runs a pass too; so does the keyboard.
+    // The item already selected runs a pass too.
     const qint64 before = revision();
     choose(QStringLiteral("Automatic"));
     EXPECT_EQ(revision(), before + 1);
-    QTest::keyClick(popUp, Qt::Key_Down);
-    EXPECT_EQ(popUp->currentText(), QStringLiteral("Plain Text"));
+    choose(QStringLiteral("Plain Text"));
+    EXPECT_EQ(session().languageSelection(), QStringLiteral("Plain Text"));
     EXPECT_EQ(revision(), before + 2);
     EXPECT_TRUE(onlyDefaultColour());
     EXPECT_EQ(clock.items.size(), 0u);
 }
 
-TEST_F(HighlightSchedulerTest, WindowTextsFollowTheFileAndTheChoice) {
+TEST_F(HighlightSchedulerTest, LanguageTextsFollowTheFileAndTheChoice) {
     QuorvelDocument* document =
         openFile(QStringLiteral("main.swift"), "let answer = 42 // the answer\n");
     ASSERT_TRUE(document);
-    EXPECT_EQ(editor->language()->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(session().languageSelection(), QStringLiteral("Automatic"));
     EXPECT_EQ(statusText(), QStringLiteral("Swift \u00B7 Automatic"));
     EXPECT_EQ(tooltip(), QStringLiteral("Automatic syntax: Swift"));
     EXPECT_EQ(colorAt(0), color(Role::keyword));
@@ -398,14 +397,14 @@ TEST_F(HighlightSchedulerTest, WindowTextsFollowTheFileAndTheChoice) {
     EXPECT_EQ(statusText(), QStringLiteral("Rust \u00B7 Automatic"));
     EXPECT_EQ(tooltip(), QStringLiteral("Automatic syntax: Rust"));
 
-    // The choice ends with the window: opened again, the file starts at
+    // The choice ends with the session: opened again, the file starts at
     // "Automatic".
     choose(QStringLiteral("Go"));
-    document->close();
+    closeDocument(document);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     drainScriptJobs();
     ASSERT_TRUE(openFile(QStringLiteral("main.rs"), "fn main() {}\n"));
-    EXPECT_EQ(editor->language()->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(session().languageSelection(), QStringLiteral("Automatic"));
     EXPECT_EQ(statusText(), QStringLiteral("Rust \u00B7 Automatic"));
 }
 
@@ -461,8 +460,8 @@ TEST_F(HighlightSchedulerTest, SupersededScriptJobsAreDiscarded) {
     EXPECT_EQ(engine->idOfCall(0), QStringLiteral("go"));
     EXPECT_EQ(engine->textOfCall(0), QStringLiteral("alpha beta gamma delta\n"));
 
-    editor->highlight(); // job 2 waits behind job 1
-    editor->highlight(); // job 3 replaces job 2, which never starts
+    session().highlight(); // job 2 waits behind job 1
+    session().highlight(); // job 3 replaces job 2, which never starts
     engine->release(1);
     ASSERT_TRUE(waitUntil([&] { return engine->calls() == 2; }));
     QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
@@ -472,7 +471,7 @@ TEST_F(HighlightSchedulerTest, SupersededScriptJobsAreDiscarded) {
     engine->release(2);
     drainScriptJobs();
     EXPECT_EQ(engine->calls(), 2);
-    EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(1));
+    EXPECT_EQ(colorAt(0), colorOfCall(1));
     EXPECT_EQ(colorAt(4), color(Role::foreground));
     EXPECT_FALSE(scheduler().hasScriptJob());
 }
@@ -503,7 +502,7 @@ TEST_F(HighlightSchedulerTest, TypingDuringAScriptJobDropsItsResult) {
         ASSERT_TRUE(waitUntil([&] { return engine->calls() == 2; }));
         EXPECT_EQ(engine->textOfCall(1).left(6), QStringLiteral("xalpha"));
         engine->release(2);
-        ASSERT_TRUE(waitUntil([&] { return colorAt(0) == ScriptedEngine::colorOfCall(1); }));
+        ASSERT_TRUE(waitUntil([&] { return colorAt(0) == colorOfCall(1); }));
         EXPECT_FALSE(scheduler().hasScriptJob());
     }
 }
@@ -521,7 +520,7 @@ TEST_F(HighlightSchedulerTest, AScriptPassKeepsTheColoursUntilItsAnswer) {
     EXPECT_EQ(colorAt(0), keyword) << "the colours were cleared before the answer";
     engine->release(1);
     drainScriptJobs();
-    EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(0));
+    EXPECT_EQ(colorAt(0), colorOfCall(0));
     EXPECT_EQ(colorAt(4), color(Role::foreground)) << "the old colours outlived the answer";
 
     // Typing: each pass keeps the previous answer's colours until its own.
@@ -531,16 +530,18 @@ TEST_F(HighlightSchedulerTest, AScriptPassKeepsTheColoursUntilItsAnswer) {
         QTest::keyClicks(view(), QStringLiteral("x"));
         ASSERT_TRUE(waitUntil([&] { return engine->calls() == keystroke + 1; }));
         QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
-        EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(keystroke - 1));
+        EXPECT_EQ(colorAt(0), colorOfCall(keystroke - 1));
         EXPECT_TRUE(scheduler().hasScriptJob());
         engine->release(keystroke + 1);
         drainScriptJobs();
-        EXPECT_EQ(colorAt(0), ScriptedEngine::colorOfCall(keystroke));
+        EXPECT_EQ(colorAt(0), colorOfCall(keystroke));
         EXPECT_FALSE(scheduler().hasScriptJob());
     }
 }
 
-TEST_F(HighlightSchedulerTest, AClosedWindowsJobAppliesNothing) {
+// A window's side of closing (its view goes, the job's answer does not reach
+// it) is EditorClosedWindowTest.AScriptAnswerAfterTheWindowClosedColoursNothing.
+TEST_F(HighlightSchedulerTest, AClosedSessionsJobAppliesNothing) {
     auto hasColour = [this](const QColor& colour) {
         for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
             for (const QTextLayout::FormatRange& range : block.layout()->formats())
@@ -548,35 +549,36 @@ TEST_F(HighlightSchedulerTest, AClosedWindowsJobAppliesNothing) {
                     return true;
         return false;
     };
-    // The window closes; its controller stays until the document goes.
+    // The session closes (its window closed); it stays until its window
+    // controller goes.
     openText(QStringLiteral("alpha beta\n"));
     useScriptedEngine(true);
     choose(QStringLiteral("Go"));
     ASSERT_TRUE(waitUntil([&] { return engine->calls() == 1; }));
-    QPointer<EditorTextView> closedView = view();
-    editor->closeWindow();
+    session().close();
     engine->release(1);
     syntaxQueue().sync([] {});
-    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall); // not the deletions yet
-    ASSERT_TRUE(closedView);
-    EXPECT_FALSE(closedView->temporaryColors().foregroundAt(0) == ScriptedEngine::colorOfCall(0));
-    EXPECT_FALSE(hasColour(ScriptedEngine::colorOfCall(0)));
-    // A pass of the closed window does nothing either.
-    editor->highlight();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(closedView);
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+    EXPECT_FALSE(colors().foregroundAt(0) == colorOfCall(0));
+    EXPECT_FALSE(hasColour(colorOfCall(0)));
+    // A pass of the closed session does nothing either.
+    const qint64 closed = revision();
+    session().highlight();
+    EXPECT_EQ(revision(), closed);
+    QTest::keyClicks(view(), QStringLiteral("x"));
+    EXPECT_EQ(revision(), closed);
 
-    // The controller goes away while its job runs.
+    // The session goes away while its job runs.
     openText(QStringLiteral("gamma delta\n"));
+    const QColor firstAnswer = colorOfCall(0);
     useScriptedEngine(true);
     choose(QStringLiteral("Go"));
     ASSERT_TRUE(waitUntil([&] { return engine->calls() == 1; }));
-    untitled.reset();
-    editor = nullptr;
+    shown.reset();
     engine->release(1);
     drainScriptJobs();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(hasColour(ScriptedEngine::colorOfCall(0)));
+    EXPECT_FALSE(hasColour(firstAnswer));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("gamma delta\n"));
 }
 
@@ -618,7 +620,7 @@ TEST_F(HighlightSchedulerTest, ALongGoFileIsColouredUpTo160000Units) {
     for (const TemporaryColors::Run& run : colors().runs()) {
         if (run.end > 160000) {
             EXPECT_GE(run.start, 160000);
-            EXPECT_EQ(QColor::fromRgb(run.color), foreground);
+            EXPECT_EQ(colors().colorOf(run.role), foreground);
         }
     }
     for (int position : {160000, 160001, 160050, 180000, 199999})

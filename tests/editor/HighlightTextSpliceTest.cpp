@@ -6,15 +6,14 @@
 
 namespace {
 
-const QColor colours[] = {QColor(0xCC, 0x11, 0x22), QColor(0x11, 0x22, 0xCC),
-                          QColor(0x11, 0xAA, 0x22), QColor(0x55, 0x55, 0x55)};
+const Role colours[] = {Role::keyword, Role::string, Role::number, Role::foreground};
 
-// Sorted spans, apart, in [from, to), some touching, some of the base colour.
+// Sorted spans, apart, in [from, to), some touching, some of the base role.
 std::vector<HighlightSpan> randomSpans(std::mt19937& random, qsizetype from, qsizetype to) {
     std::vector<HighlightSpan> spans;
     for (qsizetype at = from + qsizetype(random() % 3); at < to;) {
         const qsizetype length = std::min<qsizetype>(1 + qsizetype(random() % 6), to - at);
-        spans.push_back({at, length, Role::keyword, colours[random() % 4]});
+        spans.push_back({at, length, colours[random() % 4]});
         at += length + qsizetype(random() % 3);
     }
     return spans;
@@ -28,8 +27,8 @@ std::vector<HighlightSpan> randomSpans(std::mt19937& random, qsizetype from, qsi
 TEST(HighlightTextSplice, SplicedRunsEqualTheWholeTextsRuns) {
     std::mt19937 random(77);
     for (int round = 0; round < 2000; ++round) {
-        const std::optional<QColor> base =
-            round % 3 == 0 ? std::nullopt : std::optional<QColor>(colours[3]);
+        const std::optional<Role> base =
+            round % 3 == 0 ? std::nullopt : std::optional<Role>(colours[3]);
         const qsizetype oldLength = 1 + qsizetype(random() % 80);
         const std::vector<HighlightSpan> oldSpans = randomSpans(random, 0, oldLength);
         // The old text's [from, oldTo) became the new text's [from, to).
@@ -65,7 +64,7 @@ TEST(HighlightTextSplice, SplicedRunsEqualTheWholeTextsRuns) {
 }
 
 TEST(HighlightTextSplice, ASpanAcrossTheRangesEndGivesNothing) {
-    const std::vector<HighlightSpan> spans = {{2, 6, Role::keyword, colours[0]}};
+    const std::vector<HighlightSpan> spans = {{2, 6, colours[0]}};
     const auto old = HighlightText::colorRunList(10, colours[3], spans);
     EXPECT_FALSE(HighlightText::splicedColorRuns(old, 10, 4, 6, 0, colours[3], spans));
     EXPECT_FALSE(HighlightText::splicedColorRuns(old, 10, 0, 5, 0, colours[3], spans));

@@ -18,32 +18,29 @@ using HighlightText::scriptSnapshot;
 struct ColorRun {
     int location;
     int length;
-    QRgb color;
+    Role role;
     bool operator==(const ColorRun&) const = default;
 };
 
 void PrintTo(const ColorRun& r, std::ostream* os) {
-    *os << '[' << r.location << ',' << r.location + r.length << ")#" << std::hex
-        << (r.color & 0xFFFFFF) << std::dec;
+    *os << '[' << r.location << ',' << r.location + r.length << ")"
+        << roleLabel(r.role).toStdString();
 }
 
-constexpr QRgb base = 0xFF101010;
-constexpr QRgb red = 0xFFFF0000;
-constexpr QRgb green = 0xFF00FF00;
-constexpr QRgb blue = 0xFF0000FF;
+constexpr Role base = Role::foreground;
+constexpr Role red = Role::keyword;
+constexpr Role green = Role::string;
+constexpr Role blue = Role::number;
 
-HighlightSpan span(qint64 location, qint64 length, QRgb color) {
-    return {location, length, Role::keyword, QColor::fromRgb(color)};
+HighlightSpan span(qint64 location, qint64 length, Role role) {
+    return {location, length, role};
 }
 
-std::vector<ColorRun> runs(qsizetype length, std::optional<QRgb> baseColor,
+std::vector<ColorRun> runs(qsizetype length, std::optional<Role> baseRole,
                            const std::vector<HighlightSpan>& spans) {
-    std::optional<QColor> b;
-    if (baseColor)
-        b = QColor::fromRgb(*baseColor);
     std::vector<ColorRun> out;
-    for (const TemporaryColorSpan& s : colorRuns(length, b, spans))
-        out.push_back({s.location, s.length, s.color.rgb()});
+    for (const TemporaryColorSpan& s : colorRuns(length, baseRole, spans))
+        out.push_back({s.location, s.length, s.role});
     return out;
 }
 
@@ -51,7 +48,7 @@ TEST(HighlightTextTest, ColorRunsLayBaseThenSpansInOrder) {
     struct Case {
         const char* name;
         qsizetype length;
-        std::optional<QRgb> base;
+        std::optional<Role> base;
         std::vector<HighlightSpan> spans;
         std::vector<ColorRun> expected;
     };
@@ -105,10 +102,10 @@ TEST(HighlightTextTest, ColorRunsLayBaseThenSpansInOrder) {
          {span(-1, 3, red), span(8, 3, red), span(10, 1, red), span(4, 0, red), span(5, -2, red),
           span(9, 1, green), span(std::numeric_limits<qint64>::max(), 2, red)},
          {{0, 9, base}, {9, 1, green}}},
-        {"a span without a colour is dropped",
+        {"a span in a role no text is drawn in is dropped",
          4,
          base,
-         {HighlightSpan{1, 2, Role::keyword, QColor()}},
+         {HighlightSpan{1, 2, Role::background}},
          {{0, 4, base}}},
     };
     for (const Case& c : cases)
@@ -122,17 +119,17 @@ TEST(HighlightTextTest, ColorRunsOfManyNestedSpansMatchPaintingEachUnit) {
     std::vector<HighlightSpan> spans;
     quint32 seed = 12345;
     auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    const Role roles[] = {Role::comment, Role::string, Role::number, Role::keyword};
     for (int i = 0; i < 400; ++i)
-        spans.push_back(
-            span(qint64(next() % 320) - 10, qint64(next() % 40), 0xFF000000 | (next() % 4) * 0x40));
-    std::vector<QRgb> units(length, base);
+        spans.push_back(span(qint64(next() % 320) - 10, qint64(next() % 40), roles[next() % 4]));
+    std::vector<Role> units(length, base);
     for (const HighlightSpan& s : spans)
         if (s.location >= 0 && s.length > 0 && s.end() <= length)
             for (qint64 p = s.location; p < s.end(); ++p)
-                units[p] = s.color.rgb();
+                units[p] = s.role;
     std::vector<ColorRun> expected;
     for (qsizetype p = 0; p < length; ++p) {
-        if (!expected.empty() && expected.back().color == units[p])
+        if (!expected.empty() && expected.back().role == units[p])
             ++expected.back().length;
         else
             expected.push_back({int(p), 1, units[p]});

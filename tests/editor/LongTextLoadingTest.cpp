@@ -6,6 +6,7 @@
 #include "documents/DocumentTailLoader.h"
 #include "documents/RtfWriter.h"
 #include "editor/DocumentPrinting.h"
+#include "editor/EditorSession.h"
 #include "editor/EditorTextView.h"
 #include "editor/HighlightScheduler.h"
 #include "editor/HighlightText.h"
@@ -63,10 +64,9 @@ protected:
         const TemporaryColors& colors = controller->textView()->temporaryColors();
         std::vector<TemporaryColors::Run> runs;
         for (const TemporaryColorSpan& s : HighlightText::colorRuns(
-                 text.size(), colors.defaultForeground(),
-                 regexHighlightSpans(text, controller->highlightScheduler()->language(),
-                                     controller->theme().palette)))
-            runs.push_back({s.location, s.location + s.length, s.color.rgb()});
+                 text.size(), colors.defaultRole(),
+                 regexHighlightSpans(text, controller->highlightScheduler()->language())))
+            runs.push_back({s.location, s.location + s.length, s.role});
         return runs;
     }
     static QByteArray longSource() {
@@ -137,7 +137,7 @@ TEST_F(LongTextLoadingTest, TheWindowFollowsTheTextComingIn) {
 
     const std::size_t lines = LineTable::lineStarts(QString::fromUtf8(bytes)).size();
     EXPECT_EQ(std::size_t(text->blockCount()), lines);
-    EXPECT_EQ(controller->ruler()->starts(), LineTable::lineStarts(text->toRawText()));
+    EXPECT_EQ(controller->session()->lineStarts(), LineTable::lineStarts(text->toRawText()));
     EXPECT_TRUE(
         controller->status()->text().contains(QString::number(lines) + QStringLiteral(" lines")))
         << controller->status()->text().toStdString();
@@ -183,7 +183,7 @@ TEST_F(LongTextLoadingTest, KeysTypedWhileLoadingEditWhereTheCaretIs) {
     EXPECT_FALSE(DocumentTailLoader::isLoading(*text));
     EXPECT_TRUE(saved == edited) << saved.first(40).toStdString();
     EXPECT_TRUE(document->isDocumentEdited());
-    EXPECT_EQ(controller->ruler()->starts(), LineTable::lineStarts(text->toRawText()));
+    EXPECT_EQ(controller->session()->lineStarts(), LineTable::lineStarts(text->toRawText()));
     while (text->isUndoAvailable())
         text->undo();
     ASSERT_TRUE(document->dataOfType(DocumentTypes::PlainText, &saved, &error));
@@ -390,7 +390,7 @@ TEST_F(LongTextLoadingTest, AKeyOrAPrintWhileARichTextComesIn) {
         openRichText(atOnce);
         ASSERT_TRUE(DocumentTailLoader::isLoading(*document->contents()));
         const std::unique_ptr<QTextDocument> copy =
-            DocumentPrinting::printableCopy(*document->contents(), {});
+            DocumentPrinting::printableCopy(*document->contents(), {}, {});
         EXPECT_EQ(copy->characterCount(), atOnce.characterCount());
         EXPECT_EQ(longrichtext::difference(*document->contents(), atOnce), "");
         EXPECT_FALSE(document->isDocumentEdited());

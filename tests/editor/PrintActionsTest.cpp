@@ -51,8 +51,10 @@ TEST_F(PrintActionsTest, ExportsThePagesOfTheDocumentAsPDF) {
 TEST_F(PrintActionsTest, ColoursLineNumbersAndHeaderReachThePage) {
     QTextDocument source;
     source.setPlainText(QStringLiteral("alpha\nbeta\ngamma"));
-    const std::vector<HighlightSpan> spans{{6, 4, Role::keyword, QColor(0xCF, 0x22, 0x2E)}};
-    const auto copy = DocumentPrinting::printableCopy(source, spans);
+    const std::vector<HighlightSpan> spans{{6, 4, Role::keyword}};
+    EditorPalette palette;
+    palette.colors = {{Role::keyword, 0xCF222E}};
+    const auto copy = DocumentPrinting::printableCopy(source, spans, palette);
     EXPECT_EQ(copy->findBlockByNumber(1).begin().fragment().charFormat().foreground().color(),
               QColor(0xCF, 0x22, 0x2E));
     EXPECT_FALSE(source.findBlockByNumber(1).begin().fragment().charFormat().hasProperty(
@@ -65,7 +67,7 @@ TEST_F(PrintActionsTest, ColoursLineNumbersAndHeaderReachThePage) {
         DocumentPrinting::Options options;
         options.title = QStringLiteral("notes.txt");
         options.lineNumbers = numbers;
-        auto doc = DocumentPrinting::printableCopy(source, spans);
+        auto doc = DocumentPrinting::printableCopy(source, spans, palette);
         return DocumentPrinting::paint(*doc, writer, options);
     };
     EXPECT_EQ(render(false), 1);
@@ -88,8 +90,8 @@ TEST_F(PrintActionsTest, ScriptColouredLanguagesPrintTheirSpansInLightColours) {
     ASSERT_NE(dark, builtInThemes().end());
     controller->applyTheme(*dark);
     HighlightScheduler* scheduler = controller->highlightScheduler();
-    scheduler->setExtendedEngine([](const QString&, const QString&, const EditorPalette&) {
-        return std::vector<HighlightSpan>{HighlightSpan{0, 4, Role::keyword, Qt::yellow}};
+    scheduler->setExtendedEngine([](const QString&, const QString&) {
+        return std::vector<HighlightSpan>{HighlightSpan{0, 4, Role::keyword}};
     });
     controller->language()->setCurrentText(QStringLiteral("Go"));
     controller->highlight();
@@ -97,7 +99,8 @@ TEST_F(PrintActionsTest, ScriptColouredLanguagesPrintTheirSpansInLightColours) {
     const std::vector<HighlightSpan> spans = controller->printActions()->printColours();
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(spans[0].location, 0);
-    EXPECT_EQ(spans[0].color, colorForRole(light->palette, Role::keyword));
+    EXPECT_EQ(colorForRole(controller->printActions()->printPalette(), spans[0].role),
+              colorForRole(light->palette, Role::keyword));
 
     // Another language: those spans are not the text's any more.
     controller->language()->setCurrentText(QStringLiteral("Plain Text"));

@@ -1,13 +1,15 @@
 #include "support/TestEnvironment.h"
 
-#include "EditorWindowFixture.h"
+#include "SessionFixture.h"
 
+#include "documents/DocumentReading.h"
+#include "editor/EditorSession.h"
 #include "editor/EditorTextView.h"
 #include "editor/TemporaryColors.h"
 
-#include <QComboBox>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 
 namespace {
@@ -15,18 +17,27 @@ namespace {
 class TemporaryColorsDeferredTest : public QuorvelTest {
 protected:
     void TearDown() override {
-        controller.reset();
+        shown.reset();
         document.reset();
         QuorvelTest::TearDown();
     }
-    void choose(const QString& title) {
-        QComboBox* popUp = controller->language();
-        const int index = popUp->findText(title, Qt::MatchExactly);
-        ASSERT_GE(index, 0);
-        popUp->setCurrentIndex(index);
-        Q_EMIT popUp->activated(index);
+    // A text of plain characters in the default attributes, shown in a view
+    // of 1000 × 700 that is the active window.
+    void show(const QString& text) {
+        shown.reset();
+        document = std::make_unique<QTextDocument>();
+        document->setPlainText(text);
+        QTextCursor all(document.get());
+        all.select(QTextCursor::Document);
+        all.setCharFormat(defaultTextAttributes());
+        document->clearUndoRedoStacks();
+        shown = std::make_unique<ShownSession>(document.get(), nullptr, QSize(1000, 700));
     }
-    TemporaryColors& colors() { return controller->textView()->temporaryColors(); }
+    void choose(const QString& title) {
+        shown->session().setLanguageSelection(title);
+        shown->session().highlight();
+    }
+    TemporaryColors& colors() { return shown->session().temporaryColors(); }
     // Whether the block's layout shows exactly the colour runs over it.
     bool blockMatchesRuns(const QTextBlock& block) {
         const int start = block.position();
@@ -39,7 +50,7 @@ protected:
                 QTextLayout::FormatRange range;
                 range.start = s - start;
                 range.length = e - s;
-                range.format.setForeground(QColor::fromRgb(run.color));
+                range.format.setForeground(colors().colorOf(run.role));
                 expected.append(range);
             }
         }
@@ -64,7 +75,7 @@ protected:
         return testing::AssertionSuccess();
     }
     std::unique_ptr<QTextDocument> document;
-    std::unique_ptr<EditorController> controller;
+    std::unique_ptr<ShownSession> shown;
 };
 
 // A long text recoloured as a whole: the lines in view are right at once, the
@@ -74,13 +85,13 @@ TEST_F(TemporaryColorsDeferredTest, LongRecolouringReachesTheViewAtOnceAndTheRes
     QString text;
     for (int i = 0; text.size() < 60000; ++i)
         text += QStringLiteral("int value%1 = %1; // note %1\nchar* s%1 = \"text\";\n").arg(i);
-    showInEditorWindow(text, QStringLiteral("long.txt"), document, controller);
+    show(text);
     ASSERT_TRUE(waitUntil([&] { return !colors().hasPending(); }));
 
     // Qt may still be laying the text out in the background here.
     choose(QStringLiteral("C / C++"));
     ASSERT_FALSE(colors().runs().empty());
-    EditorTextView* view = controller->textView();
+    EditorTextView* view = &shown->view();
     const auto [first, last] = view->colourPriorityRange();
     EXPECT_LT(first, 0) << "the view is at the top";
     EXPECT_GT(last, 0);

@@ -13,6 +13,17 @@ namespace {
 
 class TemporaryColorsLayoutTest : public QuorvelTest {};
 
+// Four roles in four colours.
+const Role roles[] = {Role::keyword, Role::string, Role::number, Role::foreground};
+EditorPalette testPalette() {
+    EditorPalette palette;
+    palette.colors = {{Role::keyword, 0xCC1122},
+                      {Role::string, 0x1122CC},
+                      {Role::number, 0x11AA22},
+                      {Role::foreground, 0x555555}};
+    return palette;
+}
+
 // The colour of each character of a block (0 where none), as its layout paints it.
 std::vector<QRgb> layoutColors(const QTextBlock& block) {
     std::vector<QRgb> out(size_t(block.length()), 0);
@@ -23,14 +34,14 @@ std::vector<QRgb> layoutColors(const QTextBlock& block) {
 }
 
 // The same from the runs (which may join or split ranges differently).
-std::vector<QRgb> expectedColors(const std::vector<TemporaryColors::Run>& runs,
-                                 const QTextBlock& block) {
+std::vector<QRgb> expectedColors(const TemporaryColors& colors, const QTextBlock& block) {
+    const std::vector<TemporaryColors::Run>& runs = colors.runs();
     const int start = block.position();
     const int end = start + block.length();
     std::vector<QRgb> out(size_t(block.length()), 0);
     for (const TemporaryColors::Run& r : runs)
         for (int i = std::max(r.start, start); i < std::min(r.end, end); ++i)
-            out[size_t(i - start)] = r.color;
+            out[size_t(i - start)] = colors.colorOf(r.role).rgb();
     return out;
 }
 
@@ -43,9 +54,8 @@ TEST_F(TemporaryColorsLayoutTest, EveryBlockHoldsItsRunsAfterRandomEditsAndRecol
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("alpha beta\ngamma\n\ndelta epsilon zeta\n").repeated(40));
     TemporaryColors colors(&doc);
-    colors.setDefaultForeground(QColor(0x55, 0x55, 0x55));
-    const QColor palette[] = {QColor(0xCC, 0x11, 0x22), QColor(0x11, 0x22, 0xCC),
-                              QColor(0x11, 0xAA, 0x22), QColor(0x55, 0x55, 0x55)};
+    colors.setPalette(testPalette());
+    colors.setDefaultRole(Role::foreground);
     std::mt19937 random(1216);
     std::vector<TemporaryColorSpan> spans;
     auto recolour = [&](bool everywhere) {
@@ -54,14 +64,14 @@ TEST_F(TemporaryColorsLayoutTest, EveryBlockHoldsItsRunsAfterRandomEditsAndRecol
             spans.clear();
             for (int at = 0; at < length;) {
                 const int run = 1 + int(random() % 12);
-                spans.push_back({at, std::min(run, length - at), palette[random() % 4]});
+                spans.push_back({at, std::min(run, length - at), roles[random() % 4]});
                 at += run + int(random() % 3);
             }
         } else {
             // Change a few spans in one place, as a pass after a keystroke does.
             const size_t first = random() % spans.size();
             for (size_t i = first; i < std::min(spans.size(), first + 3); ++i)
-                spans[i].color = palette[random() % 4];
+                spans[i].role = roles[random() % 4];
             if (random() % 3 == 0)
                 spans.erase(spans.begin() + long(first));
             for (TemporaryColorSpan& s : spans)
@@ -90,7 +100,7 @@ TEST_F(TemporaryColorsLayoutTest, EveryBlockHoldsItsRunsAfterRandomEditsAndRecol
         if (random() % 4 != 0)
             recolour(random() % 5 == 0);
         for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-            ASSERT_EQ(layoutColors(b), expectedColors(colors.runs(), b))
+            ASSERT_EQ(layoutColors(b), expectedColors(colors, b))
                 << "step " << step << " block at " << b.position();
     }
 }
@@ -102,23 +112,25 @@ TEST_F(TemporaryColorsLayoutTest, RunsFollowEditsCharacterByCharacter) {
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("one two three\nfour five\n").repeated(30));
     TemporaryColors colors(&doc);
-    const QRgb fresh = QColor(0x55, 0x55, 0x55).rgb();
-    colors.setDefaultForeground(QColor::fromRgb(fresh));
+    colors.setPalette(testPalette());
+    const Role fresh = Role::foreground;
+    colors.setDefaultRole(fresh);
     std::mt19937 random(77);
-    const QRgb palette[] = {QColor(0xCC, 0x11, 0x22).rgb(), QColor(0x11, 0x22, 0xCC).rgb(), fresh};
+    const Role palette[] = {Role::keyword, Role::string, fresh};
     std::vector<TemporaryColorSpan> spans;
     const int length = doc.characterCount() - 1;
     for (int at = 0; at < length;) {
         const int run = 1 + int(random() % 9);
-        spans.push_back({at, std::min(run, length - at), QColor::fromRgb(palette[random() % 3])});
+        spans.push_back({at, std::min(run, length - at), palette[random() % 3]});
         at += run + int(random() % 3);
     }
     colors.setForegrounds(spans);
-    // The model: one colour (0: none) per character.
-    std::vector<QRgb> model(size_t(length) + 1, 0);
+    // The model: one role (none: background) per character.
+    constexpr Role none = Role::background;
+    std::vector<Role> model(size_t(length) + 1, none);
     for (const TemporaryColors::Run& r : colors.runs())
         for (int i = r.start; i < r.end; ++i)
-            model[size_t(i)] = r.color;
+            model[size_t(i)] = r.role;
     for (int step = 0; step < 300; ++step) {
         const int size = doc.characterCount() - 1;
         QTextCursor c(&doc);
@@ -135,14 +147,14 @@ TEST_F(TemporaryColorsLayoutTest, RunsFollowEditsCharacterByCharacter) {
             c.insertText(text);
             model.insert(model.begin() + at, size_t(text.size()), fresh);
         }
-        std::vector<QRgb> fromRuns(model.size(), 0);
+        std::vector<Role> fromRuns(model.size(), none);
         int lastEnd = 0;
         for (const TemporaryColors::Run& r : colors.runs()) {
             ASSERT_LT(r.start, r.end) << "step " << step;
             ASSERT_LE(lastEnd, r.start) << "step " << step;
             lastEnd = r.end;
             for (int i = r.start; i < r.end && size_t(i) < fromRuns.size(); ++i)
-                fromRuns[size_t(i)] = r.color;
+                fromRuns[size_t(i)] = r.role;
         }
         ASSERT_EQ(fromRuns, model) << "step " << step;
     }

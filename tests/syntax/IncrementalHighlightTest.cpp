@@ -77,7 +77,6 @@ struct RandomEdits {
 // whole scan of the new text, and most edits must be coloured by rescanning only a
 // small part of it.
 TEST(IncrementalHighlight, RandomEditsGiveTheWholeScansSpans) {
-    const EditorPalette palette = syntaxPalette();
     for (const auto& [name, languageName] : samples) {
         const QString language = QString::fromUtf8(languageName);
         const QString original = sample(name);
@@ -87,16 +86,15 @@ TEST(IncrementalHighlight, RandomEditsGiveTheWholeScansSpans) {
         int total = 0;
         for (int round = 0; round < 6; ++round) {
             QString text = original.repeated(3);
-            std::vector<HighlightSpan> spans = regexHighlightSpans(text, language, palette);
+            std::vector<HighlightSpan> spans = regexHighlightSpans(text, language);
             for (int i = 0; i < 600; ++i) {
                 const qsizetype oldLength = text.size();
                 const QString before = text;
                 const TextChange edit = edits.apply(text);
                 IncrementalScanReport report;
-                std::vector<HighlightSpan> next = incrementalHighlightSpans(
-                    oldLength, spans, edit, text, language, palette, &report);
-                const std::vector<HighlightSpan> whole =
-                    regexHighlightSpans(text, language, palette);
+                std::vector<HighlightSpan> next =
+                    incrementalHighlightSpans(oldLength, spans, edit, text, language, &report);
+                const std::vector<HighlightSpan> whole = regexHighlightSpans(text, language);
                 ASSERT_EQ(next, whole)
                     << name << " edit " << i << " at " << edit.position << " -" << edit.removed
                     << " +" << edit.added << "\nbefore: " << before.toStdString()
@@ -120,12 +118,11 @@ TEST(IncrementalHighlight, RandomEditsGiveTheWholeScansSpans) {
 // followed around edits too, with the spans of a whole scan; between the
 // default and the largest allowance a change of length means a whole scan.
 TEST(IncrementalHighlight, LongTextsAreFollowedWhereTheStackAllowanceIsFixed) {
-    const EditorPalette palette = syntaxPalette();
     const QString language = QString::fromUtf16(u"C / C++");
     const QString original = sample("sample.cpp");
     QString text = original.repeated(int(2'900'000 / original.size()) + 1);
     ASSERT_EQ(regexStackLimit(text.size()), regexStackLimit(text.size() + 1'000'000));
-    std::vector<HighlightSpan> spans = regexHighlightSpans(text, language, palette);
+    std::vector<HighlightSpan> spans = regexHighlightSpans(text, language);
     RandomEdits edits{std::mt19937(1218), original};
     for (int i = 0; i < 4; ++i) {
         const qsizetype oldLength = text.size();
@@ -135,8 +132,8 @@ TEST(IncrementalHighlight, LongTextsAreFollowedWhereTheStackAllowanceIsFixed) {
             text.insert(100, QStringLiteral("/*"));
         IncrementalScanReport report;
         std::vector<HighlightSpan> next =
-            incrementalHighlightSpans(oldLength, spans, edit, text, language, palette, &report);
-        ASSERT_EQ(next, regexHighlightSpans(text, language, palette)) << "edit " << i;
+            incrementalHighlightSpans(oldLength, spans, edit, text, language, &report);
+        ASSERT_EQ(next, regexHighlightSpans(text, language)) << "edit " << i;
         EXPECT_FALSE(report.wholeScan) << "edit " << i;
         spans = std::move(next);
     }
@@ -149,7 +146,6 @@ TEST(IncrementalHighlight, LongTextsAreFollowedWhereTheStackAllowanceIsFixed) {
 
 // Edits whose effect reaches far from where they are made, and edits at the ends.
 TEST(IncrementalHighlight, FarReachingEdits) {
-    const EditorPalette palette = syntaxPalette();
     const QString code = sample("sample.cpp").repeated(2);
     const QString python = sample("sample.py").repeated(2);
     const QString markdown = sample("sample.md").repeated(2);
@@ -206,24 +202,23 @@ TEST(IncrementalHighlight, FarReachingEdits) {
     };
     for (const Case& c : cases) {
         QString text = c.text;
-        const auto old = regexHighlightSpans(text, c.language, palette);
+        const auto old = regexHighlightSpans(text, c.language);
         text.replace(c.edit.position, c.edit.removed, c.added);
-        EXPECT_EQ(incrementalHighlightSpans(c.text.size(), old, c.edit, text, c.language, palette),
-                  regexHighlightSpans(text, c.language, palette))
+        EXPECT_EQ(incrementalHighlightSpans(c.text.size(), old, c.edit, text, c.language),
+                  regexHighlightSpans(text, c.language))
             << c.what;
     }
 }
 
 // An edit that does not fit the old length is not trusted: the text is scanned whole.
 TEST(IncrementalHighlight, EditsThatDoNotFitScanWhole) {
-    const EditorPalette palette = syntaxPalette();
     const QString text = sample("sample.cpp");
-    const auto spans = regexHighlightSpans(text, QString::fromUtf16(u"C / C++"), palette);
+    const auto spans = regexHighlightSpans(text, QString::fromUtf16(u"C / C++"));
     for (const TextChange edit :
          {TextChange{0, 0, 5}, TextChange{-1, 0, 0}, TextChange{10, 0, 0}}) {
         IncrementalScanReport report;
         EXPECT_EQ(incrementalHighlightSpans(text.size() + 1, spans, edit, text,
-                                            QString::fromUtf16(u"C / C++"), palette, &report),
+                                            QString::fromUtf16(u"C / C++"), &report),
                   spans);
         EXPECT_TRUE(report.wholeScan);
     }

@@ -33,7 +33,7 @@ const char* roleName(Role role) {
 std::vector<std::pair<QString, std::string>> coloured(const QString& text,
                                                       const QString& language) {
     std::vector<std::pair<QString, std::string>> result;
-    for (const HighlightSpan& span : regexHighlightSpans(text, language, syntaxPalette()))
+    for (const HighlightSpan& span : regexHighlightSpans(text, language))
         result.emplace_back(text.mid(span.location, span.length), roleName(span.role));
     return result;
 }
@@ -93,25 +93,22 @@ TEST(RegexHighlighter, OtherLanguagesGetNoSpans) {
     const QString text = QStringLiteral("let x = \"a\" // 42\n# true\n");
     for (const char* language : {"Plain Text", "Go", "YAML", "C#", "swift", "Automatic", ""}) {
         EXPECT_FALSE(hasRegexHighlighter(QString::fromUtf8(language))) << language;
-        EXPECT_TRUE(regexHighlightSpans(text, QString::fromUtf8(language), syntaxPalette()).empty())
-            << language;
+        EXPECT_TRUE(regexHighlightSpans(text, QString::fromUtf8(language)).empty()) << language;
     }
-    EXPECT_TRUE(regexHighlightSpans(QString(), QStringLiteral("Swift"), syntaxPalette()).empty());
+    EXPECT_TRUE(regexHighlightSpans(QString(), QStringLiteral("Swift")).empty());
 }
 
+// Spans carry roles; a palette gives them their colours where the text is drawn.
 TEST(RegexHighlighter, ColoursComeFromThePalette) {
     const QString text = QStringLiteral("// c\nlet s = \"x\" + 42");
-    const auto spans = regexHighlightSpans(text, QStringLiteral("Swift"), syntaxPalette());
+    const auto spans = regexHighlightSpans(text, QStringLiteral("Swift"));
     ASSERT_EQ(spans.size(), 4u);
-    for (const HighlightSpan& span : spans)
-        EXPECT_EQ(span.color, colorForRole(syntaxPalette(), span.role));
-    EXPECT_EQ(spans[0].color, QColor(0x6A, 0x73, 0x7D));
-    EXPECT_EQ(spans[1].color, QColor(0xD7, 0x3A, 0x49));
+    EXPECT_EQ(colorForRole(syntaxPalette(), spans[0].role), QColor(0x6A, 0x73, 0x7D));
+    EXPECT_EQ(colorForRole(syntaxPalette(), spans[1].role), QColor(0xD7, 0x3A, 0x49));
 
     // A palette without the syntax roles colours every span opaque black.
-    for (const HighlightSpan& span :
-         regexHighlightSpans(text, QStringLiteral("Swift"), EditorPalette{}))
-        EXPECT_EQ(span.color, QColor(Qt::black));
+    for (const HighlightSpan& span : spans)
+        EXPECT_EQ(colorForRole(EditorPalette{}, span.role), QColor(Qt::black));
 }
 
 TEST(RegexHighlighter, Cases) {
@@ -213,7 +210,7 @@ TEST(RegexHighlighter, Cases) {
 TEST(RegexHighlighter, LocationsCountUtf16Units) {
     // An emoji is two UTF-16 units; a decomposed accent is two characters.
     const QString text = QStringLiteral("let \U0001F600 = \"e\u0301\" // \U0001F600\nvar");
-    const auto spans = regexHighlightSpans(text, QStringLiteral("Swift"), syntaxPalette());
+    const auto spans = regexHighlightSpans(text, QStringLiteral("Swift"));
     ASSERT_EQ(spans.size(), 4u);
     EXPECT_EQ(spans[1].location, 9);
     EXPECT_EQ(spans[1].length, 4);
@@ -242,8 +239,8 @@ TEST(RegexHighlighter, GoldenSamples) {
         QFile golden(path + QStringLiteral(".spans"));
         ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << name;
         const QString expected = QString::fromUtf8(golden.readAll());
-        const QString actual = goldenText(
-            text, regexHighlightSpans(text, QString::fromUtf8(language), syntaxPalette()));
+        const QString actual =
+            goldenText(text, regexHighlightSpans(text, QString::fromUtf8(language)));
         if (actual != expected) {
             // Leave the actual spans beside the build for a diff.
             const QString out = QStringLiteral(QUORVEL_BINARY_DIR "/syntax-golden/") +
@@ -272,13 +269,13 @@ TEST(RegexHighlighter, SharedExpressionsAcrossThreads) {
     QFile sample(dataFolder() + QStringLiteral("/sample.cpp"));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(sample.readAll()).repeated(20);
-    const auto reference = regexHighlightSpans(text, QStringLiteral("C / C++"), syntaxPalette());
+    const auto reference = regexHighlightSpans(text, QStringLiteral("C / C++"));
     std::vector<std::vector<HighlightSpan>> results(4);
     std::vector<std::thread> threads;
     for (auto& result : results) {
         threads.emplace_back([&] {
             for (int i = 0; i < 5; ++i)
-                result = regexHighlightSpans(text, QStringLiteral("C / C++"), syntaxPalette());
+                result = regexHighlightSpans(text, QStringLiteral("C / C++"));
         });
     }
     for (auto& thread : threads)
@@ -386,17 +383,16 @@ QString randomCode(std::mt19937& random, const QString& samples) {
 TEST(RegexHighlighter, FastScanAgreesWithWholeExpression) {
     const QString samples = allSamples();
     ASSERT_GT(samples.size(), 5000);
-    const EditorPalette palette = syntaxPalette();
     int keywordSpans = 0;
     for (const QString& language : builtInLanguages()) {
-        EXPECT_EQ(regexHighlightSpans(samples, language, palette),
-                  regexHighlightSpansOfWholeExpression(samples, language, palette))
+        EXPECT_EQ(regexHighlightSpans(samples, language),
+                  regexHighlightSpansOfWholeExpression(samples, language))
             << language.toStdString();
         std::mt19937 random(1216);
         for (int i = 0; i < 1500; ++i) {
             const QString text = randomCode(random, samples);
-            const auto fast = regexHighlightSpans(text, language, palette);
-            const auto whole = regexHighlightSpansOfWholeExpression(text, language, palette);
+            const auto fast = regexHighlightSpans(text, language);
+            const auto whole = regexHighlightSpansOfWholeExpression(text, language);
             ASSERT_EQ(fast, whole) << language.toStdString() << ": " << escaped(text).toStdString();
             for (const HighlightSpan& span : whole)
                 keywordSpans += span.role == Role::keyword;
@@ -420,9 +416,8 @@ TEST(RegexHighlighter, VeryLongStringsDoNotStopTheScan) {
     };
     for (const Case& c : cases) {
         const QString language = QString::fromUtf8(c.language);
-        for (const auto& spans :
-             {regexHighlightSpans(c.text, language, syntaxPalette()),
-              regexHighlightSpansOfWholeExpression(c.text, language, syntaxPalette())}) {
+        for (const auto& spans : {regexHighlightSpans(c.text, language),
+                                  regexHighlightSpansOfWholeExpression(c.text, language)}) {
             ASSERT_FALSE(spans.empty()) << c.language;
             EXPECT_EQ(spans.back().role, Role::number) << c.language;
             EXPECT_EQ(spans.back().end(), c.text.size() - c.unitsAfterLastNumber) << c.language;

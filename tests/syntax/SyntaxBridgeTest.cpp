@@ -538,15 +538,18 @@ TEST_F(SyntaxBridgeTest, ProcessContextUsesTheChosenFolderOnTheSyntaxQueue) {
     EXPECT_TRUE(extendedHighlightSpans(QStringLiteral("text"), QStringLiteral("throws")).empty());
     EXPECT_EQ(extendedHighlightSpans(QStringLiteral("text"), QStringLiteral("count")),
               (std::vector<ExtendedSpan>{{3, 1, Role::number}}));
-    // With a palette: the same spans in their roles' colours.
+    // Each role, in a palette: the colour the span is drawn in.
     EditorPalette palette;
     palette.colors = {{Role::comment, 0x112233}, {Role::keyword, 0xABCDEF}};
-    const std::vector<HighlightSpan> coloured =
-        extendedHighlightSpans(QStringLiteral("text"), QStringLiteral("roles"), palette);
+    const std::vector<ExtendedSpan> coloured =
+        extendedHighlightSpans(QStringLiteral("text"), QStringLiteral("roles"));
     ASSERT_EQ(coloured.size(), 8u);
-    EXPECT_EQ(coloured[0], (HighlightSpan{0, 1, Role::comment, QColor(0x11, 0x22, 0x33)}));
-    EXPECT_EQ(coloured[2], (HighlightSpan{3, 3, Role::number, QColor(0, 0, 0)}));
-    EXPECT_EQ(coloured[7], (HighlightSpan{28, 8, Role::keyword, QColor(0xAB, 0xCD, 0xEF)}));
+    EXPECT_EQ(coloured[0], (ExtendedSpan{0, 1, Role::comment}));
+    EXPECT_EQ(colorForRole(palette, coloured[0].role), QColor(0x11, 0x22, 0x33));
+    EXPECT_EQ(coloured[2], (ExtendedSpan{3, 3, Role::number}));
+    EXPECT_EQ(colorForRole(palette, coloured[2].role), QColor(0, 0, 0));
+    EXPECT_EQ(coloured[7], (ExtendedSpan{28, 8, Role::keyword}));
+    EXPECT_EQ(colorForRole(palette, coloured[7].role), QColor(0xAB, 0xCD, 0xEF));
     // The folder is read once, when the context is made.
     setSyntaxResourceFolder(QStringLiteral("/nonexistent"));
     EXPECT_EQ(extendedHighlightSpans(QStringLiteral("text"), QStringLiteral("count")),
