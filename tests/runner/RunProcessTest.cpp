@@ -98,7 +98,7 @@ TEST_F(RunProcessTest, AShellThatCannotStartOrAMissingGuardIsAnErrorThatLeavesNo
     const QString notAProgram = folder.filePath(QStringLiteral("not-a-program"));
     QFile file(notAProgram);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\x7f\x01\x02 nothing to run", 22));
+    file.write(QByteArray("\x7f\x01\x02 nothing to run"));
     file.close();
     ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
 
