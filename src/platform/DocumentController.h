@@ -78,8 +78,11 @@ public:
                                 std::function<void(const OpenPanelResult&)> completion);
 
     // Asks about every edited document in turn (Save / Don't Save / Cancel)
-    // and closes them all; stops at the first Cancel. Completion gets whether
-    // every document closed.
+    // before closing any: a Save saves at once, a Don't Save is acted on only
+    // at the end, so that a later Cancel (or a save that does not happen)
+    // leaves every document and window as it was, the key window included.
+    // When every answer allows it, closes all documents. Completion gets
+    // whether every document closed.
     void closeAllDocuments(std::function<void(bool didCloseAll)> completion);
 
     // Shows `error` window-modal on `window` (application-modal without one).
