@@ -166,13 +166,27 @@ void DocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool dis
         return;
     }
     Document* document = made.release();
+    QPointer<Document> replaced = display ? replaceableDocument() : nullptr;
     addDocument(document);
     if (display) {
         document->makeWindowControllers();
         document->showWindows();
+        // The file's window is in the frame now: the untitled one can go
+        // without leaving the frame empty.
+        if (replaced && replaced->isUntouchedUntitled())
+            replaced->close();
     }
     if (completion)
         completion(document, false, Error());
+}
+
+Document* DocumentController::replaceableDocument() const {
+    QWidget* key = TabFrame::keyWindow();
+    TabFrame* frame = TabFrame::frameOf(key);
+    Document* document = documentForWindow(key);
+    if (!frame || frame->count() != 1 || !document || document->windowControllers().size() != 1)
+        return nullptr;
+    return document->isUntouchedUntitled() ? document : nullptr;
 }
 
 Document* DocumentController::openUntitledDocumentAndDisplay(bool display, Error* error) {

@@ -58,8 +58,11 @@ public:
 
     // Opens the file: the open document when there is one (brought to the
     // front when `display`), else a new document that is added and, when
-    // `display`, given windows and shown. The completion gets the document (or
-    // null), whether it was open already, and the error. Errors are not shown.
+    // `display`, given windows and shown; when the key window is an untouched
+    // untitled document alone in its frame (Document::isUntouchedUntitled),
+    // the file's window takes its place and it closes. The completion gets
+    // the document (or null), whether it was open already, and the error.
+    // Errors are not shown.
     using OpenCompletion = std::function<void(Document*, bool alreadyOpen, const Error&)>;
     virtual void openDocumentWithContentsOfURL(const QUrl& url, bool display,
                                                OpenCompletion completion);
@@ -93,5 +96,8 @@ Q_SIGNALS:
     void documentRemoved(Document* document);
 
 private:
+    // The untouched untitled document a file opened now would replace, or null.
+    Document* replaceableDocument() const;
+
     QList<Document*> documents_;
 };

@@ -99,10 +99,13 @@ protected:
 
 TEST_F(SessionTest, UntitledTabsAreLeftOutAndTheSelectedIndexCountsSavedTabs) {
     AppDelegate& app = launch();
-    QuorvelDocument* untitled = qobject_cast<QuorvelDocument*>(app.documents()->documents()[0]);
     QuorvelDocument* a = open(file("a.txt"));
     QuorvelDocument* b = open(file("b.txt"));
+    // (a took the place of the launch's untouched untitled document.)
+    app.documents()->newDocument();
+    QuorvelDocument* untitled = qobject_cast<QuorvelDocument*>(app.documents()->documents().last());
     ASSERT_TRUE(untitled && a && b);
+    ASSERT_TRUE(untitled->fileURL().isEmpty());
 
     OpenTabGroup group;
     group.documents = {untitled, a, b};
