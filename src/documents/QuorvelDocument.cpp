@@ -299,6 +299,11 @@ QString QuorvelDocument::typeImpliedByName(const QUrl& url) const {
     return Document::typeImpliedByName(url);
 }
 
+bool QuorvelDocument::isUntouchedUntitled() const {
+    return fileURL().isEmpty() && !isDocumentEdited() && contents_->isEmpty() &&
+           !contents_->isUndoAvailable() && !contents_->isRedoAvailable();
+}
+
 void QuorvelDocument::updateChangeCount(ChangeKind kind) {
     contents_->setModified(kind == ChangeKind::Done);
     Document::updateChangeCount(kind);

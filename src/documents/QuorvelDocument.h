@@ -62,6 +62,7 @@ public:
     QString typeImpliedByName(const QUrl& url) const override;
     void updateChangeCount(ChangeKind kind) override;
     void setFileURL(const QUrl& url) override;
+    bool isUntouchedUntitled() const override;
 
     // Builds the document's window controller with the installed factory.
     void makeWindowControllers() override;

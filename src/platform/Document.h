@@ -48,6 +48,10 @@ public:
     QString displayName() const;
 
     bool isDocumentEdited() const { return edited_; }
+    // An untitled document the user has not touched: never edited, nothing
+    // to undo or redo, no text. A file opened into the window it has to itself
+    // takes its place. The base class cannot see the text and says no.
+    virtual bool isUntouchedUntitled() const { return false; }
     enum class ChangeKind { Done, Cleared };
     // Done marks the document edited; Cleared marks it as saved.
     virtual void updateChangeCount(ChangeKind kind);

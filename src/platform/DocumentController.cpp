@@ -166,13 +166,27 @@ void DocumentController::openDocumentWithContentsOfURL(const QUrl& url, bool dis
         return;
     }
     Document* document = made.release();
+    QPointer<Document> replaced = display ? replaceableDocument() : nullptr;
     addDocument(document);
     if (display) {
         document->makeWindowControllers();
         document->showWindows();
+        // The file's window is in the frame now: the untitled one can go
+        // without leaving the frame empty.
+        if (replaced && replaced->isUntouchedUntitled())
+            replaced->close();
     }
     if (completion)
         completion(document, false, Error());
+}
+
+Document* DocumentController::replaceableDocument() const {
+    QWidget* key = TabFrame::keyWindow();
+    TabFrame* frame = TabFrame::frameOf(key);
+    Document* document = documentForWindow(key);
+    if (!frame || frame->count() != 1 || !document || document->windowControllers().size() != 1)
+        return nullptr;
+    return document->isUntouchedUntitled() ? document : nullptr;
 }
 
 Document* DocumentController::openUntitledDocumentAndDisplay(bool display, Error* error) {
@@ -244,22 +258,45 @@ void openNext(QPointer<DocumentController> controller, QList<QUrl> urls, int ind
         });
 }
 
-void closeNext(QPointer<DocumentController> controller, QList<QPointer<Document>> remaining,
-               std::function<void(bool)> completion) {
-    while (!remaining.isEmpty() && !remaining.first())
-        remaining.removeFirst();
-    if (!controller || remaining.isEmpty()) {
-        completion(true);
+// Closing every document: the edited ones are asked about first, one after
+// another, and nothing closes before the last answer.
+struct CloseAllReview {
+    QPointer<DocumentController> controller;
+    // Answered "Don't Save": still edited, closed at the end.
+    QList<QPointer<Document>> discarded;
+    // The window that was key, brought back when the user cancels.
+    QPointer<QWidget> keyWindow;
+    std::function<void(bool)> completion;
+};
+
+void reviewNext(std::shared_ptr<CloseAllReview> review) {
+    if (!review->controller) {
+        review->completion(false);
         return;
     }
-    Document* document = remaining.takeFirst();
-    document->performClose([controller, remaining, completion](bool closed) {
-        if (!closed) {
-            completion(false);
-            return;
-        }
-        closeNext(controller, remaining, completion);
-    });
+    for (Document* document : review->controller->documents()) {
+        if (!document->isDocumentEdited() || review->discarded.contains(document))
+            continue;
+        QPointer<Document> asked(document);
+        document->canClose([review, asked](bool mayClose) {
+            if (!mayClose) {
+                // Cancelled (or a save that did not happen): everything stays.
+                if (review->keyWindow)
+                    TabFrame::bringToFrontAndKey(review->keyWindow);
+                review->completion(false);
+                return;
+            }
+            if (asked && asked->isDocumentEdited())
+                review->discarded.append(asked);
+            reviewNext(review);
+        });
+        return;
+    }
+    // Every answer allows it: close them all, without asking again.
+    const QList<Document*> open = review->controller->documents();
+    for (Document* document : open)
+        document->close();
+    review->completion(true);
 }
 } // namespace
 
@@ -269,13 +306,14 @@ void DocumentController::openURLs(const QList<QUrl>& urls,
 }
 
 void DocumentController::closeAllDocuments(std::function<void(bool)> completion) {
-    QList<QPointer<Document>> remaining;
-    for (Document* document : documents_)
-        remaining.append(document);
-    closeNext(this, remaining, [completion = std::move(completion)](bool all) {
+    auto review = std::make_shared<CloseAllReview>();
+    review->controller = this;
+    review->keyWindow = TabFrame::keyWindow();
+    review->completion = [completion = std::move(completion)](bool all) {
         if (completion)
             completion(all);
-    });
+    };
+    reviewNext(review);
 }
 
 void DocumentController::presentError(const Error& error, QWidget* window,

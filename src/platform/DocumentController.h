@@ -58,8 +58,11 @@ public:
 
     // Opens the file: the open document when there is one (brought to the
     // front when `display`), else a new document that is added and, when
-    // `display`, given windows and shown. The completion gets the document (or
-    // null), whether it was open already, and the error. Errors are not shown.
+    // `display`, given windows and shown; when the key window is an untouched
+    // untitled document alone in its frame (Document::isUntouchedUntitled),
+    // the file's window takes its place and it closes. The completion gets
+    // the document (or null), whether it was open already, and the error.
+    // Errors are not shown.
     using OpenCompletion = std::function<void(Document*, bool alreadyOpen, const Error&)>;
     virtual void openDocumentWithContentsOfURL(const QUrl& url, bool display,
                                                OpenCompletion completion);
@@ -78,8 +81,11 @@ public:
                                 std::function<void(const OpenPanelResult&)> completion);
 
     // Asks about every edited document in turn (Save / Don't Save / Cancel)
-    // and closes them all; stops at the first Cancel. Completion gets whether
-    // every document closed.
+    // before closing any: a Save saves at once, a Don't Save is acted on only
+    // at the end, so that a later Cancel (or a save that does not happen)
+    // leaves every document and window as it was, the key window included.
+    // When every answer allows it, closes all documents. Completion gets
+    // whether every document closed.
     void closeAllDocuments(std::function<void(bool didCloseAll)> completion);
 
     // Shows `error` window-modal on `window` (application-modal without one).
@@ -90,5 +96,8 @@ Q_SIGNALS:
     void documentRemoved(Document* document);
 
 private:
+    // The untouched untitled document a file opened now would replace, or null.
+    Document* replaceableDocument() const;
+
     QList<Document*> documents_;
 };

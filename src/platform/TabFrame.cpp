@@ -3,12 +3,14 @@
 #include "Notifier.h"
 #include "PlainToolTip.h"
 #include "Responder.h"
+#include "TabTitles.h"
 #include "WindowController.h"
 #include "WindowNotifications.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,6 +27,21 @@ QPointer<TabFrame>& lastKeyFrame() {
 }
 
 const QString EditedMark = QStringLiteral("\u25CF ");
+
+// Pages that show a file, in every frame, by the file's name: tabs of files
+// with the same name show as much of their folders as tells them apart.
+QHash<QString, QList<QPointer<QWidget>>>& pagesByFileName() {
+    static QHash<QString, QList<QPointer<QWidget>>> pages;
+    return pages;
+}
+// On each such page: the file it was noted with, and the end of its folder
+// that its tab shows.
+const char* const TabFileProperty = "quorvelTabFile";
+const char* const TabFolderProperty = "quorvelTabFolder";
+
+QString fileNameOf(const QString& path) {
+    return path.isEmpty() ? QString() : QFileInfo(path).fileName();
+}
 
 // The title without the edited-mark placeholder ("[*][*]" stands for a
 // literal "[*]").
@@ -155,8 +172,10 @@ TabFrame::TabFrame(QWidget* parent)
 TabFrame::~TabFrame() {
     ResponderChain::detach(this);
     // Pages still inside are deleted with the frame; let go of their filters.
-    for (QWidget* page : windows())
+    for (QWidget* page : windows()) {
         page->removeEventFilter(this);
+        forgetFile(page);
+    }
 }
 
 QList<TabFrame*> TabFrame::tabFrames() {
@@ -287,6 +306,7 @@ void TabFrame::insertWindow(QWidget* page, int index) {
     index = qBound(0, index, count());
     page->installEventFilter(this);
     tabs_->insertTab(index, page, plainTitle(page));
+    noteFile(page);
     updateTab(page);
     tabs_->setCurrentIndex(index);
     syncTitle();
@@ -299,6 +319,7 @@ void TabFrame::removeWindow(QWidget* page) {
         return;
     page->removeEventFilter(this);
     tabs_->removeTab(index);
+    forgetFile(page);
     page->hide();
     page->setParent(nullptr);
     syncTitle();
@@ -467,6 +488,7 @@ bool TabFrame::eventFilter(QObject* watched, QEvent* event) {
     }
     if (auto* page = qobject_cast<QWidget*>(watched); page && indexOf(page) >= 0) {
         if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ModifiedChange) {
+            noteFile(page);
             updateTab(page);
             if (page == selectedWindow())
                 syncTitle();
@@ -504,10 +526,76 @@ void TabFrame::updateTab(QWidget* page) {
     if (index < 0)
         return;
     const bool edited = page->isWindowModified();
-    tabs_->setTabText(index, (edited ? EditedMark : QString()) + plainTitle(page));
-    tabs_->setTabToolTip(
-        index,
-        plainToolTip(page->windowFilePath().isEmpty() ? plainTitle(page) : page->windowFilePath()));
+    const QString text =
+        (edited ? EditedMark : QString()) +
+        TabTitles::title(plainTitle(page), page->property(TabFolderProperty).toString());
+    // Each change lays the bar out again: only real ones.
+    if (tabs_->tabText(index) != text)
+        tabs_->setTabText(index, text);
+    const QString tip =
+        plainToolTip(page->windowFilePath().isEmpty() ? plainTitle(page) : page->windowFilePath());
+    if (tabs_->tabToolTip(index) != tip)
+        tabs_->setTabToolTip(index, tip);
+}
+
+void TabFrame::windowFileChanged(QWidget* page) {
+    TabFrame* frame = frameOf(page);
+    if (!frame)
+        return;
+    noteFile(page);
+    frame->updateTab(page);
+}
+
+void TabFrame::noteFile(QWidget* page) {
+    const QString path = page->windowFilePath();
+    const QVariant noted = page->property(TabFileProperty);
+    if (noted.isValid() && noted.toString() == path)
+        return;
+    forgetFile(page);
+    page->setProperty(TabFileProperty, path);
+    const QString name = fileNameOf(path);
+    if (name.isEmpty())
+        return;
+    pagesByFileName()[name].append(page);
+    retitleFilesNamed(name);
+}
+
+void TabFrame::forgetFile(QWidget* page) {
+    const QVariant noted = page->property(TabFileProperty);
+    if (!noted.isValid())
+        return;
+    page->setProperty(TabFileProperty, QVariant());
+    page->setProperty(TabFolderProperty, QVariant());
+    const QString name = fileNameOf(noted.toString());
+    auto found = pagesByFileName().find(name);
+    if (name.isEmpty() || found == pagesByFileName().end())
+        return;
+    found->removeAll(page);
+    retitleFilesNamed(name);
+}
+
+void TabFrame::retitleFilesNamed(const QString& name) {
+    auto found = pagesByFileName().find(name);
+    if (found == pagesByFileName().end())
+        return;
+    found->removeIf([](const QPointer<QWidget>& page) { return page.isNull(); });
+    if (found->isEmpty()) {
+        pagesByFileName().erase(found);
+        return;
+    }
+    const QList<QPointer<QWidget>> pages = *found;
+    QStringList paths;
+    for (const QPointer<QWidget>& page : pages)
+        paths.append(page->property(TabFileProperty).toString());
+    const QStringList folders = TabTitles::distinguishingFolders(paths);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QWidget* page = pages[i];
+        if (page->property(TabFolderProperty).toString() == folders[i])
+            continue;
+        page->setProperty(TabFolderProperty, folders[i]);
+        if (TabFrame* frame = frameOf(page))
+            frame->updateTab(page);
+    }
 }
 
 void TabFrame::syncTitle() {

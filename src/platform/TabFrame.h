@@ -76,6 +76,11 @@ public:
     // refuses (the user cancelled). Completion gets whether all closed.
     void closeAllTabs(std::function<void(bool allClosed)> completion = {});
 
+    // The page's file (its windowFilePath) changed: its tab, and the tabs of
+    // other files with the same name, show as much of the folders as tells
+    // them apart ("hello.py \u2014 a", "hello.py \u2014 b"); the tooltip is the path.
+    static void windowFileChanged(QWidget* page);
+
     QTabBar* tabBar() const;
     bool isClosing() const { return closing_; }
     // True while closeAllTabs goes through the tabs (the frame is being closed).
@@ -95,6 +100,9 @@ protected:
 private:
     void placeNewFrame(const TabFrame* beside, QSize size = {});
     void updateTab(QWidget* page);
+    static void noteFile(QWidget* page);
+    static void forgetFile(QWidget* page);
+    static void retitleFilesNamed(const QString& name);
     void syncTitle();
     void showTabMenu(const QPoint& position);
     void tearOff(QWidget* page, const QPoint& globalPosition);

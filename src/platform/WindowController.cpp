@@ -82,6 +82,8 @@ void WindowController::synchronizeWindowTitleWithDocumentName() {
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     window_->setWindowTitle(name + QStringLiteral("[*]"));
     window_->setWindowModified(document_->isDocumentEdited());
+    // A file moved to another folder under the same name changes no title.
+    TabFrame::windowFileChanged(window_);
 }
 
 void WindowController::showWindow() {

@@ -10,8 +10,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <functional>
 
 namespace {
 
@@ -102,6 +105,74 @@ TEST_F(DocumentLaunchTest, QuittingAsksAboutEditedDocumentsAndCancelKeepsThem) {
     ASSERT_TRUE(alive);
     EXPECT_EQ(document->contents()->toPlainText(), QStringLiteral("edited a\n"));
     EXPECT_EQ(QFile(path).size(), 2);
+}
+
+TEST_F(DocumentLaunchTest, AnUntouchedUntitledDocumentGivesItsPlaceToTheFirstFileOpened) {
+    const QString path = writeFile(QStringLiteral("first/notes.txt"), "notes\n");
+    struct Row {
+        const char* what;
+        std::function<void(AppDelegate&, QuorvelDocument*)> before;
+        bool replaced;
+    };
+    const Row rows[] = {
+        {"untouched", [](AppDelegate&, QuorvelDocument*) {}, true},
+        {"typed into",
+         [](AppDelegate&, QuorvelDocument* untitled) {
+             QTextCursor(untitled->contents()).insertText(QStringLiteral("draft"));
+         },
+         false},
+        {"typed into, then undone: the text can be redone",
+         [](AppDelegate&, QuorvelDocument* untitled) {
+             QTextCursor(untitled->contents()).insertText(QStringLiteral("draft"));
+             untitled->contents()->undo();
+             ASSERT_TRUE(untitled->contents()->isEmpty());
+             ASSERT_FALSE(untitled->isDocumentEdited());
+         },
+         false},
+        {"not alone in its window",
+         [](AppDelegate& delegate, QuorvelDocument*) { delegate.documents()->newDocument(); },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        {
+            AppDelegate delegate;
+            delegate.applicationDidFinishLaunching();
+            QuorvelDocumentController* documents = delegate.documents();
+            ASSERT_EQ(documents->documents().size(), 1);
+            auto* untitled = qobject_cast<QuorvelDocument*>(documents->documents().first());
+            ASSERT_TRUE(untitled && untitled->fileURL().isEmpty());
+            QPointer<QuorvelDocument> alive(untitled);
+            row.before(delegate, untitled);
+            const qsizetype openBefore = documents->documents().size();
+
+            documents->openURLs({QUrl::fromLocalFile(path)});
+            settle();
+            ASSERT_EQ(TabFrame::tabFrames().size(), 1);
+            TabFrame* frame = TabFrame::tabFrames().first();
+            Document* opened = documents->documentForURL(QUrl::fromLocalFile(path));
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(TabFrame::keyWindow(), opened->windowForSheet());
+            if (row.replaced) {
+                EXPECT_FALSE(alive);
+                EXPECT_EQ(documents->documents(), QList<Document*>{opened});
+                EXPECT_EQ(frame->windows(), QList<QWidget*>{opened->windowForSheet()});
+            } else {
+                EXPECT_TRUE(alive);
+                EXPECT_EQ(documents->documents().size(), openBefore + 1);
+                EXPECT_EQ(frame->count(), openBefore + 1);
+            }
+            // Only the first file takes a place: the next one is another tab.
+            const QString second = writeFile(QStringLiteral("first/more.txt"), "more\n");
+            documents->openURLs({QUrl::fromLocalFile(second)});
+            settle();
+            EXPECT_TRUE(documents->documentForURL(QUrl::fromLocalFile(path)));
+            EXPECT_EQ(frame->count(), (row.replaced ? 1 : openBefore + 1) + 1);
+        }
+        for (TabFrame* frame : TabFrame::tabFrames())
+            delete frame;
+        settle();
+    }
 }
 
 } // namespace

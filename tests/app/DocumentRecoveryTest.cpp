@@ -273,8 +273,13 @@ TEST_F(DocumentRecoveryTest, EditedTextIsKeptAfterAPauseAndSavingOrClosingDropsI
                                     DocumentOpeningMode::text(StringEncoding::WindowsCP1252));
     app.documents()->openURLs({QUrl::fromLocalFile(latin), QUrl::fromLocalFile(other)});
     settle();
-    QuorvelDocument* latinDoc = document(1);
-    QuorvelDocument* otherDoc = document(2);
+    // (latin.txt took the place of the launch's untouched untitled document.)
+    auto opened = [&](const QString& path) {
+        return qobject_cast<QuorvelDocument*>(
+            app.documents()->documentForURL(QUrl::fromLocalFile(path)));
+    };
+    QuorvelDocument* latinDoc = opened(latin);
+    QuorvelDocument* otherDoc = opened(other);
     ASSERT_TRUE(latinDoc && otherDoc);
 
     QTextCursor(latinDoc->contents()).insertText(QStringLiteral("Un "));

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -98,10 +99,13 @@ protected:
 
 TEST_F(SessionTest, UntitledTabsAreLeftOutAndTheSelectedIndexCountsSavedTabs) {
     AppDelegate& app = launch();
-    QuorvelDocument* untitled = qobject_cast<QuorvelDocument*>(app.documents()->documents()[0]);
     QuorvelDocument* a = open(file("a.txt"));
     QuorvelDocument* b = open(file("b.txt"));
+    // (a took the place of the launch's untouched untitled document.)
+    app.documents()->newDocument();
+    QuorvelDocument* untitled = qobject_cast<QuorvelDocument*>(app.documents()->documents().last());
     ASSERT_TRUE(untitled && a && b);
+    ASSERT_TRUE(untitled->fileURL().isEmpty());
 
     OpenTabGroup group;
     group.documents = {untitled, a, b};
@@ -334,17 +338,108 @@ TEST_F(SessionTest, CancelKeepsRunningAndStoresAFreshSessionAQuarterSecondLater)
     QTextCursor(document->contents()).insertText(QStringLiteral("unsaved "));
     alerts.answer(QStringLiteral("Cancel"));
     ASSERT_EQ(app.applicationShouldTerminate(), AppDelegate::TerminateReply::Later);
-    // Closing a's window during the quit schedules nothing.
     ASSERT_TRUE(waitUntil([&] { return !app.isQuitting(); }));
     EXPECT_FALSE(app.hasTerminated());
     EXPECT_TRUE(app.shutdownGroups().isEmpty());
     ASSERT_TRUE(app.hasPendingSessionSave());
     EXPECT_TRUE(storedSession().isEmpty());
     ASSERT_TRUE(waitUntil([] { return !storedSession().isEmpty(); }, 2000));
-    // a closed before the question about b: the fresh session has b only.
+    // Nothing closed before the question about b: the fresh session has both.
     const std::vector<SavedTabGroup> groups = storedGroups();
     ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(fileNames(groups[0]), QStringList{"b.txt"});
+    EXPECT_EQ(fileNames(groups[0]), (QStringList{"a.txt", "b.txt"}));
+}
+
+TEST_F(SessionTest, QuitAsksAboutEveryEditedDocumentBeforeClosingAny) {
+    // Eight tabs; the answers are given in tab order to the edited ones.
+    struct Row {
+        const char* what;
+        QList<int> edited;   // tabs edited before the quit
+        QStringList answers; // one per edited tab, in tab order
+        bool quits;
+    };
+    const Row rows[] = {
+        {"one edited, Cancel", {6}, {"Cancel"}, false},
+        {"Don't Save, then Cancel", {1, 6}, {"Don't Save", "Cancel"}, false},
+        {"Save, then Cancel", {2, 5}, {"Save", "Cancel"}, false},
+        {"Don't Save twice", {1, 6}, {"Don't Save", "Don't Save"}, true},
+        {"Save, then Don't Save", {0, 7}, {"Save", "Don't Save"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QStringList paths;
+        QStringList names;
+        for (int i = 0; i < 8; ++i) {
+            names.append(QStringLiteral("tab%1.txt").arg(i));
+            paths.append(file(names.last(), "saved\n"));
+        }
+        AppDelegate& app = launch(paths);
+        const QList<Document*> docs = app.documents()->documents();
+        ASSERT_EQ(docs.size(), 8);
+        QList<QPointer<Document>> alive;
+        for (Document* document : docs)
+            alive.append(document);
+        TabFrame* frame = TabFrame::keyFrame();
+        ASSERT_EQ(frame->count(), 8);
+        TabFrame::bringToFrontAndKey(windowOf(docs[3]));
+        for (int i : row.edited)
+            QTextCursor(qobject_cast<QuorvelDocument*>(docs[i])->contents())
+                .insertText(QStringLiteral("unsaved "));
+        app.saveSession(app.gatherOpenTabGroups());
+        const QByteArray before = storedSession();
+        ASSERT_EQ(fileNames(storedGroups().at(0)), names);
+        for (const QString& answer : row.answers)
+            alerts.answer(answer);
+        const qsizetype asked = alerts.shown().size();
+
+        ASSERT_EQ(app.applicationShouldTerminate(), AppDelegate::TerminateReply::Later);
+        ASSERT_TRUE(waitUntil([&] { return app.hasTerminated() || !app.isQuitting(); }));
+        settle();
+        // Every edited document was asked about, in tab order, before anything closed.
+        const QList<AlertRequest> shown = alerts.shown().mid(asked);
+        ASSERT_EQ(shown.size(), row.answers.size());
+        for (qsizetype i = 0; i < row.answers.size(); ++i)
+            EXPECT_TRUE(shown[i].messageText.contains(names[row.edited[i]]))
+                << shown[i].messageText.toStdString();
+        EXPECT_EQ(app.hasTerminated(), row.quits);
+        if (row.quits) {
+            EXPECT_TRUE(app.documents()->documents().isEmpty());
+            // The session gathered while every window was open.
+            const std::vector<SavedTabGroup> groups = storedGroups();
+            ASSERT_EQ(groups.size(), 1u);
+            EXPECT_EQ(fileNames(groups[0]), names);
+            EXPECT_EQ(groups[0].selectedIndex, 3);
+        } else {
+            // Cancel: every document and tab as it was, edits kept.
+            for (qsizetype i = 0; i < alive.size(); ++i)
+                ASSERT_TRUE(alive[i]) << i;
+            EXPECT_EQ(app.documents()->documents(), docs);
+            ASSERT_EQ(TabFrame::tabFrames().size(), 1);
+            EXPECT_EQ(tabNames(TabFrame::tabFrames().first()), names);
+            EXPECT_EQ(TabFrame::keyWindow(), windowOf(docs[3]));
+            for (int i : row.edited) {
+                const bool saved = row.answers[row.edited.indexOf(i)] == u"Save";
+                EXPECT_EQ(docs[i]->isDocumentEdited(), !saved) << i;
+                EXPECT_TRUE(
+                    qobject_cast<QuorvelDocument*>(docs[i])->contents()->toPlainText().startsWith(
+                        QStringLiteral("unsaved ")));
+            }
+            // The stored session stays the one from before the quit, also
+            // after the save that the cancelled quit schedules.
+            EXPECT_EQ(storedSession(), before);
+            ASSERT_TRUE(app.hasPendingSessionSave());
+            ASSERT_TRUE(waitUntil([&] { return !app.hasPendingSessionSave(); }, 2000));
+            EXPECT_EQ(fileNames(storedGroups().at(0)), names);
+        }
+        // A "Save" answer wrote its file, whatever came after it.
+        for (qsizetype i = 0; i < row.answers.size(); ++i) {
+            QFile onDisk(paths[row.edited[i]]);
+            ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly));
+            EXPECT_EQ(onDisk.readAll(), row.answers[i] == u"Save" ? QByteArray("unsaved saved\n")
+                                                                  : QByteArray("saved\n"));
+        }
+        closeEverything();
+    }
 }
 
 TEST_F(SessionTest, ABurstOfWindowChangesGivesOneSaveAndOtherWindowsNone) {

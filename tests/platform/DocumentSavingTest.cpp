@@ -594,7 +594,7 @@ TEST_F(DocumentSavingTest, UntitledDocumentsAreNumberedAndNumbersAreReused) {
     EXPECT_EQ(a->fileType(), NoteType);
 }
 
-TEST_F(DocumentSavingTest, CloseAllDocumentsStopsAtTheFirstCancel) {
+TEST_F(DocumentSavingTest, CloseAllDocumentsAsksAboutEveryEditedOneBeforeClosingAny) {
     NoteDocument* a = open(writeFile(QStringLiteral("a.txt"), "a"));
     NoteDocument* b = open(writeFile(QStringLiteral("b.txt"), "b"));
     NoteDocument* c = open(writeFile(QStringLiteral("c.txt"), "c"));
@@ -609,17 +609,34 @@ TEST_F(DocumentSavingTest, CloseAllDocumentsStopsAtTheFirstCancel) {
     controller->closeAllDocuments([&](bool didCloseAll) { all = didCloseAll; });
     settle();
     EXPECT_FALSE(all);
-    EXPECT_FALSE(pa); // not saved, closed
-    EXPECT_FALSE(pb); // not edited, closed without a question
-    ASSERT_TRUE(pc);  // cancelled: stays with its edits
+    ASSERT_TRUE(pa); // not saved, and not closed: a later answer cancelled
+    EXPECT_TRUE(a->isDocumentEdited());
+    EXPECT_EQ(a->text, QStringLiteral("a2"));
+    EXPECT_TRUE(pb); // not edited: never asked about, and not closed either
+    ASSERT_TRUE(pc); // cancelled: stays with its edits
     EXPECT_EQ(c->text, QStringLiteral("c2"));
     EXPECT_EQ(alerts->shown().size(), 2);
+    EXPECT_EQ(controller->documents().size(), 3);
+    EXPECT_EQ(contentsOf(testHome() + QStringLiteral("/a.txt")), QByteArray("a"));
 
+    // A save that does not happen (the file refuses to be written) is a cancel too.
+    a->refuseToWrite = true;
+    alerts->answer(QStringLiteral("Save"));
+    alerts->answer(QStringLiteral("OK")); // the error
+    controller->closeAllDocuments([&](bool didCloseAll) { all = didCloseAll; });
+    settle();
+    EXPECT_FALSE(all);
+    EXPECT_EQ(controller->documents().size(), 3);
+    a->refuseToWrite = false;
+
+    alerts->answer(QStringLiteral("Save"));
     alerts->answer(QStringLiteral("Don't Save"));
     controller->closeAllDocuments([&](bool didCloseAll) { all = didCloseAll; });
     settle();
     EXPECT_TRUE(all);
     EXPECT_TRUE(controller->documents().isEmpty());
+    EXPECT_EQ(contentsOf(testHome() + QStringLiteral("/a.txt")), QByteArray("a2"));
+    EXPECT_EQ(contentsOf(testHome() + QStringLiteral("/c.txt")), QByteArray("c"));
 }
 
 } // namespace

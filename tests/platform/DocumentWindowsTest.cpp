@@ -1,5 +1,6 @@
 #include "DocumentTestSupport.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -272,6 +273,51 @@ TEST_F(DocumentWindowsTest, ATabDroppedOnAnotherFrameJoinsIt) {
     EXPECT_EQ(right->windows(), pagesOf({b}));
     EXPECT_EQ(TabFrame::keyWindow(), c->window());
     EXPECT_EQ(TabFrame::tabFrames().size(), 2);
+}
+
+TEST_F(DocumentWindowsTest, TabsOfFilesWithOneNameShowEnoughOfTheirFolders) {
+    NoteDocument* a = open(writeFile(QStringLiteral("one/hello.py"), "a"));
+    NoteDocument* other = open(writeFile(QStringLiteral("one/other.py"), "o"));
+    NoteDocument* b = open(writeFile(QStringLiteral("two/hello.py"), "b"));
+    ASSERT_TRUE(a && other && b);
+    TabFrame* frame = TabFrame::frameOf(a->window());
+    const QString dash = QStringLiteral(" \u2014 ");
+    EXPECT_EQ(tabTitles(frame),
+              (QStringList{"hello.py" + dash + "one", "other.py", "hello.py" + dash + "two"}));
+    // The whole path in the tooltip.
+    EXPECT_EQ(frame->tabBar()->tabToolTip(2), testHome() + QStringLiteral("/two/hello.py"));
+    // The edited mark comes first.
+    b->edit(QStringLiteral("b2"));
+    EXPECT_EQ(tabTitles(frame)[2], "\u25CF hello.py" + dash + "two");
+    b->saveDocument();
+
+    // A third whose folder has the same name: those two look one folder further up.
+    NoteDocument* c = open(writeFile(QStringLiteral("deeper/one/hello.py"), "c"));
+    ASSERT_TRUE(c);
+    const QString home = QFileInfo(testHome()).fileName();
+    EXPECT_EQ(tabTitles(frame),
+              (QStringList{"hello.py" + dash + home + "/one", "other.py", "hello.py" + dash + "two",
+                           "hello.py" + dash + "deeper/one"}));
+    // In another window it still counts.
+    TabFrame* second = frame->moveTabToNewWindow(c->window());
+    EXPECT_EQ(tabTitles(second), QStringList{"hello.py" + dash + "deeper/one"});
+    EXPECT_EQ(tabTitles(frame)[0], "hello.py" + dash + home + "/one");
+    // Closing it brings the others back to their parent folders.
+    c->close();
+    settle();
+    EXPECT_EQ(tabTitles(frame),
+              (QStringList{"hello.py" + dash + "one", "other.py", "hello.py" + dash + "two"}));
+
+    // A rename: alone with its name, the folder goes.
+    b->setFileURL(url(writeFile(QStringLiteral("two/renamed.py"), "b2")));
+    EXPECT_EQ(tabTitles(frame), (QStringList{"hello.py", "other.py", "renamed.py"}));
+    // A file moved into another folder under the same name changes no title but its folder.
+    other->setFileURL(url(writeFile(QStringLiteral("three/hello.py"), "o")));
+    EXPECT_EQ(tabTitles(frame),
+              (QStringList{"hello.py" + dash + "one", "hello.py" + dash + "three", "renamed.py"}));
+    other->setFileURL(url(writeFile(QStringLiteral("four/hello.py"), "o")));
+    EXPECT_EQ(tabTitles(frame)[1], "hello.py" + dash + "four");
+    EXPECT_EQ(frame->tabBar()->tabToolTip(1), testHome() + QStringLiteral("/four/hello.py"));
 }
 
 } // namespace
