@@ -62,8 +62,7 @@ public:
 
     Result<PropertyList> read() {
         if (!parse())
-            return propertyListCorruptError(
-                QStringLiteral("Line %1: %2").arg(lineAt(errorAt_)).arg(cause_));
+            return propertyListTextError(QStringView(s_, n_), errorAt_, cause_);
         return std::move(list_);
     }
 
@@ -89,15 +88,6 @@ private:
         errorAt_ = at;
         cause_ = std::move(cause);
         return false;
-    }
-
-    int lineAt(qsizetype at) const {
-        int line = 1;
-        for (qsizetype i = 0; i < at && i < n_; ++i) {
-            if (s_[i] == u'\n' || (s_[i] == u'\r' && (i + 1 >= n_ || s_[i + 1] != u'\n')))
-                ++line;
-        }
-        return line;
     }
 
     // Moves past white space and comments; false at the end of the text. A

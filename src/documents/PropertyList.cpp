@@ -41,6 +41,16 @@ Error propertyListCorruptError(const QString& cause) {
         QStringLiteral("The data couldn’t be read because it isn’t in the correct format."), cause);
 }
 
+Error propertyListTextError(QStringView text, qsizetype at, const QString& cause) {
+    int line = 1;
+    for (qsizetype i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == u'\n' ||
+            (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
+            ++line;
+    }
+    return propertyListCorruptError(QStringLiteral("Line %1: %2").arg(line).arg(cause));
+}
+
 QVariant PropertyList::toVariant() const {
     if (nodes.empty())
         return {};

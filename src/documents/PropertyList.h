@@ -97,3 +97,6 @@ public:
 // list it can show (code 3840); `cause`, when given, says what is wrong and is
 // shown under the message.
 Error propertyListCorruptError(const QString& cause = {});
+// The same for a property-list text that went wrong at unit `at`: the cause
+// after the number of the line it is in ("Line 3: …").
+Error propertyListTextError(QStringView text, qsizetype at, const QString& cause);
