@@ -24,7 +24,8 @@ void installEditorWindows() {
         // The changed-on-disk bar comes first, above the losses bar: both can
         // show at once.
         if (DocumentBar* bar = controller->addDocumentBar())
-            new FileChangeFollower(controller, document, bar, DocumentFileWatcher::shared());
+            new FileChangeFollower(controller->textView(), document, bar,
+                                   DocumentFileWatcher::shared(), controller);
         new FileFormStatus(controller, document);
         auto showLosses = [controller, document] {
             controller->showRichTextLosses(document->fields().richTextLosses);

@@ -1,7 +1,7 @@
 #include "FileChangeFollower.h"
 
 #include "DocumentBar.h"
-#include "EditorController.h"
+#include "EditorTextView.h"
 #include "ViewPosition.h"
 
 #include "documents/QuorvelDocument.h"
@@ -16,10 +16,11 @@ QString quoted(const QString& name) {
 }
 } // namespace
 
-FileChangeFollower::FileChangeFollower(EditorController* controller, QuorvelDocument* document,
-                                       DocumentBar* bar, DocumentFileWatcher& watcher)
-    : QObject(controller)
-    , controller_(controller)
+FileChangeFollower::FileChangeFollower(EditorTextView* view, QuorvelDocument* document,
+                                       DocumentBar* bar, DocumentFileWatcher& watcher,
+                                       QObject* parent)
+    : QObject(parent)
+    , view_(view)
     , document_(document)
     , bar_(bar) {
     watcher.watch(document);
@@ -87,7 +88,7 @@ void FileChangeFollower::reloadOrReport() {
 bool FileChangeFollower::reload(Error* error) {
     if (!document_)
         return false;
-    const ViewPosition position(controller_ ? controller_->textView() : nullptr);
+    const ViewPosition position(view_);
     if (!document_->revertToContentsOfURL(document_->fileURL(), document_->fileType(), error))
         return false;
     if (bar_)

@@ -5,7 +5,7 @@
 
 class DocumentBar;
 class DocumentFileWatcher;
-class EditorController;
+class EditorTextView;
 class Error;
 class QuorvelDocument;
 
@@ -17,9 +17,10 @@ class QuorvelDocument;
 class FileChangeFollower : public QObject {
     Q_OBJECT
 public:
-    // Lives as long as `controller`; `bar` is the window's document bar.
-    FileChangeFollower(EditorController* controller, QuorvelDocument* document, DocumentBar* bar,
-                       DocumentFileWatcher& watcher);
+    // `view` shows the document's text, `bar` is its window's document bar;
+    // lives as long as `parent` (the window).
+    FileChangeFollower(EditorTextView* view, QuorvelDocument* document, DocumentBar* bar,
+                       DocumentFileWatcher& watcher, QObject* parent);
 
     // Reads the file again without asking, keeping the caret, the selection
     // and the scroll position (as far as the new text reaches).
@@ -30,7 +31,7 @@ private:
     void fileMissing();
     void reloadOrReport();
 
-    QPointer<EditorController> controller_;
+    QPointer<EditorTextView> view_;
     QPointer<QuorvelDocument> document_;
     QPointer<DocumentBar> bar_;
 };
