@@ -24,9 +24,11 @@
 #include "runner/RunConsole.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <QAction>
@@ -145,15 +147,28 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& files) {
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             if (terminated_)
                 return;
+            finishRestoringSession();
             if (!quitting_)
                 beginQuit(gatherOpenTabGroups());
             applicationWillTerminate();
         });
     }
+    // The files and the unsaved text of an earlier run come after the session
+    // (which may take a while, in slices).
+    QPointer<AppDelegate> self(this);
+    auto then = [self, files] {
+        if (self)
+            self->openLaunchFiles(files);
+    };
     if (!savedSession().empty()) {
         restoringSession_ = true;
-        restoreSession();
+        restoreSession(then);
+        return;
     }
+    then();
+}
+
+void AppDelegate::openLaunchFiles(const QStringList& files) {
     // Another instance (on another display) may be keeping its own unsaved
     // text in the same folder: only the session's owner offers what is there.
     if (sessionEnabled_) {
@@ -187,6 +202,7 @@ bool AppDelegate::applicationShouldOpenUntitledFile() {
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
+    finishRestoringSession();
     beginQuit(gatherOpenTabGroups());
     if (!documents_->hasEditedDocuments())
         return TerminateReply::Now;
@@ -238,6 +254,7 @@ void AppDelegate::terminateNow() {
 void AppDelegate::commitDataRequest(QSessionManager& manager) {
     if (quitting_ || terminated_)
         return;
+    finishRestoringSession();
     if (!documents_->hasEditedDocuments() || !manager.allowsInteraction()) {
         // Nothing to ask (or no asking allowed): the unsaved text and the
         // session as they are now. The program goes on until the session
@@ -269,6 +286,7 @@ void AppDelegate::terminateWithoutQuestions() {
     if (terminated_)
         return;
     // The edited documents stay unsaved; their text is kept for the next launch.
+    finishRestoringSession();
     recovery_->flushAll();
     if (!quitting_)
         beginQuit(gatherOpenTabGroups());
@@ -472,50 +490,107 @@ bool AppDelegate::hasPendingSessionSave() const {
     return sessionSave_ && !sessionSave_->isCancelled() && !sessionSave_->hasRun();
 }
 
-void AppDelegate::restoreSession() {
+void AppDelegate::restoreSession(std::function<void()> completion) {
     ProjectWorkspace::shared();
-    for (const SavedTabGroup& group : savedSession())
-        restoreTabGroup(group);
+    restoringSession_ = true;
+    restore_ = std::make_unique<SessionRestore>();
+    restore_->completion = std::move(completion);
+    restoreSlice();
+}
+
+void AppDelegate::restoreSlice() {
+    if (!restore_)
+        return;
+    const std::vector<SavedTabGroup>& groups = savedSession();
+    QElapsedTimer clock;
+    clock.start();
+    int count = 0;
+    {
+        // The tab bars are laid out once per slice, not once per tab.
+        TabFrame::Batch batch;
+        while (restore_->group < groups.size()) {
+            const SavedTabGroup& group = groups[restore_->group];
+            if (restore_->tab >= group.tabs.size()) {
+                finishTabGroup();
+                ++restore_->group;
+                restore_->tab = 0;
+                continue;
+            }
+            const int least = restore_->firstSlice ? DocumentController::FirstSliceFiles : 1;
+            if (!restore_->finishing && count >= least &&
+                clock.elapsed() >= DocumentController::sliceMilliseconds()) {
+                restore_->firstSlice = false;
+                QPointer<AppDelegate> self(this);
+                QTimer::singleShot(0, this, [self] {
+                    if (self)
+                        self->restoreSlice();
+                });
+                return;
+            }
+            restoreTab(group, restore_->tab++);
+            ++count;
+        }
+    }
+    std::function<void()> completion = std::move(restore_->completion);
+    restore_.reset();
     restoringSession_ = false;
     if (documents_->documents().isEmpty())
         documents_->newDocument();
+    if (completion)
+        completion();
 }
 
-void AppDelegate::restoreTabGroup(const SavedTabGroup& group) {
-    QPointer<QWidget> first;
-    QPointer<QWidget> chosen;
-    for (std::size_t i = 0; i < group.tabs.size(); ++i) {
-        const SavedWorkspaceTab& tab = group.tabs[i];
-        QuorvelDocument* document =
-            documents_->openDocumentWithMode(locationOf(tab), openingModeOf(tab));
-        if (!document)
-            continue;
-        if (document->windowControllers().isEmpty())
-            document->makeWindowControllers();
-        const QList<WindowController*> controllers = document->windowControllers();
-        auto* controller =
-            controllers.isEmpty() ? nullptr : qobject_cast<EditorController*>(controllers.first());
-        if (!controller || !controller->window())
-            continue;
-        controller->setExpandedFolderPaths(group.expandedFolders);
-        QWidget* window = controller->window();
-        if (!first) {
-            TabFrame::showInNewFrame(window);
-            first = window;
-        } else if (window != first) {
-            TabFrame* firstFrame = TabFrame::frameOf(first);
-            if (firstFrame && TabFrame::frameOf(window) != firstFrame)
-                firstFrame->addTabbedWindow(window);
-        }
-        if (std::int64_t(i) == group.selectedIndex)
-            chosen = window;
+void AppDelegate::finishRestoringSession() {
+    if (!restore_)
+        return;
+    // The rest at once: a quit stores the whole session.
+    restore_->finishing = true;
+    restoreSlice();
+}
+
+void AppDelegate::restoreTab(const SavedTabGroup& group, std::size_t i) {
+    const SavedWorkspaceTab& tab = group.tabs[i];
+    QuorvelDocument* document =
+        documents_->openDocumentWithMode(locationOf(tab), openingModeOf(tab));
+    if (!document)
+        return;
+    if (document->windowControllers().isEmpty())
+        document->makeWindowControllers();
+    const QList<WindowController*> controllers = document->windowControllers();
+    auto* controller =
+        controllers.isEmpty() ? nullptr : qobject_cast<EditorController*>(controllers.first());
+    if (!controller || !controller->window())
+        return;
+    controller->setExpandedFolderPaths(group.expandedFolders);
+    QWidget* window = controller->window();
+    QPointer<QWidget>& first = restore_->first;
+    if (!first) {
+        TabFrame::showInNewFrame(window);
+        first = window;
+    } else if (window != first) {
+        TabFrame* firstFrame = TabFrame::frameOf(first);
+        if (firstFrame && TabFrame::frameOf(window) != firstFrame)
+            firstFrame->addTabbedWindow(window);
     }
-    QWidget* target = chosen ? chosen.data() : first.data();
+    if (std::int64_t(i) == group.selectedIndex)
+        restore_->chosen = window;
+}
+
+void AppDelegate::finishTabGroup() {
+    QWidget* target = restore_->chosen ? restore_->chosen.data() : restore_->first.data();
+    restore_->first.clear();
+    restore_->chosen.clear();
     if (!target)
         return;
     if (TabFrame* frame = TabFrame::frameOf(target))
         frame->setSelectedWindow(target);
-    TabFrame::bringToFrontAndKey(target);
+    // Each group comes to the front in turn; only the last is made key (an
+    // activation costs a look at every widget of the application, so a
+    // thousand of them, one per window, would cost the square).
+    if (restore_->group + 1 < savedSession().size())
+        TabFrame::bringToFront(target);
+    else
+        TabFrame::bringToFrontAndKey(target);
 }
 
 bool AppDelegate::respondsTo(CommandId command) const {

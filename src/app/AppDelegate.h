@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -99,8 +100,10 @@ public:
     // session is being restored or the application quits.
     void scheduleSessionSave();
     bool hasPendingSessionSave() const;
-    void restoreSession();
-    void restoreTabGroup(const SavedTabGroup& group);
+    // Reopens the saved windows, group after group, in slices between events
+    // (a session of thousands of tabs keeps the windows answering), then
+    // calls `completion`. A quit meanwhile restores the rest at once first.
+    void restoreSession(std::function<void()> completion = {});
     const QList<OpenTabGroup>& shutdownGroups() const { return shutdownGroups_; }
 
     static constexpr int SessionSaveDelay = 250;
@@ -117,6 +120,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where restoreSession has got to.
+    struct SessionRestore {
+        std::size_t group = 0;
+        std::size_t tab = 0;
+        // The group's first window, and the one that was selected.
+        QPointer<QWidget> first;
+        QPointer<QWidget> chosen;
+        bool firstSlice = true;
+        bool finishing = false;
+        std::function<void()> completion;
+    };
+    void restoreSlice();
+    void finishRestoringSession();
+    void restoreTab(const SavedTabGroup& group, std::size_t i);
+    // Selects the group's chosen tab and brings its window to the front.
+    void finishTabGroup();
+    // After the session: the files named at launch, and the unsaved text of
+    // an earlier run.
+    void openLaunchFiles(const QStringList& files);
     void showAbout();
     void hideApplication();
     void terminate();
@@ -136,6 +158,7 @@ private:
     bool quitting_ = false;
     std::shared_ptr<WorkItem> sessionSave_;
     std::optional<std::vector<SavedTabGroup>> savedSession_;
+    std::unique_ptr<SessionRestore> restore_;
     QPointer<QMenu> themeMenu_;
 
     std::unique_ptr<MainMenu> menu_;

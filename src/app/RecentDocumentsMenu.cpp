@@ -9,19 +9,10 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeDatabase>
+#include <QTimer>
 #include <QUrl>
 
-namespace {
-
-void note(const QUrl& url) {
-    if (!url.isLocalFile())
-        return;
-    const QString path = url.toLocalFile();
-    RecentFiles::noteOpened(Defaults::standard(), path,
-                            QMimeDatabase().mimeTypeForFile(path).name());
-}
-
-} // namespace
+#include <utility>
 
 RecentDocumentsMenu::RecentDocumentsMenu(QMenu* fileMenu, DocumentController* documents,
                                          QObject* parent)
@@ -37,6 +28,10 @@ RecentDocumentsMenu::RecentDocumentsMenu(QMenu* fileMenu, DocumentController* do
         }
     }
     fileMenu->insertMenu(before, menu_);
+    writeTimer_ = new QTimer(this);
+    writeTimer_->setSingleShot(true);
+    writeTimer_->setInterval(WriteDelay);
+    connect(writeTimer_, &QTimer::timeout, this, &RecentDocumentsMenu::writePending);
     connect(menu_, &QMenu::aboutToShow, this, &RecentDocumentsMenu::rebuild);
     if (documents) {
         for (Document* document : documents->documents())
@@ -49,14 +44,45 @@ RecentDocumentsMenu::RecentDocumentsMenu(QMenu* fileMenu, DocumentController* do
     rebuild();
 }
 
+RecentDocumentsMenu::~RecentDocumentsMenu() {
+    writePending();
+}
+
 void RecentDocumentsMenu::watch(Document* document) {
     // Save As gives an untitled document a file, or a document another one.
-    connect(document, &Document::fileURLChanged, this, [](const QUrl& url) { note(url); });
+    connect(document, &Document::fileURLChanged, this, [this](const QUrl& url) { note(url); });
+}
+
+void RecentDocumentsMenu::note(const QUrl& url) {
+    if (!url.isLocalFile())
+        return;
+    // Files opened together are written to the lists together, a moment
+    // after the last of them (or when the menu is shown): each write rewrites
+    // the desktop's whole list.
+    pending_.append(url.toLocalFile());
+    writeTimer_->start();
+}
+
+void RecentDocumentsMenu::writePending() {
+    writeTimer_->stop();
+    const QStringList paths = std::exchange(pending_, {});
+    // Only the newest are kept: only their types are looked up.
+    QList<RecentFiles::Opened> files;
+    QStringList taken;
+    for (auto path = paths.crbegin(); path != paths.crend() && taken.size() < RecentFiles::Limit;
+         ++path) {
+        if (taken.contains(*path))
+            continue;
+        taken.append(*path);
+        files.prepend({*path, QMimeDatabase().mimeTypeForFile(*path).name()});
+    }
+    RecentFiles::noteOpened(Defaults::standard(), files);
 }
 
 void RecentDocumentsMenu::rebuild() {
     if (!menu_)
         return;
+    writePending();
     menu_->clear();
     const QStringList paths = RecentFiles::list(Defaults::standard());
     // A name shown twice gets its folder too.

@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+
+class QUrl;
 
 class DocumentController;
 class QMenu;
@@ -13,14 +16,24 @@ class RecentDocumentsMenu : public QObject {
 public:
     // Adds the submenu to `fileMenu` after its "Open…" item.
     RecentDocumentsMenu(QMenu* fileMenu, DocumentController* documents, QObject* parent = nullptr);
+    // Files noted and not written yet are written.
+    ~RecentDocumentsMenu() override;
 
     QMenu* menu() const { return menu_; }
     // Brings the items up to date with the stored list (also done when shown).
     void rebuild();
+    // How long after the last file opened the lists are written.
+    static constexpr int WriteDelay = 500;
 
 private:
     void watch(class Document* document);
+    // Notes a file that opened (or got its file by Save As).
+    void note(const QUrl& url);
+    // Writes the files noted since the last time.
+    void writePending();
 
     QPointer<QMenu> menu_;
     QPointer<DocumentController> documents_;
+    QStringList pending_;
+    class QTimer* writeTimer_ = nullptr;
 };

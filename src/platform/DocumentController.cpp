@@ -6,14 +6,21 @@
 #include "WindowController.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 QPointer<DocumentController>& sharedController() {
     static QPointer<DocumentController> controller;
     return controller;
 }
+
+int sliceTime = 40;
 
 QString quoted(const QString& name) {
     return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
@@ -27,10 +34,20 @@ DocumentController::DocumentController(QObject* parent)
 }
 
 DocumentController::~DocumentController() {
-    // The documents (children) go with the controller; their windows with them.
+    // The documents (children) go with the controller; their windows with them
+    // (the tab bars laid out once, not once per tab).
+    TabFrame::Batch batch;
     const QList<Document*> open = documents_;
     documents_.clear();
     qDeleteAll(open);
+}
+
+int DocumentController::sliceMilliseconds() {
+    return sliceTime;
+}
+
+void DocumentController::setSliceMilliseconds(int milliseconds) {
+    sliceTime = qMax(0, milliseconds);
 }
 
 DocumentController* DocumentController::shared() {
@@ -49,11 +66,30 @@ QUrl DocumentController::standardizedURL(const QUrl& url) {
 Document* DocumentController::documentForURL(const QUrl& url) const {
     if (url.isEmpty())
         return nullptr;
-    const QUrl wanted = standardizedURL(url);
-    for (Document* document : documents_)
-        if (!document->fileURL().isEmpty() && standardizedURL(document->fileURL()) == wanted)
-            return document;
-    return nullptr;
+    const auto found = byURL_.constFind(standardizedURL(url));
+    return found == byURL_.cend() || found->isEmpty() ? nullptr : found->first();
+}
+
+void DocumentController::indexDocument(Document* document) {
+    unindexDocument(document);
+    if (document->fileURL().isEmpty())
+        return;
+    const QUrl key = standardizedURL(document->fileURL());
+    byURL_[key].append(document);
+    keyOf_.insert(document, key);
+}
+
+void DocumentController::unindexDocument(Document* document) {
+    const auto found = keyOf_.find(document);
+    if (found == keyOf_.end())
+        return;
+    const auto listed = byURL_.find(*found);
+    if (listed != byURL_.end()) {
+        listed->removeAll(document);
+        if (listed->isEmpty())
+            byURL_.erase(listed);
+    }
+    keyOf_.erase(found);
 }
 
 Document* DocumentController::documentForWindow(const QWidget* page) const {
@@ -74,16 +110,21 @@ bool DocumentController::hasEditedDocuments() const {
 }
 
 void DocumentController::addDocument(Document* document) {
-    if (!document || documents_.contains(document))
+    if (!document || (document->parent() == this && documents_.contains(document)))
         return;
     document->setParent(this);
     documents_.append(document);
+    indexDocument(document);
+    connect(document, &Document::fileURLChanged, this,
+            [this, document] { indexDocument(document); });
     Q_EMIT documentAdded(document);
 }
 
 void DocumentController::removeDocument(Document* document) {
     if (!documents_.removeAll(document))
         return;
+    unindexDocument(document);
+    disconnect(document, &Document::fileURLChanged, this, nullptr);
     if (document->parent() == this)
         document->setParent(nullptr);
     Q_EMIT documentRemoved(document);
@@ -226,36 +267,88 @@ void DocumentController::beginOpenPanel(OpenPanelRequest request,
 }
 
 namespace {
-void openNext(QPointer<DocumentController> controller, QList<QUrl> urls, int index,
-              QList<QPointer<Document>> opened, std::function<void(QList<Document*>)> completion) {
-    if (!controller || index >= urls.size()) {
-        if (completion) {
-            QList<Document*> documents;
-            for (const QPointer<Document>& document : opened)
-                if (document)
-                    documents.append(document);
-            completion(documents);
-        }
+// One request to open files: opened in slices, with the events that came
+// meanwhile handled between them.
+struct OpenRequest {
+    QPointer<DocumentController> controller;
+    QList<QUrl> urls;
+    qsizetype next = 0;
+    QList<QPointer<Document>> opened;
+    std::function<void(QList<Document*>)> completion;
+    // Inside openSlice: a completion that comes at once only says to go on.
+    bool inSlice = false;
+    bool goOn = false;
+    bool firstSlice = true;
+    bool finished = false;
+};
+
+void openSlice(const std::shared_ptr<OpenRequest>& request);
+
+void finishRequest(const std::shared_ptr<OpenRequest>& request) {
+    if (request->finished)
         return;
-    }
-    controller->openDocumentWithContentsOfURL(
-        urls[index], true,
-        [controller, urls, index, opened, completion](Document* document, bool,
-                                                      const Error& error) {
-            QList<QPointer<Document>> next = opened;
+    request->finished = true;
+    if (!request->completion)
+        return;
+    QList<Document*> documents;
+    for (const QPointer<Document>& document : std::as_const(request->opened))
+        if (document)
+            documents.append(document);
+    request->completion(documents);
+}
+
+// Opens the next file; its completion (at once, or when an error has been
+// dismissed) goes on with the request.
+void openOne(const std::shared_ptr<OpenRequest>& request) {
+    const QUrl url = request->urls[request->next++];
+    request->controller->openDocumentWithContentsOfURL(
+        url, true, [request](Document* document, bool, const Error& error) {
             if (document) {
-                next.append(document);
-                openNext(controller, urls, index + 1, next, completion);
+                request->opened.append(document);
+                openSlice(request);
                 return;
             }
-            if (!controller)
-                return;
+            if (!request->controller)
+                return finishRequest(request);
             // One error at a time; the next file opens once it is dismissed.
-            controller->presentError(error, TabFrame::keyWindow(),
-                                     [controller, urls, index, next, completion] {
-                                         openNext(controller, urls, index + 1, next, completion);
-                                     });
+            request->controller->presentError(error, TabFrame::keyWindow(),
+                                              [request] { openSlice(request); });
         });
+}
+
+void openSlice(const std::shared_ptr<OpenRequest>& request) {
+    if (request->inSlice) {
+        request->goOn = true;
+        return;
+    }
+    request->inSlice = true;
+    QElapsedTimer clock;
+    clock.start();
+    int count = 0;
+    {
+        // The tab bars are laid out once per slice, not once per file.
+        TabFrame::Batch batch;
+        for (;;) {
+            if (!request->controller || request->next >= request->urls.size()) {
+                request->inSlice = false;
+                finishRequest(request);
+                return;
+            }
+            const int least = request->firstSlice ? DocumentController::FirstSliceFiles : 1;
+            if (count >= least && clock.elapsed() >= DocumentController::sliceMilliseconds()) {
+                request->firstSlice = false;
+                QTimer::singleShot(0, request->controller, [request] { openSlice(request); });
+                break;
+            }
+            request->goOn = false;
+            ++count;
+            openOne(request);
+            // Waiting for an answer about an error: it goes on from there.
+            if (!request->goOn)
+                break;
+        }
+    }
+    request->inSlice = false;
 }
 
 // Closing every document: the edited ones are asked about first, one after
@@ -292,17 +385,47 @@ void reviewNext(std::shared_ptr<CloseAllReview> review) {
         });
         return;
     }
-    // Every answer allows it: close them all, without asking again.
+    // Every answer allows it: close them all, without asking again (the tab
+    // bars laid out once, not once per tab).
     const QList<Document*> open = review->controller->documents();
-    for (Document* document : open)
-        document->close();
+    {
+        TabFrame::Batch batch;
+        for (Document* document : open)
+            document->close();
+    }
     review->completion(true);
 }
 } // namespace
 
 void DocumentController::openURLs(const QList<QUrl>& urls,
                                   std::function<void(QList<Document*>)> completion) {
-    openNext(this, urls, 0, {}, std::move(completion));
+    auto request = std::make_shared<OpenRequest>();
+    request->controller = this;
+    request->urls = urls;
+    request->completion = std::move(completion);
+    qsizetype toOpen = 0;
+    for (const QUrl& url : urls)
+        if (!documentForURL(url))
+            ++toOpen;
+    if (toOpen <= ManyFilesToOpen) {
+        openSlice(request);
+        return;
+    }
+    // Each file is a tab with its own editor: thousands take minutes and
+    // gigabytes. Asked once for the whole request.
+    AlertRequest question;
+    question.messageText = QStringLiteral("Open %1 files?").arg(QLocale().toString(toOpen));
+    question.informativeText =
+        QStringLiteral("Each file opens in a tab of its own. Opening this many takes a while "
+                       "and uses much memory.");
+    question.buttons = {QStringLiteral("Open All"), QStringLiteral("Cancel")};
+    question.window = TabFrame::keyWindow();
+    Alerts::current().runAlert(question, [request](int button) {
+        if (button == 0 && request->controller)
+            openSlice(request);
+        else
+            finishRequest(request);
+    });
 }
 
 void DocumentController::closeAllDocuments(std::function<void(bool)> completion) {

@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "Panels.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -73,9 +74,26 @@ public:
     // The File menu's Open…: the Open panel, then every chosen file is opened
     // and shown; errors are shown one after another.
     void openDocument();
-    // Opens the files as documents shown in windows, presenting each error.
-    // Completion gets the documents that opened.
+    // Opens the files as documents shown in windows, presenting each error
+    // (the next file opens once it is dismissed). Completion gets the
+    // documents that opened. The files open in slices of about
+    // sliceMilliseconds() (the first of at least FirstSliceFiles files, the
+    // rest at least one), with the events that came meanwhile handled
+    // between them, so the windows answer while many files open. More than
+    // ManyFilesToOpen files not open yet are asked about first (Open All /
+    // Cancel); a Cancel opens none.
     void openURLs(const QList<QUrl>& urls, std::function<void(QList<Document*>)> completion = {});
+    // How long one slice of opening many files (or windows of a session) may
+    // run before the events that came meanwhile are handled: 40 ms, unless
+    // set (0: one file per slice after the first).
+    static int sliceMilliseconds();
+    static void setSliceMilliseconds(int milliseconds);
+    static constexpr int FirstSliceFiles = 8;
+    // Each file opened is a tab with an editor of its own: measured
+    // (bench_opening), about 10 ms and 0.7 MB each, so two hundred take two
+    // seconds and 140 MB. Past that, one request is more often a pattern that
+    // matched a whole tree than files someone means to edit side by side.
+    static constexpr int ManyFilesToOpen = 200;
     // Runs the Open panel; subclasses extend the request (an accessory view).
     virtual void beginOpenPanel(OpenPanelRequest request,
                                 std::function<void(const OpenPanelResult&)> completion);
@@ -98,6 +116,13 @@ Q_SIGNALS:
 private:
     // The untouched untitled document a file opened now would replace, or null.
     Document* replaceableDocument() const;
+    // documentForURL looks documents up by their standardized file URL.
+    void indexDocument(Document* document);
+    void unindexDocument(Document* document);
 
     QList<Document*> documents_;
+    // Documents by standardized file URL (in the order they were added, when
+    // two show one file), and the URL each is filed under.
+    QHash<QUrl, QList<Document*>> byURL_;
+    QHash<const Document*, QUrl> keyOf_;
 };

@@ -7,7 +7,6 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
-#include <algorithm>
 #include <utility>
 
 DocumentFileWatcher& DocumentFileWatcher::shared() {
@@ -50,13 +49,23 @@ void DocumentFileWatcher::unwatch(Document* document) {
         disconnect(*found);
         connections_.erase(found);
     }
-    const QString path = paths_.take(document);
+    const QString path = takePath(document);
     missing_.remove(document);
     pending_.removeAll(document);
     // Another document may still show the same file.
-    if (!path.isEmpty() && std::find(paths_.cbegin(), paths_.cend(), path) == paths_.cend())
+    if (!path.isEmpty() && !documentsByPath_.contains(path))
         watcher_->removePath(path);
     updateFolders();
+}
+
+QString DocumentFileWatcher::takePath(Document* document) {
+    const QString path = paths_.take(document);
+    if (const auto found = documentsByPath_.find(path); found != documentsByPath_.end()) {
+        found->removeAll(document);
+        if (found->isEmpty())
+            documentsByPath_.erase(found);
+    }
+    return path;
 }
 
 QStringList DocumentFileWatcher::watchedPaths() const {
@@ -64,17 +73,19 @@ QStringList DocumentFileWatcher::watchedPaths() const {
 }
 
 void DocumentFileWatcher::follow(Document* document) {
-    const QString old = paths_.take(document);
-    if (!old.isEmpty() && std::find(paths_.cbegin(), paths_.cend(), old) == paths_.cend())
+    const QString old = takePath(document);
+    if (!old.isEmpty() && !documentsByPath_.contains(old))
         watcher_->removePath(old);
     missing_.remove(document);
     const QUrl url = document->fileURL();
     if (url.isLocalFile()) {
         const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
         paths_.insert(document, path);
+        documentsByPath_[path].append(document);
         if (QFileInfo(path).isFile()) {
-            if (!watcher_->files().contains(path))
-                watcher_->addPath(path);
+            // (A path watched already is left as it is; asking first would
+            // copy the list of every watched file for each document opened.)
+            watcher_->addPath(path);
         } else {
             missing_.insert(document);
         }
@@ -83,9 +94,8 @@ void DocumentFileWatcher::follow(Document* document) {
 }
 
 void DocumentFileWatcher::pathChanged(const QString& path) {
-    for (auto it = paths_.cbegin(); it != paths_.cend(); ++it)
-        if (it.value() == path)
-            pending_.append(it.key());
+    for (Document* document : documentsByPath_.value(path))
+        pending_.append(document);
     settle_->start();
 }
 
@@ -120,8 +130,7 @@ void DocumentFileWatcher::check(Document* document) {
         return;
     }
     // A file renamed over the old one is a new file to the system: watch it.
-    if (!watcher_->files().contains(path))
-        watcher_->addPath(path);
+    watcher_->addPath(path);
     // A file that is back counts as changed only when it differs from what
     // the document last read or wrote (a save of the document brings it back too).
     missing_.remove(document);

@@ -47,11 +47,15 @@ private:
     void checkPending();
     void check(Document* document);
     void updateFolders();
+    // Forgets the path `document` was watched under, and returns it.
+    QString takePath(Document* document);
 
     QFileSystemWatcher* watcher_;
     QTimer* settle_;
     // Each watched document and the path of its file.
     QHash<Document*, QString> paths_;
+    // The same, by path.
+    QHash<QString, QList<Document*>> documentsByPath_;
     QSet<Document*> missing_;
     QList<QPointer<Document>> pending_;
     QHash<Document*, QMetaObject::Connection> connections_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -7,7 +8,9 @@
 #include <functional>
 
 // Process-wide named notifications for senders and receivers that do not know
-// each other. Everything happens on the main thread.
+// each other. Everything happens on the main thread. A notification reaches
+// only the observers of its name: every window observes some names, and a
+// window becoming key must not cost a call per open window.
 class Notifier : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +21,7 @@ public:
     QMetaObject::Connection observe(const QString& name, QObject* context,
                                     std::function<void(const QVariant&)> handler);
 
-Q_SIGNALS:
-    void posted(const QString& name, const QVariant& object);
+private:
+    class Channel;
+    QHash<QString, Channel*> channels_;
 };

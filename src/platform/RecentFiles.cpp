@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -73,16 +75,31 @@ QStringList list(Defaults& defaults) {
 }
 
 void noteOpened(Defaults& defaults, const QString& path, const QString& mimeType) {
-    QStringList paths = list(defaults);
-    paths.removeAll(path);
-    paths.prepend(path);
+    noteOpened(defaults, QList<Opened>{{path, mimeType}});
+}
+
+void noteOpened(Defaults& defaults, const QList<Opened>& files) {
+    // The newest ten, newest first, each once.
+    QList<Opened> newest;
+    QStringList paths;
+    for (auto file = files.crbegin(); file != files.crend() && newest.size() < Limit; ++file) {
+        if (paths.contains(file->path))
+            continue;
+        paths.append(file->path);
+        newest.prepend(*file);
+    }
+    if (newest.isEmpty())
+        return;
+    for (const QString& p : list(defaults))
+        if (!paths.contains(p))
+            paths.append(p);
     while (paths.size() > Limit)
         paths.removeLast();
     QVariantList values;
     for (const QString& p : paths)
         values.append(p);
     defaults.setObject(DefaultsKey, values);
-    addToDesktopList(path, mimeType, QStringLiteral("Quorvel+"), QStringLiteral("'quorvel %u'"));
+    addToDesktopList(newest, QStringLiteral("Quorvel+"), QStringLiteral("'quorvel %u'"));
 }
 
 void clear(Defaults& defaults) {
@@ -96,8 +113,23 @@ QString desktopListPath() {
 
 bool addToDesktopList(const QString& path, const QString& mimeType, const QString& appName,
                       const QString& appExec) {
+    return addToDesktopList(QList<Opened>{{path, mimeType}}, appName, appExec);
+}
+
+bool addToDesktopList(const QList<Opened>& files, const QString& appName, const QString& appExec) {
     const QString listPath = desktopListPath();
-    const QString href = QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
+    // Our entries by address, in the order given (the first of a path kept).
+    QStringList hrefs;
+    QHash<QString, QString> types;
+    for (const Opened& file : files) {
+        const QString href = QString::fromUtf8(QUrl::fromLocalFile(file.path).toEncoded());
+        if (types.contains(href))
+            continue;
+        hrefs.append(href);
+        types.insert(href, file.mimeType);
+    }
+    if (hrefs.isEmpty())
+        return true;
     const QString now = timestamp();
     QByteArray existing;
     QFile file(listPath);
@@ -113,16 +145,17 @@ bool addToDesktopList(const QString& path, const QString& mimeType, const QStrin
     out.setAutoFormatting(true);
     out.writeNamespace(BookmarkNamespace, QStringLiteral("bookmark"));
     out.writeNamespace(MimeNamespace, QStringLiteral("mime"));
-    bool found = false;
+    QSet<QString> found;
     if (existing.isEmpty()) {
         out.writeStartDocument();
         out.writeStartElement(QStringLiteral("xbel"));
         out.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-        writeBookmark(out, href, mimeType, appName, appExec, now);
+        for (const QString& href : std::as_const(hrefs))
+            writeBookmark(out, href, types.value(href), appName, appExec, now);
         out.writeEndElement();
         out.writeEndDocument();
     } else {
-        // Copy the list as it is; refresh our entry, or add it at the end.
+        // Copy the list as it is; refresh our entries, or add them at the end.
         QXmlStreamReader in(existing);
         int depth = 0;
         bool inOurs = false;
@@ -132,9 +165,11 @@ bool addToDesktopList(const QString& path, const QString& mimeType, const QStrin
                 return false;
             if (token == QXmlStreamReader::StartElement) {
                 ++depth;
-                if (depth == 2 && in.name() == u"bookmark" &&
-                    in.attributes().value(QStringLiteral("href")) == href) {
-                    found = inOurs = true;
+                const QString href = in.attributes().value(QStringLiteral("href")).toString();
+                if (depth == 2 && in.name() == u"bookmark" && types.contains(href) &&
+                    !found.contains(href)) {
+                    found.insert(href);
+                    inOurs = true;
                     out.writeStartElement(QStringLiteral("bookmark"));
                     for (const QXmlStreamAttribute& a : in.attributes()) {
                         const bool stamp = a.name() == u"modified" || a.name() == u"visited";
@@ -154,8 +189,10 @@ bool addToDesktopList(const QString& path, const QString& mimeType, const QStrin
             } else if (token == QXmlStreamReader::EndElement) {
                 if (depth == 2)
                     inOurs = false;
-                if (depth == 1 && !found)
-                    writeBookmark(out, href, mimeType, appName, appExec, now);
+                if (depth == 1)
+                    for (const QString& href : std::as_const(hrefs))
+                        if (!found.contains(href))
+                            writeBookmark(out, href, types.value(href), appName, appExec, now);
                 --depth;
             }
             out.writeCurrentToken(in);

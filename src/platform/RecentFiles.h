@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,9 +15,18 @@ namespace RecentFiles {
 inline constexpr int Limit = 10;
 inline const QString DefaultsKey = QStringLiteral("RecentDocuments");
 
+// A file that was opened, and its type for the desktop's list.
+struct Opened {
+    QString path;
+    QString mimeType;
+};
+
 QStringList list(Defaults& defaults);
 // Puts `path` first (once), keeps the newest ten, and tells the desktop.
 void noteOpened(Defaults& defaults, const QString& path, const QString& mimeType);
+// The same for files opened together, oldest first: the newest ten of them go
+// first, and each list is written once, however many files there were.
+void noteOpened(Defaults& defaults, const QList<Opened>& files);
 void clear(Defaults& defaults);
 
 // The desktop's list: $XDG_DATA_HOME/recently-used.xbel.
@@ -25,5 +35,7 @@ QString desktopListPath();
 // it was. False when the list could not be read or written (nothing changed).
 bool addToDesktopList(const QString& path, const QString& mimeType, const QString& appName,
                       const QString& appExec);
+// The same for several files, in one rewrite of the list.
+bool addToDesktopList(const QList<Opened>& files, const QString& appName, const QString& appExec);
 
 } // namespace RecentFiles

@@ -3,6 +3,7 @@
 #include "Notifier.h"
 #include "PlainToolTip.h"
 #include "Responder.h"
+#include "TabStrip.h"
 #include "TabTitles.h"
 #include "WindowController.h"
 #include "WindowNotifications.h"
@@ -15,9 +16,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSet>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -42,6 +47,27 @@ const char* const TabFolderProperty = "quorvelTabFolder";
 QString fileNameOf(const QString& path) {
     return path.isEmpty() ? QString() : QFileInfo(path).fileName();
 }
+
+// While a TabFrame::Batch lives: the frames whose tab bars wait to be laid
+// out, and the file names whose tabs wait to be retitled.
+int batchDepth = 0;
+QList<QPointer<TabFrame>>& framesToLayOut() {
+    static QList<QPointer<TabFrame>> frames;
+    return frames;
+}
+QSet<QString>& namesToRetitle() {
+    static QSet<QString> names;
+    return names;
+}
+
+// The frame's tab widget, with the frame's own tab bar.
+class FrameTabs final : public QTabWidget {
+public:
+    explicit FrameTabs(QWidget* parent)
+        : QTabWidget(parent) {
+        setTabBar(new TabStrip(this));
+    }
+};
 
 // The title without the edited-mark placeholder ("[*][*]" stands for a
 // literal "[*]").
@@ -125,10 +151,11 @@ private:
 TabFrame::TabFrame(QWidget* parent)
     : Frame(parent) {
     setProperty("tabbingIdentifier", TabbingIdentifier);
-    tabs_ = new QTabWidget(this);
+    tabs_ = new FrameTabs(this);
+    stack_ = tabs_->findChild<QStackedWidget*>();
     tabs_->setDocumentMode(true);
     tabs_->setMovable(true);
-    tabs_->setTabsClosable(true);
+    // (The tab bar puts the close buttons itself.)
     tabs_->setTabBarAutoHide(true);
     tabs_->setElideMode(Qt::ElideMiddle);
     tabs_->tabBar()->setExpanding(false);
@@ -137,6 +164,7 @@ TabFrame::TabFrame(QWidget* parent)
     setCentralWidget(tabs_);
 
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int) {
+        showOnly(selectedWindow());
         syncTitle();
         if (QWidget* page = selectedWindow()) {
             page->setFocus();
@@ -146,7 +174,7 @@ TabFrame::TabFrame(QWidget* parent)
                                         WindowNotifications::objectFor(page));
         }
     });
-    connect(tabs_, &QTabWidget::tabCloseRequested, this,
+    connect(tabs_->tabBar(), &QTabBar::tabCloseRequested, this,
             [this](int index) { requestClose(tabs_->widget(index)); });
     connect(tabs_->tabBar(), &QTabBar::tabMoved, this,
             [this](int, int) { Q_EMIT windowsChanged(); });
@@ -171,6 +199,9 @@ TabFrame::TabFrame(QWidget* parent)
 
 TabFrame::~TabFrame() {
     ResponderChain::detach(this);
+    // The pages go one by one: a hidden bar is not laid out again for each.
+    tabs_->tabBar()->setAutoHide(false);
+    tabs_->tabBar()->hide();
     // Pages still inside are deleted with the frame; let go of their filters.
     for (QWidget* page : windows()) {
         page->removeEventFilter(this);
@@ -189,17 +220,22 @@ QList<TabFrame*> TabFrame::tabFrames() {
 TabFrame* TabFrame::frameOf(const QWidget* page) {
     if (!page)
         return nullptr;
+    // Without a search through the tabs: opening a page asks this often.
     auto* frame = qobject_cast<TabFrame*>(page->window());
-    return frame && frame->indexOf(page) >= 0 ? frame : nullptr;
+    return frame && page->parentWidget() == frame->stack_ && frame->pages_.contains(page) ? frame
+                                                                                          : nullptr;
 }
 
 TabFrame* TabFrame::keyFrame() {
-    if (auto* active = qobject_cast<TabFrame*>(QApplication::activeWindow());
-        active && !active->closing_)
-        return active;
+    // The frame activated or brought to the front last: the window system
+    // tells of an activation later (a session restored at once, then a quit,
+    // must find the frame the restore brought to the front).
     TabFrame* last = lastKeyFrame();
     if (last && !last->closing_)
         return last;
+    if (auto* active = qobject_cast<TabFrame*>(QApplication::activeWindow());
+        active && !active->closing_)
+        return active;
     const QList<TabFrame*> open = tabFrames();
     return open.isEmpty() ? nullptr : open.last();
 }
@@ -234,15 +270,25 @@ TabFrame* TabFrame::showInNewFrame(QWidget* page) {
     QSize content = defaultContentSize();
     if (page->testAttribute(Qt::WA_Resized))
         content = page->size();
-    if (QWidget* bar = frame->menuWidget())
+    if (QWidget* bar = frame->menuWidget()) {
+        // Measured at the width it will have: a bar measured narrower moves its
+        // menus into its overflow menu, which stays connected to each menu
+        // (shared by every frame) for good, a cost that grows with each frame.
+        bar->resize(content.width(), bar->height());
         content.rheight() += bar->sizeHint().height();
+    }
     frame->placeNewFrame(nullptr, content);
     frame->addTabbedWindow(page);
+    // Not made key: where the window system honours it, the frame is not
+    // activated as it shows (a session reopening many windows activates the
+    // last one only).
+    frame->setAttribute(Qt::WA_ShowWithoutActivating);
     frame->show();
+    frame->setAttribute(Qt::WA_ShowWithoutActivating, false);
     return frame;
 }
 
-void TabFrame::bringToFrontAndKey(QWidget* page) {
+void TabFrame::bringToFront(QWidget* page) {
     TabFrame* frame = frameOf(page);
     if (!frame)
         return;
@@ -252,6 +298,13 @@ void TabFrame::bringToFrontAndKey(QWidget* page) {
     else
         frame->show();
     frame->raise();
+}
+
+void TabFrame::bringToFrontAndKey(QWidget* page) {
+    TabFrame* frame = frameOf(page);
+    if (!frame)
+        return;
+    bringToFront(page);
     frame->activateWindow();
     lastKeyFrame() = frame;
     page->setFocus();
@@ -299,13 +352,17 @@ void TabFrame::addTabbedWindow(QWidget* page, QWidget* after) {
 }
 
 void TabFrame::insertWindow(QWidget* page, int index) {
-    if (!page || indexOf(page) >= 0)
+    if (!page || frameOf(page) == this)
         return;
     if (TabFrame* old = frameOf(page))
         old->removeWindow(page);
+    deferTabBarLayout();
     index = qBound(0, index, count());
     page->installEventFilter(this);
+    pages_.insert(page);
     tabs_->insertTab(index, page, plainTitle(page));
+    if (page != selectedWindow())
+        page->setUpdatesEnabled(false);
     noteFile(page);
     updateTab(page);
     tabs_->setCurrentIndex(index);
@@ -317,11 +374,14 @@ void TabFrame::removeWindow(QWidget* page) {
     const int index = indexOf(page);
     if (index < 0)
         return;
+    deferTabBarLayout();
     page->removeEventFilter(this);
+    pages_.remove(page);
     tabs_->removeTab(index);
     forgetFile(page);
     page->hide();
     page->setParent(nullptr);
+    page->setUpdatesEnabled(true);
     syncTitle();
     Q_EMIT windowsChanged();
     closeIfEmpty();
@@ -509,15 +569,15 @@ void TabFrame::placeNewFrame(const TabFrame* beside, QSize size) {
     resize(size);
     QPoint position = beside ? beside->pos() + QPoint(28, 28)
                              : available.center() - QPoint(size.width() / 2, size.height() / 2);
-    // Cascade frames that would sit exactly on top of each other.
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (TabFrame* other : tabFrames())
-            if (other != this && other->isVisible() && other->pos() == position) {
-                position += QPoint(28, 28);
-                moved = true;
-            }
-    }
+    // Cascade frames that would sit exactly on top of each other (each place
+    // looked up, not searched for: a session may reopen a thousand windows).
+    QSet<quint64> taken;
+    auto key = [](QPoint p) { return (quint64(quint32(p.x())) << 32) | quint32(p.y()); };
+    for (TabFrame* other : tabFrames())
+        if (other != this && other->isVisible())
+            taken.insert(key(other->pos()));
+    while (taken.contains(key(position)))
+        position += QPoint(28, 28);
     move(position);
 }
 
@@ -525,6 +585,7 @@ void TabFrame::updateTab(QWidget* page) {
     const int index = indexOf(page);
     if (index < 0)
         return;
+    deferTabBarLayout();
     const bool edited = page->isWindowModified();
     const QString text =
         (edited ? EditedMark : QString()) +
@@ -557,7 +618,52 @@ void TabFrame::noteFile(QWidget* page) {
     if (name.isEmpty())
         return;
     pagesByFileName()[name].append(page);
-    retitleFilesNamed(name);
+    retitleSoon(name);
+}
+
+TabFrame::Batch::Batch() {
+    ++batchDepth;
+}
+
+TabFrame::Batch::~Batch() {
+    if (--batchDepth > 0)
+        return;
+    for (const QString& name : std::exchange(namesToRetitle(), {}))
+        retitleFilesNamed(name);
+    for (const QPointer<TabFrame>& frame : std::exchange(framesToLayOut(), {}))
+        if (frame)
+            frame->layOutTabBar();
+}
+
+void TabFrame::deferTabBarLayout() {
+    if (batchDepth == 0 || tabBarDeferred_)
+        return;
+    tabBarDeferred_ = true;
+    framesToLayOut().append(this);
+    // A hidden bar only notes that it needs a layout. (Without auto-hiding,
+    // a bar hidden for having one tab shows first: one tab is quick to lay out.)
+    QTabBar* bar = tabs_->tabBar();
+    bar->setAutoHide(false);
+    bar->hide();
+}
+
+void TabFrame::layOutTabBar() {
+    if (!tabBarDeferred_)
+        return;
+    tabBarDeferred_ = false;
+    // Shows the bar again (when there are two tabs or more), laid out once.
+    tabs_->tabBar()->setAutoHide(true);
+}
+
+void TabFrame::showOnly(QWidget* page) {
+    // Hidden pages take no updates: switching tabs turns the updates of the
+    // whole stack off and on again, which would visit every widget of every
+    // page each time.
+    if (shownPage_ && shownPage_ != page && frameOf(shownPage_) == this)
+        shownPage_->setUpdatesEnabled(false);
+    shownPage_ = page;
+    if (page)
+        page->setUpdatesEnabled(true);
 }
 
 void TabFrame::forgetFile(QWidget* page) {
@@ -571,7 +677,14 @@ void TabFrame::forgetFile(QWidget* page) {
     if (name.isEmpty() || found == pagesByFileName().end())
         return;
     found->removeAll(page);
-    retitleFilesNamed(name);
+    retitleSoon(name);
+}
+
+void TabFrame::retitleSoon(const QString& name) {
+    if (batchDepth > 0)
+        namesToRetitle().insert(name);
+    else
+        retitleFilesNamed(name);
 }
 
 void TabFrame::retitleFilesNamed(const QString& name) {

@@ -4,11 +4,13 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
 #include <functional>
 
+class QStackedWidget;
 class QTabBar;
 class QTabWidget;
 
@@ -27,12 +29,26 @@ public:
     explicit TabFrame(QWidget* parent = nullptr);
     ~TabFrame() override;
 
+    // While one lives, tab bars that change are laid out, and the titles of
+    // tabs of files with the same name worked out, once, when the last one
+    // ends (a tab bar lays out all of its tabs after every change): opening
+    // many pages at once costs the same per page however many are open. The
+    // bars that wait are hidden meanwhile; end it before the event loop runs.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+
     // Open tab frames, oldest first (frames that are closing are left out).
     static QList<TabFrame*> tabFrames();
     // The frame that holds `page`, or null.
     static TabFrame* frameOf(const QWidget* page);
-    // The active tab frame; when another window (or none) is active, the tab
-    // frame that was active last. Null when no tab frame is open.
+    // The tab frame that was activated or brought to the front last (the
+    // active one, once the window system has told); without one, the active
+    // tab frame. Null when no tab frame is open.
     static TabFrame* keyFrame();
     // The key window: the selected page of the key frame, or null.
     static QWidget* keyWindow();
@@ -42,6 +58,9 @@ public:
     // Shows `page` in a frame of its own (a new one unless it has one already),
     // without making it key.
     static TabFrame* showInNewFrame(QWidget* page);
+    // Selects the page's tab and raises its frame, without activating it
+    // (each activation makes Qt look at every widget of the application).
+    static void bringToFront(QWidget* page);
     // Selects the page's tab, raises and activates its frame and focuses the page.
     static void bringToFrontAndKey(QWidget* page);
     // The content size a new frame starts with, before the screen limits it.
@@ -102,13 +121,23 @@ private:
     void updateTab(QWidget* page);
     static void noteFile(QWidget* page);
     static void forgetFile(QWidget* page);
+    static void retitleSoon(const QString& name);
     static void retitleFilesNamed(const QString& name);
+    void deferTabBarLayout();
+    void layOutTabBar();
+    // Makes `page` the one page of the frame that takes updates.
+    void showOnly(QWidget* page);
     void syncTitle();
     void showTabMenu(const QPoint& position);
     void tearOff(QWidget* page, const QPoint& globalPosition);
     void closeIfEmpty();
 
     QTabWidget* tabs_ = nullptr;
+    // The tab widget's stack of pages, and the pages in it.
+    QStackedWidget* stack_ = nullptr;
+    QSet<const QWidget*> pages_;
+    QPointer<QWidget> shownPage_;
+    bool tabBarDeferred_ = false;
     bool closing_ = false;
     bool closingTabs_ = false;
     QPointer<QWidget> pressedPage_;

@@ -17,8 +17,12 @@ std::vector<Entry>& entries() {
     return list;
 }
 
+// How many entries were left by the last pruning.
+std::size_t kept = 0;
+
 void prune() {
     std::erase_if(entries(), [](const Entry& e) { return e.owner.isNull(); });
+    kept = entries().size();
 }
 
 } // namespace
@@ -28,7 +32,11 @@ namespace ThemeAppliers {
 void add(QObject* owner, Apply apply) {
     if (!owner || !apply)
         return;
-    prune();
+    // Every window adds several: pruning on each add would visit every
+    // window's entries whenever one opens. Pruning when the list has doubled
+    // keeps it in bounds at a constant cost per add.
+    if (entries().size() >= 2 * kept + 64)
+        prune();
     entries().push_back({owner, std::move(apply)});
 }
 

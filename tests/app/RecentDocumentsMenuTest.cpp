@@ -6,6 +6,7 @@
 #include "platform/Defaults.h"
 #include "platform/RecentFiles.h"
 
+#include <QFile>
 #include <QMenu>
 
 namespace {
@@ -45,10 +46,37 @@ TEST_F(RecentDocumentsMenuTest, OpenedFilesAreListedNewestFirstAndReopenFromTheM
     ASSERT_EQ(controller->documents().size(), 2);
     recent.menu()->actions()[2]->trigger();
     ASSERT_EQ(controller->documents().size(), 3);
+    // (The lists are written a moment after the last file opened.)
+    ASSERT_TRUE(waitUntil([&] { return RecentFiles::list(Defaults::standard()).first() == a; }));
     EXPECT_EQ(RecentFiles::list(Defaults::standard()).first(), a);
 
     recent.menu()->actions().last()->trigger();
     EXPECT_EQ(titles(recent.menu()), (QStringList{"-", "Clear Menu"}));
+}
+
+TEST_F(RecentDocumentsMenuTest, FilesOpenedTogetherAreNotedTogetherTheNewestTenOnly) {
+    QMenu file(QStringLiteral("File"));
+    file.addAction(QStringLiteral("Open\u2026"));
+    RecentDocumentsMenu recent(&file, controller.get());
+    QFile::remove(RecentFiles::desktopListPath());
+    QList<QUrl> urls;
+    QStringList newestFirst;
+    for (int i = 0; i < 30; ++i) {
+        const QString path = writeFile(QStringLiteral("many/%1.txt").arg(i), "x");
+        urls.append(url(path));
+        newestFirst.prepend(path);
+    }
+    controller->openURLs(urls);
+    ASSERT_EQ(controller->documents().size(), 30);
+    ASSERT_TRUE(waitUntil([] { return !RecentFiles::list(Defaults::standard()).isEmpty(); }));
+    EXPECT_EQ(RecentFiles::list(Defaults::standard()), newestFirst.mid(0, RecentFiles::Limit));
+    // The desktop's list got the same ten, in one write.
+    QFile desktop(RecentFiles::desktopListPath());
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    const QByteArray xml = desktop.readAll();
+    EXPECT_EQ(xml.count("<bookmark "), RecentFiles::Limit);
+    for (const QString& path : newestFirst.mid(0, RecentFiles::Limit))
+        EXPECT_TRUE(xml.contains(QUrl::fromLocalFile(path).toEncoded())) << path.toStdString();
 }
 
 } // namespace

@@ -543,4 +543,64 @@ TEST_F(SessionTest, FilesFromAnotherLaunchBecomeTabsOfTheKeyWindow) {
     EXPECT_EQ(TabFrame::keyWindow(), windowOf(app.documents()->documents()[1]));
 }
 
+TEST_F(SessionTest, ALargeSessionReopensInSlicesAndAQuitMeanwhileStoresAllOfIt) {
+    // Two windows of 15 tabs each, the second key.
+    QStringList first;
+    QStringList second;
+    QStringList paths;
+    for (int i = 0; i < 30; ++i) {
+        const QString name = QStringLiteral("s%1.txt").arg(i);
+        paths.append(file(name));
+        (i < 15 ? first : second).append(name);
+    }
+    AppDelegate& app = launch(paths);
+    ASSERT_TRUE(waitUntil([&] { return app.documents()->documents().size() == 30; }));
+    QList<Document*> docs = app.documents()->documents();
+    TabFrame* frame = TabFrame::frameOf(windowOf(docs[15]));
+    TabFrame* frameB = frame->moveTabToNewWindow(windowOf(docs[15]));
+    for (int i = 16; i < 30; ++i)
+        frameB->addTabbedWindow(windowOf(docs[i]));
+    TabFrame::bringToFrontAndKey(windowOf(docs[20]));
+    settle();
+    ASSERT_EQ(app.applicationShouldTerminate(), AppDelegate::TerminateReply::Now);
+    app.applicationWillTerminate();
+    const std::vector<SavedTabGroup> stored = storedGroups();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(fileNames(stored[0]), first);
+    EXPECT_EQ(fileNames(stored[1]), second);
+    closeEverything();
+
+    DocumentController::setSliceMilliseconds(0);
+    for (const bool quitMeanwhile : {false, true}) {
+        SCOPED_TRACE(quitMeanwhile ? "a quit meanwhile" : "to the end");
+        int restoredWhenAnEventCame = -1;
+        delegate = std::make_unique<AppDelegate>();
+        QTimer::singleShot(
+            0, [&] { restoredWhenAnEventCame = int(delegate->documents()->documents().size()); });
+        delegate->applicationDidFinishLaunching();
+        AppDelegate& again = *delegate;
+        // The first slice, then the rest between events.
+        EXPECT_TRUE(again.isRestoringSession());
+        EXPECT_EQ(again.documents()->documents().size(), DocumentController::FirstSliceFiles);
+        if (quitMeanwhile) {
+            settle();
+            ASSERT_TRUE(again.isRestoringSession());
+            ASSERT_EQ(again.applicationShouldTerminate(), AppDelegate::TerminateReply::Now);
+            again.applicationWillTerminate();
+            EXPECT_FALSE(again.isRestoringSession());
+            EXPECT_EQ(storedGroups(), stored);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !again.isRestoringSession(); }));
+            EXPECT_GE(restoredWhenAnEventCame, DocumentController::FirstSliceFiles);
+            EXPECT_LT(restoredWhenAnEventCame, 30);
+        }
+        ASSERT_EQ(again.documents()->documents().size(), 30);
+        ASSERT_EQ(TabFrame::tabFrames().size(), 2);
+        EXPECT_EQ(tabNames(TabFrame::keyFrame()).size(), 15);
+        EXPECT_EQ(TabFrame::keyWindow(), windowOf(again.documents()->documents()[20]));
+        closeEverything();
+    }
+    DocumentController::setSliceMilliseconds(40);
+}
+
 } // namespace

@@ -1,9 +1,14 @@
 #include "DocumentTestSupport.h"
 
+#include <QAbstractButton>
+#include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -318,6 +323,136 @@ TEST_F(DocumentWindowsTest, TabsOfFilesWithOneNameShowEnoughOfTheirFolders) {
     other->setFileURL(url(writeFile(QStringLiteral("four/hello.py"), "o")));
     EXPECT_EQ(tabTitles(frame)[1], "hello.py" + dash + "four");
     EXPECT_EQ(frame->tabBar()->tabToolTip(1), testHome() + QStringLiteral("/four/hello.py"));
+}
+
+TEST_F(DocumentWindowsTest, ManyFilesFromOneRequestAreAskedAboutFirst) {
+    QList<QUrl> open;
+    for (int i = 0; i < 3; ++i)
+        open.append(url(writeFile(QStringLiteral("open/%1.txt").arg(i), "o")));
+    controller->openURLs(open);
+    ASSERT_EQ(controller->documents().size(), 3);
+    const struct {
+        const char* what;
+        int newFiles;
+        bool withOpenOnes;
+        const char* answer; // empty: no question
+        bool opens;
+    } rows[] = {
+        {"at the limit", DocumentController::ManyFilesToOpen, true, "", true},
+        {"one more, cancelled", DocumentController::ManyFilesToOpen + 1, false, "Cancel", false},
+        {"one more, all opened", DocumentController::ManyFilesToOpen + 1, false, "Open All", true},
+    };
+    int batch = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QList<QUrl> urls = row.withOpenOnes ? open : QList<QUrl>{};
+        for (int i = 0; i < row.newFiles; ++i)
+            urls.append(url(writeFile(QStringLiteral("many%1/%2.txt").arg(batch).arg(i), "m")));
+        ++batch;
+        const qsizetype before = controller->documents().size();
+        const qsizetype asked = alerts->shown().size();
+        if (*row.answer)
+            alerts->answer(QString::fromLatin1(row.answer));
+        bool done = false;
+        QList<Document*> opened;
+        controller->openURLs(urls, [&](QList<Document*> documents) {
+            done = true;
+            opened = documents;
+        });
+        ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
+        const QList<AlertRequest> shown = alerts->shown().mid(asked);
+        if (*row.answer) {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0].messageText,
+                      QStringLiteral("Open %1 files?").arg(QLocale().toString(row.newFiles)));
+            EXPECT_EQ(shown[0].buttons, (QStringList{"Open All", "Cancel"}));
+        } else {
+            EXPECT_TRUE(shown.isEmpty());
+        }
+        EXPECT_EQ(controller->documents().size(), before + (row.opens ? row.newFiles : 0));
+        EXPECT_EQ(opened.size(), row.opens ? urls.size() : 0);
+    }
+}
+
+TEST_F(DocumentWindowsTest, ManyFilesOpenInSlicesWithTheEventsThatCameMeanwhile) {
+    DocumentController::setSliceMilliseconds(0);
+    QList<QUrl> urls;
+    for (int i = 0; i < 20; ++i)
+        urls.append(url(writeFile(QStringLiteral("slices/%1.txt").arg(i), "s")));
+    // One that cannot be read: its error, then the rest.
+    const QString folder = testHome() + QStringLiteral("/slices/folder.txt");
+    QDir().mkpath(folder);
+    urls.insert(12, url(folder));
+    int openWhenAnEventCame = -1;
+    QTimer::singleShot(0, [&] { openWhenAnEventCame = int(controller->documents().size()); });
+    bool done = false;
+    QList<Document*> opened;
+    controller->openURLs(urls, [&](QList<Document*> documents) {
+        done = true;
+        opened = documents;
+    });
+    // The first slice opens a few at once, the rest follow between events.
+    EXPECT_EQ(controller->documents().size(), DocumentController::FirstSliceFiles);
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    DocumentController::setSliceMilliseconds(40);
+    EXPECT_GE(openWhenAnEventCame, DocumentController::FirstSliceFiles);
+    EXPECT_LT(openWhenAnEventCame, 20);
+    ASSERT_EQ(opened.size(), 20);
+    EXPECT_EQ(alerts->shown().size(), 1);
+    // In the order asked for, each a tab of the one frame, each found by its file.
+    ASSERT_EQ(TabFrame::tabFrames().size(), 1);
+    TabFrame* frame = TabFrame::tabFrames().first();
+    urls.removeAt(12);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(opened[i]->fileURL(), urls[i]);
+        EXPECT_EQ(controller->documentForURL(urls[i]), opened[i]);
+        EXPECT_EQ(frame->windows().value(i), opened[i]->windowForSheet());
+    }
+    EXPECT_EQ(TabFrame::keyWindow(), opened.last()->windowForSheet());
+    EXPECT_EQ(tabTitles(frame).size(), 20);
+}
+
+TEST_F(DocumentWindowsTest, OnlyTheSelectedTabAndTheOneUnderThePointerCarryACloseButton) {
+    QList<NoteDocument*> documents;
+    for (int i = 0; i < 30; ++i)
+        documents.append(open(writeFile(QStringLiteral("buttons/%1.txt").arg(i), "b")));
+    TabFrame* frame = TabFrame::frameOf(documents[0]->window());
+    frame->resize(900, 400);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTabBar* bar = frame->tabBar();
+    const auto side = QTabBar::ButtonPosition(
+        bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
+    auto withButtons = [&] {
+        QList<int> out;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabButton(i, side))
+                out.append(i);
+        return out;
+    };
+    auto widths = [&] {
+        QList<int> out;
+        for (int i = 0; i < bar->count(); ++i)
+            out.append(bar->tabRect(i).width());
+        return out;
+    };
+    EXPECT_EQ(withButtons(), QList<int>{29});
+    frame->setSelectedWindow(documents[2]->window());
+    EXPECT_EQ(withButtons(), QList<int>{2});
+    const QList<int> before = widths();
+    // The pointer over the first tab gives it a button too; no tab changes width.
+    QTest::mouseMove(bar, bar->tabRect(0).center());
+    ASSERT_TRUE(waitUntil([&] { return withButtons() == QList<int>{0, 2}; }, 2000));
+    EXPECT_EQ(widths(), before);
+    // Its button closes it.
+    QPointer<NoteDocument> first(documents[0]);
+    auto* button = qobject_cast<QAbstractButton*>(bar->tabButton(0, side));
+    ASSERT_TRUE(button);
+    button->click();
+    settle();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(frame->count(), 29);
 }
 
 } // namespace
