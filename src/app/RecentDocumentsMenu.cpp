@@ -36,6 +36,10 @@ RecentDocumentsMenu::RecentDocumentsMenu(QMenu* fileMenu, DocumentController* do
     if (documents) {
         for (Document* document : documents->documents())
             watch(document);
+        connect(documents, &DocumentController::openingFinished, this, [this] {
+            if (!pending_.isEmpty())
+                writeTimer_->start();
+        });
         connect(documents, &DocumentController::documentAdded, this, [this](Document* document) {
             watch(document);
             note(document->fileURL());
@@ -60,7 +64,9 @@ void RecentDocumentsMenu::note(const QUrl& url) {
     // after the last of them (or when the menu is shown): each write rewrites
     // the desktop's whole list.
     pending_.append(url.toLocalFile());
-    writeTimer_->start();
+    // A request still opening files writes them all when it ends.
+    if (!documents_ || !documents_->isOpening())
+        writeTimer_->start();
 }
 
 void RecentDocumentsMenu::writePending() {

@@ -402,7 +402,14 @@ void DocumentController::openURLs(const QList<QUrl>& urls,
     auto request = std::make_shared<OpenRequest>();
     request->controller = this;
     request->urls = urls;
-    request->completion = std::move(completion);
+    ++openingRequests_;
+    QPointer<DocumentController> self(this);
+    request->completion = [self, completion = std::move(completion)](QList<Document*> opened) {
+        if (completion)
+            completion(opened);
+        if (self && --self->openingRequests_ == 0)
+            Q_EMIT self->openingFinished();
+    };
     qsizetype toOpen = 0;
     for (const QUrl& url : urls)
         if (!documentForURL(url))

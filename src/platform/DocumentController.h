@@ -83,6 +83,8 @@ public:
     // ManyFilesToOpen files not open yet are asked about first (Open All /
     // Cancel); a Cancel opens none.
     void openURLs(const QList<QUrl>& urls, std::function<void(QList<Document*>)> completion = {});
+    // Whether some openURLs request is still opening its files.
+    bool isOpening() const { return openingRequests_ > 0; }
     // How long one slice of opening many files (or windows of a session) may
     // run before the events that came meanwhile are handled: 40 ms, unless
     // set (0: one file per slice after the first).
@@ -112,6 +114,8 @@ public:
 Q_SIGNALS:
     void documentAdded(Document* document);
     void documentRemoved(Document* document);
+    // The last openURLs request still opening has ended.
+    void openingFinished();
 
 private:
     // The untouched untitled document a file opened now would replace, or null.
@@ -125,4 +129,5 @@ private:
     // two show one file), and the URL each is filed under.
     QHash<QUrl, QList<Document*>> byURL_;
     QHash<const Document*, QUrl> keyOf_;
+    int openingRequests_ = 0;
 };

@@ -66,8 +66,9 @@ TEST_F(RecentDocumentsMenuTest, FilesOpenedTogetherAreNotedTogetherTheNewestTenO
         urls.append(url(path));
         newestFirst.prepend(path);
     }
+    // They open in slices between events; they are noted once all are open.
     controller->openURLs(urls);
-    ASSERT_EQ(controller->documents().size(), 30);
+    ASSERT_TRUE(waitUntil([&] { return controller->documents().size() == 30; }));
     ASSERT_TRUE(waitUntil([] { return !RecentFiles::list(Defaults::standard()).isEmpty(); }));
     EXPECT_EQ(RecentFiles::list(Defaults::standard()), newestFirst.mid(0, RecentFiles::Limit));
     // The desktop's list got the same ten, in one write.
