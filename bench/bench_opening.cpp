@@ -12,7 +12,7 @@
 #include "documents/QuorvelDocumentController.h"
 #include "platform/Defaults.h"
 #include "platform/Document.h"
-#include "platform/ScriptedAlerts.h"
+#include "support/ScriptedAlerts.h"
 #include "platform/TabFrame.h"
 
 #include <benchmark/benchmark.h>
