@@ -94,11 +94,17 @@ QSize TabStrip::tabSizeHint(int index) const {
 QSize TabStrip::minimumTabSizeHint(int index) const {
     // The base class elides the title to measure it: the costly part of a
     // layout when done for every tab each time.
+    // Like the full size, measured without a button and given room for one:
+    // a squeezed tab that has its button keeps the start of its title.
     const QString text = tabText(index);
     auto found = minimumSizes_.constFind(text);
-    if (found == minimumSizes_.cend())
-        found = minimumSizes_.insert(text, QTabBar::minimumTabSizeHint(index));
-    return *found;
+    if (found == minimumSizes_.cend()) {
+        QSize size = QTabBar::minimumTabSizeHint(index);
+        if (tabButton(index, closeSide()))
+            size.rwidth() -= closeButtonRoom();
+        found = minimumSizes_.insert(text, size);
+    }
+    return *found + QSize(closeButtonRoom(), 0);
 }
 
 void TabStrip::tabInserted(int index) {
