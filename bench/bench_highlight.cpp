@@ -35,11 +35,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CppSampleText.h"
 #include "WidgetBenchmarks.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -52,21 +52,8 @@ namespace {
 
 constexpr qsizetype passLength = 65536;
 
-// The C++ sample before its trailing constructs that never close.
 QString cppText() {
-    QFile sample(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/sample.cpp"));
-    QString unit =
-        sample.open(QIODevice::ReadOnly) ? QString::fromUtf8(sample.readAll()) : QString();
-    const qsizetype marker = unit.lastIndexOf(QStringLiteral("UNCLOSED"));
-    if (marker >= 0)
-        unit.truncate(unit.lastIndexOf(u'\n', marker) + 1);
-    if (unit.isEmpty())
-        unit = QStringLiteral("int main() {\n    return 0; // nothing\n}\n");
-    QString text;
-    while (text.size() < passLength)
-        text += unit;
-    text.truncate(passLength);
-    return text;
+    return cppSampleText(passLength);
 }
 
 struct Window {

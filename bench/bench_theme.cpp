@@ -28,11 +28,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CppSampleText.h"
 #include "WidgetBenchmarks.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -43,20 +43,7 @@ namespace {
 constexpr qsizetype textLength = 10'000'000;
 
 QString cppText() {
-    QFile sample(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/syntax/data/sample.cpp"));
-    QString unit =
-        sample.open(QIODevice::ReadOnly) ? QString::fromUtf8(sample.readAll()) : QString();
-    const qsizetype marker = unit.lastIndexOf(QStringLiteral("UNCLOSED"));
-    if (marker >= 0)
-        unit.truncate(unit.lastIndexOf(u'\n', marker) + 1);
-    if (unit.isEmpty())
-        unit = QStringLiteral("int main() {\n    return 0; // nothing\n}\n");
-    QString text;
-    text.reserve(textLength + unit.size());
-    while (text.size() < textLength)
-        text += unit;
-    text.truncate(textLength);
-    return text;
+    return cppSampleText(textLength);
 }
 
 const EditorTheme& themeWhere(bool light) {

@@ -22,8 +22,6 @@ const QString Suffix = QStringLiteral(".recovery");
 constexpr qint64 MaximumFieldsSize = 1024 * 1024;
 
 const QString UrlKey = QStringLiteral("url");
-const QString DeviceKey = QStringLiteral("device");
-const QString InodeKey = QStringLiteral("inode");
 const QString TypeKey = QStringLiteral("type");
 const QString NameKey = QStringLiteral("name");
 const QString ModeKey = QStringLiteral("mode");
@@ -39,22 +37,6 @@ bool validId(const QString& id) {
     return std::all_of(id.begin(), id.end(), [](QChar c) {
         return (c.isLetterOrNumber() && c.unicode() < 128) || c == u'-';
     });
-}
-
-std::optional<quint64> decimal(const QJsonValue& value) {
-    if (!value.isString())
-        return std::nullopt;
-    bool ok = false;
-    const quint64 number = value.toString().toULongLong(&ok);
-    return ok ? std::optional<quint64>(number) : std::nullopt;
-}
-
-std::optional<FileIdentity> identity(const QJsonValue& device, const QJsonValue& inode) {
-    const std::optional<quint64> dev = decimal(device);
-    const std::optional<quint64> ino = decimal(inode);
-    if (!dev || !ino)
-        return std::nullopt;
-    return FileIdentity{*dev, *ino};
 }
 
 QString modeName(const DocumentOpeningMode& mode) {
@@ -89,11 +71,8 @@ QByteArray RecoveryStore::encode(const RecoveryRecord& record) {
     };
     if (std::optional<StringEncoding::Id> encoding = record.readingMode.requestedEncoding())
         header.insert(ModeEncodingKey, double(*encoding));
-    // Decimal strings: inode numbers may need all 64 bits.
-    if (record.fileIdentity) {
-        header.insert(DeviceKey, QString::number(record.fileIdentity->device));
-        header.insert(InodeKey, QString::number(record.fileIdentity->inode));
-    }
+    if (record.fileIdentity)
+        record.fileIdentity->writeTo(header);
     return Magic + QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n' + record.contents;
 }
 
@@ -133,7 +112,7 @@ std::optional<RecoveryRecord> RecoveryStore::decode(const QByteArray& bytes) {
             return std::nullopt;
         record.fileURL = *parsed;
         // Records written before the identity was kept have none.
-        record.fileIdentity = identity(header.value(DeviceKey), header.value(InodeKey));
+        record.fileIdentity = FileIdentity::readFrom(header);
     }
     record.fileType = type.toString();
     record.displayName = name.toString();

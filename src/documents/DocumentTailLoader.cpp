@@ -76,6 +76,10 @@ QTextDocument& DocumentTailLoader::document() const {
     return *static_cast<QTextDocument*>(parent());
 }
 
+bool DocumentTailLoader::anyLoading() {
+    return !activeLoaders().isEmpty();
+}
+
 QList<QTextDocument*> DocumentTailLoader::loadingDocuments() {
     QList<QTextDocument*> documents;
     for (DocumentTailLoader* loader : activeLoaders())

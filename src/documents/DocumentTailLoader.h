@@ -44,6 +44,8 @@ public:
     static bool isLoading(const QTextDocument& document) { return of(document) != nullptr; }
     // Every document still loading.
     static QList<QTextDocument*> loadingDocuments();
+    // Whether any is: cheap enough to ask for every event.
+    static bool anyLoading();
     // Whether more of the text is going into `document` right now: a caret
     // at the end of what was in moves along with it unless its view holds it.
     static bool isAppending(const QTextDocument& document);

@@ -116,7 +116,7 @@ void TailLoadingInput::install() {
 
 bool TailLoadingInput::eventFilter(QObject* watched, QEvent* event) {
     // Input reaches a window first and then the widget it is for: judged there.
-    if (!watched->isWidgetType() || DocumentTailLoader::loadingDocuments().isEmpty())
+    if (!DocumentTailLoader::anyLoading() || !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:

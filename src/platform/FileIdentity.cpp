@@ -1,6 +1,7 @@
 #include "FileIdentity.h"
 
 #include <QFile>
+#include <QJsonValue>
 
 #include <sys/stat.h>
 
@@ -14,4 +15,30 @@ std::optional<FileIdentity> FileIdentity::ofFile(const QString& path) {
         !S_ISREG(status.st_mode))
         return std::nullopt;
     return of(status);
+}
+
+namespace {
+const QString DeviceKey = QStringLiteral("device");
+const QString InodeKey = QStringLiteral("inode");
+
+std::optional<quint64> decimal(const QJsonValue& value) {
+    if (!value.isString())
+        return std::nullopt;
+    bool ok = false;
+    const quint64 number = value.toString().toULongLong(&ok);
+    return ok ? std::optional<quint64>(number) : std::nullopt;
+}
+} // namespace
+
+void FileIdentity::writeTo(QJsonObject& fields) const {
+    fields.insert(DeviceKey, QString::number(device));
+    fields.insert(InodeKey, QString::number(inode));
+}
+
+std::optional<FileIdentity> FileIdentity::readFrom(const QJsonObject& fields) {
+    const std::optional<quint64> dev = decimal(fields.value(DeviceKey));
+    const std::optional<quint64> ino = decimal(fields.value(InodeKey));
+    if (!dev || !ino)
+        return std::nullopt;
+    return FileIdentity{*dev, *ino};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,4 +21,10 @@ struct FileIdentity {
     // The identity of the regular file `path` names (symbolic links
     // followed); nothing when it names no regular file.
     static std::optional<FileIdentity> ofFile(const QString& path);
+
+    // As fields "device" and "inode" of a stored record, in decimal strings
+    // (inode numbers may need all 64 bits); nothing when either is missing or
+    // not a number.
+    void writeTo(QJsonObject& fields) const;
+    static std::optional<FileIdentity> readFrom(const QJsonObject& fields);
 };

@@ -32,8 +32,6 @@ constexpr qint64 MaximumNoteSize = 64 * 1024;
 
 const QString PathKey = QStringLiteral("path");
 const QString CopyKey = QStringLiteral("copy");
-const QString DeviceKey = QStringLiteral("device");
-const QString InodeKey = QStringLiteral("inode");
 const QString OldSizeKey = QStringLiteral("oldSize");
 const QString OldDigestKey = QStringLiteral("oldDigest");
 const QString NewSizeKey = QStringLiteral("newSize");
@@ -65,14 +63,6 @@ bool isCopyName(const QString& path, const QString& copy) {
     const QString name = kept.fileName();
     return !file.fileName().isEmpty() && name.startsWith(prefix) &&
            suffix.match(QStringView(name).mid(prefix.size())).hasMatch();
-}
-
-std::optional<quint64> decimal(const QJsonValue& value) {
-    if (!value.isString())
-        return std::nullopt;
-    bool ok = false;
-    const quint64 number = value.toString().toULongLong(&ok);
-    return ok ? std::optional<quint64>(number) : std::nullopt;
 }
 
 std::optional<qint64> size(const QJsonValue& value) {
@@ -178,17 +168,16 @@ QString folder() {
 }
 
 QByteArray encode(const InPlaceSave& save) {
-    const QJsonObject fields{
+    QJsonObject fields{
         {PathKey, save.path},
         {CopyKey, save.copyPath},
-        {DeviceKey, QString::number(save.file.device)},
-        {InodeKey, QString::number(save.file.inode)},
         {OldSizeKey, double(save.oldSize)},
         {OldDigestKey, QString::fromLatin1(save.oldDigest.toHex())},
         {NewSizeKey, double(save.newSize)},
         {NewDigestKey, QString::fromLatin1(save.newDigest.toHex())},
         {StartedKey, save.started.toUTC().toString(Qt::ISODateWithMs)},
     };
+    save.file.writeTo(fields);
     return Magic + QJsonDocument(fields).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -205,15 +194,14 @@ std::optional<InPlaceSave> decode(const QByteArray& bytes) {
     const QJsonObject fields = document.object();
     const QJsonValue path = fields.value(PathKey);
     const QJsonValue copy = fields.value(CopyKey);
-    const std::optional<quint64> device = decimal(fields.value(DeviceKey));
-    const std::optional<quint64> inode = decimal(fields.value(InodeKey));
+    const std::optional<FileIdentity> file = FileIdentity::readFrom(fields);
     const std::optional<qint64> oldSize = size(fields.value(OldSizeKey));
     const std::optional<qint64> newSize = size(fields.value(NewSizeKey));
     const std::optional<QByteArray> oldDigest = digest(fields.value(OldDigestKey));
     const std::optional<QByteArray> newDigest = digest(fields.value(NewDigestKey));
     const QJsonValue started = fields.value(StartedKey);
-    if (!path.isString() || !copy.isString() || !device || !inode || !oldSize || !newSize ||
-        !oldDigest || !newDigest || !started.isString())
+    if (!path.isString() || !copy.isString() || !file || !oldSize || !newSize || !oldDigest ||
+        !newDigest || !started.isString())
         return std::nullopt;
     InPlaceSave save;
     save.path = path.toString();
@@ -222,7 +210,7 @@ std::optional<InPlaceSave> decode(const QByteArray& bytes) {
     if (!isAbsoluteAndClean(save.path) || !isAbsoluteAndClean(save.copyPath) ||
         !isCopyName(save.path, save.copyPath))
         return std::nullopt;
-    save.file = {*device, *inode};
+    save.file = *file;
     save.oldSize = *oldSize;
     save.oldDigest = *oldDigest;
     save.newSize = *newSize;
