@@ -108,10 +108,7 @@ public:
 
     static constexpr int SessionSaveDelay = 250;
 
-    // Responder (also by name).
-    using Responder::perform;
-    using Responder::respondsTo;
-    using Responder::validate;
+    // Responder.
     bool respondsTo(CommandId command) const override;
     bool validate(CommandId command, QAction* item) const override;
     void perform(CommandId command, QAction* sender) override;

@@ -150,10 +150,7 @@ public:
     // window becomes key). Untitled documents reveal nothing.
     void revealCurrentFile();
 
-    // Responder (also by name): the commands the table gives to the editor.
-    using WindowController::perform;
-    using WindowController::respondsTo;
-    using WindowController::validate;
+    // Responder: the commands the table gives to the editor.
     bool respondsTo(CommandId command) const override;
     bool validate(CommandId command, QAction* item) const override;
     void perform(CommandId command, QAction* sender) override;

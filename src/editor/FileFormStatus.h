@@ -38,9 +38,6 @@ public:
     // Converts the text's line breaks (one undo step).
     void convert(LineEnding ending);
 
-    using Responder::perform;
-    using Responder::respondsTo;
-    using Responder::validate;
     bool respondsTo(CommandId command) const override;
     bool validate(CommandId command, QAction* item) const override;
     void perform(CommandId command, QAction* sender) override;

@@ -24,17 +24,17 @@ bool Responder::validate(CommandId, QAction*) const {
     return true;
 }
 
-bool Responder::respondsTo(const QString& name) const {
+bool Responder::respondsToNamed(const QString& name) const {
     const std::optional<CommandId> command = commandOf(name, nullptr);
     return command && respondsTo(*command);
 }
 
-bool Responder::validate(const QString& name, QAction* item) const {
+bool Responder::validateNamed(const QString& name, QAction* item) const {
     const std::optional<CommandId> command = commandOf(name, item);
     return command && validate(*command, item);
 }
 
-void Responder::perform(const QString& name, QAction* sender) {
+void Responder::performNamed(const QString& name, QAction* sender) {
     if (const std::optional<CommandId> command = commandOf(name, sender))
         perform(*command, sender);
 }

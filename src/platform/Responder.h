@@ -24,9 +24,9 @@ public:
     // The same by a command's stable name ("bold", "saveDocument:"; a
     // text-finder command by "performTextFinderAction:" and the tag in the
     // sender's data). Nobody answers a name that is no command's.
-    bool respondsTo(const QString& name) const;
-    bool validate(const QString& name, QAction* item) const;
-    void perform(const QString& name, QAction* sender);
+    bool respondsToNamed(const QString& name) const;
+    bool validateNamed(const QString& name, QAction* item) const;
+    void performNamed(const QString& name, QAction* sender);
 };
 
 namespace ResponderChain {

@@ -52,10 +52,7 @@ public:
     bool validateDocumentCommand(CommandId command) const;
     void performDocumentCommand(CommandId command);
 
-    // Responder (also by name).
-    using Responder::perform;
-    using Responder::respondsTo;
-    using Responder::validate;
+    // Responder.
     bool respondsTo(CommandId command) const override;
     bool validate(CommandId command, QAction* item) const override;
     void perform(CommandId command, QAction* sender) override;

@@ -4,9 +4,9 @@
 #include "documents/DocumentTypes.h"
 #include "documents/QuorvelDocument.h"
 #include "documents/QuorvelDocumentController.h"
+#include "platform/TabFrame.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedPanels.h"
-#include "platform/TabFrame.h"
 
 #include <QApplication>
 #include <QFile>
@@ -47,16 +47,16 @@ TEST_F(DocumentLaunchTest, WithoutFilesAnUntitledRichTextDocumentOpens) {
     EXPECT_EQ(TabFrame::tabFrames().first()->windowTitle(), QStringLiteral("Untitled[*]"));
 
     // File > New is the delegate's: a second untitled tab.
-    EXPECT_TRUE(delegate.respondsTo(QStringLiteral("newDocument:")));
-    delegate.perform(QStringLiteral("newDocument:"), nullptr);
+    EXPECT_TRUE(delegate.respondsToNamed(QStringLiteral("newDocument:")));
+    delegate.performNamed(QStringLiteral("newDocument:"), nullptr);
     ASSERT_EQ(documents->documents().size(), 2);
     EXPECT_EQ(documents->documents()[1]->displayName(), QStringLiteral("Untitled 2"));
     EXPECT_EQ(TabFrame::tabFrames().first()->count(), 2);
 
     // File > Open… runs the panel with the "Open as" row.
-    EXPECT_TRUE(delegate.respondsTo(QStringLiteral("openDocument:")));
+    EXPECT_TRUE(delegate.respondsToNamed(QStringLiteral("openDocument:")));
     panels.cancelOpenPanel();
-    delegate.perform(QStringLiteral("openDocument:"), nullptr);
+    delegate.performNamed(QStringLiteral("openDocument:"), nullptr);
     EXPECT_EQ(panels.openPanelsShown().size(), 1);
 }
 

@@ -100,15 +100,15 @@ TEST_F(PreferencesWindowTest, SettingsOpensOneWindowAndBringsItBack) {
     QApplication::setActiveWindow(controller->window());
     controller->textView()->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == controller->textView(); }));
-    ASSERT_TRUE(delegate.respondsTo(QStringLiteral("showPreferences")));
-    delegate.perform(QStringLiteral("showPreferences"), nullptr);
+    ASSERT_TRUE(delegate.respondsToNamed(QStringLiteral("showPreferences")));
+    delegate.performNamed(QStringLiteral("showPreferences"), nullptr);
     PreferencesWindow* first = delegate.showPreferences();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     // It shows the indentation of the language of the window in front.
     EXPECT_EQ(first->language()->currentText(), QStringLiteral("Go"));
     first->hide();
-    delegate.perform(QStringLiteral("showPreferences"), nullptr);
+    delegate.performNamed(QStringLiteral("showPreferences"), nullptr);
     EXPECT_EQ(delegate.showPreferences(), first);
     EXPECT_TRUE(first->isVisible());
     delete first;

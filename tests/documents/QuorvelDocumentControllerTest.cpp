@@ -12,9 +12,9 @@
 #include "documents/StringEncoding.h"
 #include "documents/TextPageController.h"
 #include "platform/NaturalCompare.h"
+#include "platform/TabFrame.h"
 #include "support/ScriptedAlerts.h"
 #include "support/ScriptedPanels.h"
-#include "platform/TabFrame.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -600,7 +600,7 @@ TEST_F(QuorvelDocumentControllerTest, EditSaveAndCloseKeepTheBytesAndTheText) {
     // Close → Cancel keeps the text and the document.
     alerts->answer(QStringLiteral("Cancel"));
     ResponderChain::attached(document->windowForSheet())
-        ->perform(QStringLiteral("performClose:"), nullptr);
+        ->performNamed(QStringLiteral("performClose:"), nullptr);
     settle();
     ASSERT_TRUE(alive);
     EXPECT_EQ(document->contents()->toPlainText(), QStringLiteral("line one\nline two \u20AC\n"));
@@ -611,7 +611,7 @@ TEST_F(QuorvelDocumentControllerTest, EditSaveAndCloseKeepTheBytesAndTheText) {
     QFile held(path);
     ASSERT_TRUE(held.open(QIODevice::ReadOnly));
     ResponderChain::attached(document->windowForSheet())
-        ->perform(QStringLiteral("saveDocument:"), nullptr);
+        ->performNamed(QStringLiteral("saveDocument:"), nullptr);
     EXPECT_EQ(alerts->shown().size(), 1);
     EXPECT_EQ(contentsOf(path), QByteArray("\xEF\xBB\xBFline one\nline two \xE2\x82\xAC\n"));
     EXPECT_EQ(held.readAll(), QByteArray("\xEF\xBB\xBFline one\n")); // replaced, never truncated

@@ -59,10 +59,10 @@ TEST_F(CodeEditingTest, ReturnKeepsIndentationAndTabFollowsTheFile) {
     EXPECT_EQ(controller->text()->toPlainText(), before);
 
     // Toggle comment from the menu's action, then back.
-    controller->perform(QStringLiteral("toggleComment"), nullptr);
+    controller->performNamed(QStringLiteral("toggleComment"), nullptr);
     EXPECT_TRUE(
         controller->text()->toPlainText().startsWith(QStringLiteral("# def f():\n#   if x:\n")));
-    controller->perform(QStringLiteral("toggleComment"), nullptr);
+    controller->performNamed(QStringLiteral("toggleComment"), nullptr);
     EXPECT_EQ(controller->text()->toPlainText(), before);
 }
 
@@ -77,7 +77,7 @@ TEST_F(CodeEditingTest, GoAndMakefilesIndentWithTabsRichTextKeepsItsOwnKeys) {
     EditorController* rich =
         open("{\\rtf1\\ansi    indented\\par}", DocumentTypes::RichText, QStringLiteral("a.rtf"));
     EXPECT_FALSE(rich->codeEditing()->isActive());
-    EXPECT_FALSE(rich->validate(QStringLiteral("toggleComment"), nullptr));
+    EXPECT_FALSE(rich->validateNamed(QStringLiteral("toggleComment"), nullptr));
     placeCursor(rich, 0, 12);
     QTest::keyClick(rich->textView(), Qt::Key_Return);
     EXPECT_EQ(rich->text()->findBlockByNumber(1).text(), QString());

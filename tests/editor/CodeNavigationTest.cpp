@@ -60,7 +60,7 @@ TEST_F(CodeNavigationTest, GoToLineTakesLineOrLineAndColumnClampedToTheText) {
         placeCaret(controller, 0);
         ScriptedAlerts alerts;
         typeLine(alerts, QString::fromUtf8(c.typed));
-        controller->perform(QStringLiteral("goToLine"), nullptr);
+        controller->performNamed(QStringLiteral("goToLine"), nullptr);
         EXPECT_EQ(alerts.shown().size(), 1) << c.typed;
         EXPECT_EQ(caretLineColumn(controller), std::make_pair(c.line, c.column)) << c.typed;
         EXPECT_EQ(alerts.unansweredCount(), 0);
@@ -78,7 +78,7 @@ TEST_F(CodeNavigationTest, GoToLineAsksAgainWithTheTextKeptUntilItNamesALine) {
         alerts.answer(QStringLiteral("Cancel"), [&kept](QWidget* accessory) {
             kept = qobject_cast<QLineEdit*>(accessory)->text();
         });
-        controller->perform(QStringLiteral("goToLine"), nullptr);
+        controller->performNamed(QStringLiteral("goToLine"), nullptr);
         ASSERT_EQ(alerts.shown().size(), 2) << bad;
         EXPECT_EQ(kept, QString::fromUtf8(bad));
         EXPECT_TRUE(alerts.shown()[1].informativeText.contains(QStringLiteral("line:column")));
@@ -89,7 +89,7 @@ TEST_F(CodeNavigationTest, GoToLineAsksAgainWithTheTextKeptUntilItNamesALine) {
     ScriptedAlerts alerts;
     typeLine(alerts, QStringLiteral("x3"));
     typeLine(alerts, QStringLiteral("3"));
-    controller->perform(QStringLiteral("goToLine"), nullptr);
+    controller->performNamed(QStringLiteral("goToLine"), nullptr);
     EXPECT_EQ(alerts.shown().size(), 2);
     EXPECT_EQ(caretLineColumn(controller), std::make_pair(3, 1));
 }
@@ -136,7 +136,8 @@ TEST_F(CodeNavigationTest, BracketAtTheCaretAndItsPartnerLeaveStringsAndComments
         if (bracket < 0) {
             EXPECT_FALSE(pair) << marked;
             EXPECT_TRUE(marks.isEmpty()) << marked;
-            EXPECT_FALSE(controller->validate(QStringLiteral("jumpToMatchingBracket"), nullptr));
+            EXPECT_FALSE(
+                controller->validateNamed(QStringLiteral("jumpToMatchingBracket"), nullptr));
             continue;
         }
         ASSERT_TRUE(pair) << marked;
@@ -172,13 +173,13 @@ TEST_F(CodeNavigationTest, JumpToMatchingBracketGoesToThePartnerAndBack) {
     EditorController* controller = open("call(a, [1, 2], b);\n", "code.c");
     // After the opening bracket: after the closing one, and back.
     placeCaret(controller, 5);
-    controller->perform(QStringLiteral("jumpToMatchingBracket"), nullptr);
+    controller->performNamed(QStringLiteral("jumpToMatchingBracket"), nullptr);
     EXPECT_EQ(controller->textView()->textCursor().position(), 18);
-    controller->perform(QStringLiteral("jumpToMatchingBracket"), nullptr);
+    controller->performNamed(QStringLiteral("jumpToMatchingBracket"), nullptr);
     EXPECT_EQ(controller->textView()->textCursor().position(), 5);
     // Before a bracket: before its partner.
     placeCaret(controller, 8);
-    controller->perform(QStringLiteral("jumpToMatchingBracket"), nullptr);
+    controller->performNamed(QStringLiteral("jumpToMatchingBracket"), nullptr);
     EXPECT_EQ(controller->textView()->textCursor().position(), 13);
     // The marks follow the caret once the event loop turns.
     EXPECT_TRUE(waitUntil([&] { return controller->textView()->extraSelections().size() == 2; }));

@@ -71,8 +71,8 @@ protected:
 TEST_F(EditorConsoleTest, StopCodeFromTheResponderChainStopsTheRun) {
     start(QStringLiteral("sleep 30"));
     RunConsole* console = controller->console();
-    ASSERT_TRUE(controller->respondsTo(QStringLiteral("stopCode")));
-    controller->perform(QStringLiteral("stopCode"), nullptr);
+    ASSERT_TRUE(controller->respondsToNamed(QStringLiteral("stopCode")));
+    controller->performNamed(QStringLiteral("stopCode"), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !console->isRunning(); }, Patience));
     EXPECT_EQ(console->status()->text(), QStringLiteral("Exited · status 15"));
     EXPECT_FALSE(QFileInfo::exists(temporary));
@@ -89,7 +89,7 @@ TEST_F(EditorConsoleTest, HidingTheConsoleLeavesTheCommandRunning) {
     console->sendInput();
     ASSERT_TRUE(waitUntil([&] { return !console->isRunning(); }, Patience));
     EXPECT_TRUE(console->outputText().endsWith(QStringLiteral("x\ngot x\n")));
-    controller->perform(QStringLiteral("showConsole"), nullptr);
+    controller->performNamed(QStringLiteral("showConsole"), nullptr);
     EXPECT_TRUE(controller->workspaceView()->isConsoleShown());
 }
 

@@ -38,7 +38,7 @@ TEST_F(PrintActionsTest, ExportsThePagesOfTheDocumentAsPDF) {
     ScriptedPanels panels;
     const QString path = testHome() + QStringLiteral("/out.pdf");
     panels.chooseSaveLocation(QUrl::fromLocalFile(path));
-    controller->perform(QStringLiteral("exportAsPDF:"), nullptr);
+    controller->performNamed(QStringLiteral("exportAsPDF:"), nullptr);
     QFile pdf(path);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();

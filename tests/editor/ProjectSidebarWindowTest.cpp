@@ -242,17 +242,17 @@ TEST_F(ProjectSidebarWindowTest, TheViewMenuHidesTheSidebarOfEveryWindowAndRemem
     EditorController* readme = openInNewFrame(projects + u"/app/README.md");
     ASSERT_TRUE(hello && readme);
     QAction item(QStringLiteral("Hide Project Sidebar"));
-    ASSERT_TRUE(readme->respondsTo(QStringLiteral("toggleProjectSidebar")));
-    readme->validate(QStringLiteral("toggleProjectSidebar"), &item);
+    ASSERT_TRUE(readme->respondsToNamed(QStringLiteral("toggleProjectSidebar")));
+    readme->validateNamed(QStringLiteral("toggleProjectSidebar"), &item);
     EXPECT_EQ(item.text(), QStringLiteral("Hide Project Sidebar"));
 
-    readme->perform(QStringLiteral("toggleProjectSidebar"), &item);
+    readme->performNamed(QStringLiteral("toggleProjectSidebar"), &item);
     for (EditorController* editor : {hello, readme}) {
         EXPECT_FALSE(editor->projectSplit()->isSidebarShown());
         EXPECT_EQ(editor->editorPane()->width(), editor->projectSplit()->width());
     }
     EXPECT_TRUE(Defaults::standard().boolForKey(EditorController::ProjectSidebarHiddenKey));
-    readme->validate(QStringLiteral("toggleProjectSidebar"), &item);
+    readme->validateNamed(QStringLiteral("toggleProjectSidebar"), &item);
     EXPECT_EQ(item.text(), QStringLiteral("Show Project Sidebar"));
     // A window opened later starts without it.
     EditorController* main = openInNewFrame(projects + u"/app/main.c");

@@ -77,7 +77,7 @@ TEST_F(RunActionsTest, AnUnknownFileAsksForACommandAndOffersItAgain) {
     ASSERT_NE(window, nullptr);
 
     enterCommand(QStringLiteral("  echo \"$1\"\n"));
-    window->perform(QStringLiteral("runFile"), nullptr);
+    window->performNamed(QStringLiteral("runFile"), nullptr);
     ASSERT_EQ(alerts->shown().size(), 1);
     EXPECT_EQ(alerts->shown()[0].messageText, QStringLiteral("Run File in app"));
     EXPECT_EQ(alerts->shown()[0].buttons, (QStringList{"Run", "Cancel"}));
@@ -94,7 +94,7 @@ TEST_F(RunActionsTest, AnUnknownFileAsksForACommandAndOffersItAgain) {
     alerts->answer(QStringLiteral("Cancel"), [&offered](QWidget* accessory) {
         offered = qobject_cast<QLineEdit*>(accessory)->text();
     });
-    second->perform(QStringLiteral("runFile"), nullptr);
+    second->performNamed(QStringLiteral("runFile"), nullptr);
     EXPECT_EQ(offered, QStringLiteral("echo \"$1\""));
     EXPECT_FALSE(second->console()->isRunning());
     EXPECT_TRUE(second->console()->outputText().isEmpty());
@@ -106,7 +106,7 @@ TEST_F(RunActionsTest, CustomAlwaysAsksAndTheFileNameIsNeverReparsed) {
     ASSERT_NE(window, nullptr);
 
     // A .sh file runs without asking, its name handed over as one word.
-    window->perform(QStringLiteral("runFile"), nullptr);
+    window->performNamed(QStringLiteral("runFile"), nullptr);
     EXPECT_TRUE(alerts->shown().isEmpty());
     ASSERT_TRUE(waitForEnd(window));
     EXPECT_TRUE(window->console()->outputText().contains(QStringLiteral("ran")));
@@ -114,7 +114,7 @@ TEST_F(RunActionsTest, CustomAlwaysAsksAndTheFileNameIsNeverReparsed) {
 
     // Custom asks even though a command is known; an empty answer ends quietly.
     enterCommand(QStringLiteral("   "));
-    window->perform(QStringLiteral("runCustom"), nullptr);
+    window->performNamed(QStringLiteral("runCustom"), nullptr);
     ASSERT_EQ(alerts->shown().size(), 1);
     EXPECT_EQ(alerts->shown()[0].messageText, QStringLiteral("Custom Command in proj"));
     EXPECT_FALSE(window->console()->isRunning());
@@ -134,7 +134,7 @@ TEST_F(RunActionsTest, EditedDocumentsInTheFolderAreNamedAndSavedFirst) {
     ASSERT_TRUE(dataWindow->document()->isDocumentEdited());
 
     alerts->answer(QStringLiteral("Cancel"));
-    window->perform(QStringLiteral("runFile"), nullptr);
+    window->performNamed(QStringLiteral("runFile"), nullptr);
     ASSERT_EQ(alerts->shown().size(), 1);
     EXPECT_EQ(alerts->shown()[0].messageText, QStringLiteral("Save changes before running?"));
     EXPECT_EQ(alerts->shown()[0].informativeText, QStringLiteral("data.txt"));
@@ -142,7 +142,7 @@ TEST_F(RunActionsTest, EditedDocumentsInTheFolderAreNamedAndSavedFirst) {
     EXPECT_EQ(contentsOf(data), QByteArray("old\n"));
 
     alerts->answer(QStringLiteral("Save and Run"));
-    window->perform(QStringLiteral("runFile"), nullptr);
+    window->performNamed(QStringLiteral("runFile"), nullptr);
     ASSERT_TRUE(waitForEnd(window));
     EXPECT_EQ(contentsOf(data), QByteArray("new old\n"));
     EXPECT_TRUE(window->console()->outputText().contains(QStringLiteral("new old")));
@@ -192,7 +192,7 @@ TEST_F(RunActionsTest, ADocumentClosedWhileTheSavePromptIsOpen) {
             if (c.deleted)
                 settle();
         });
-        window->perform(QStringLiteral("runFile"), nullptr);
+        window->performNamed(QStringLiteral("runFile"), nullptr);
         ASSERT_GE(alerts->shown().size(), shownBefore + 2);
         EXPECT_EQ(alerts->shown()[shownBefore].messageText,
                   QStringLiteral("Save changes before running?"));
@@ -237,23 +237,23 @@ TEST_F(RunActionsTest, UntitledDocumentsAreRefusedAndARunningCommandOnlyShowsThe
     Document* untitled = controller->documents().first();
     ASSERT_FALSE(untitled->windowControllers().isEmpty());
     auto* blank = qobject_cast<EditorController*>(untitled->windowControllers().first());
-    blank->perform(QStringLiteral("runFile"), nullptr);
+    blank->performNamed(QStringLiteral("runFile"), nullptr);
     ASSERT_EQ(alerts->shown().size(), 1);
     EXPECT_EQ(alerts->shown()[0].messageText, RunActions::NotRunnableMessage);
 
     const QString slow = file(QStringLiteral("s/slow.sh"), "echo started; sleep 30\n");
     EditorController* window = open(slow);
-    window->perform(QStringLiteral("runFile"), nullptr);
+    window->performNamed(QStringLiteral("runFile"), nullptr);
     ASSERT_TRUE(waitUntil([window] { return window->console()->isRunning(); }));
     EditorRunToolbar* toolbar = window->runToolbar();
     ASSERT_NE(toolbar, nullptr);
     EXPECT_TRUE(toolbar->button(QStringLiteral("stopCode"))->isEnabled());
     EXPECT_FALSE(toolbar->button(QStringLiteral("runFile"))->isEnabled());
-    EXPECT_TRUE(window->validate(QStringLiteral("stopCode"), nullptr));
+    EXPECT_TRUE(window->validateNamed(QStringLiteral("stopCode"), nullptr));
 
-    window->perform(QStringLiteral("runFile"), nullptr); // only shows the console
+    window->performNamed(QStringLiteral("runFile"), nullptr); // only shows the console
     EXPECT_EQ(alerts->shown().size(), 1);
-    window->perform(QStringLiteral("stopCode"), nullptr);
+    window->performNamed(QStringLiteral("stopCode"), nullptr);
     ASSERT_TRUE(waitForEnd(window));
     EXPECT_FALSE(toolbar->button(QStringLiteral("stopCode"))->isEnabled());
     EXPECT_TRUE(toolbar->button(QStringLiteral("runFile"))->isEnabled());
@@ -268,7 +268,7 @@ TEST_F(RunActionsTest, NestedProjectRootsRunInTheInnerOne) {
     ASSERT_TRUE(workspace.addRoot(url(testHome() + QStringLiteral("/outer"))));
     ASSERT_TRUE(workspace.addRoot(url(inner)));
     EditorController* window = open(source);
-    window->perform(QStringLiteral("runProject"), nullptr);
+    window->performNamed(QStringLiteral("runProject"), nullptr);
     ASSERT_TRUE(waitForEnd(window));
     EXPECT_TRUE(window->console()->outputText().contains(QStringLiteral("inner-ran")))
         << window->console()->outputText().toStdString();
