@@ -36,9 +36,10 @@ RecentDocumentsMenu::RecentDocumentsMenu(QMenu* fileMenu, DocumentController* do
     if (documents) {
         for (Document* document : documents->documents())
             watch(document);
+        // A request's files are written together as soon as it has opened them.
         connect(documents, &DocumentController::openingFinished, this, [this] {
             if (!pending_.isEmpty())
-                writeTimer_->start();
+                writePending();
         });
         connect(documents, &DocumentController::documentAdded, this, [this](Document* document) {
             watch(document);
